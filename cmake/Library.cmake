@@ -1,0 +1,59 @@
+# The library. The engine is compiled once: libtyko.a is the engine alone, and libtyko.so adds the JNI binding, which
+# also brings the platform services. Every source file in a folder listed here is built.
+
+set(TYKO_ENGINE_FOLDERS
+    sdk/source/platform/porting
+    sdk/source/pkg/util/src
+    sdk/source/pkg/digest/src
+    sdk/source/pkg/http/src
+    sdk/source/platform/comm/http
+    sdk/source/engine/core/src
+    sdk/source/engine/tree/src
+    hux/source/engine/hux
+    hux/source/engine/hux/dl
+    hux/source/engine/hux/sess
+    hux/source/engine/hux/tman
+    hux/source/engine/hux/tree
+    hux/source/engine/hux/trg
+    hux/source/engine/hux/wbxml
+    hux/source/engine/syncml/sml/lib
+    hux/source/engine/syncml/sml/mgr
+    hux/source/engine/syncml/sml/wsm
+    hux/source/engine/syncml/sml/xlt)
+
+set(TYKO_BINDING_FOLDERS
+    sdk/source/engine/core/jni
+    sdk/source/platform/comm/android
+    sdk/source/platform/java)
+
+# Compiles the folders into the object library <name>. Whoever links that sees the folders' headers.
+function(tyko_add_objects name)
+  list(TRANSFORM ARGN PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE folders)
+  list(TRANSFORM folders APPEND /*.cpp OUTPUT_VARIABLE patterns)
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
+  add_library(${name} OBJECT ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/include ${folders})
+  target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections
+                                         -Wmissing-declarations)
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+tyko_add_objects(tyko_engine ${TYKO_ENGINE_FOLDERS})
+
+add_library(tyko_static STATIC $<TARGET_OBJECTS:tyko_engine>)
+target_link_libraries(tyko_static PUBLIC Threads::Threads)
+
+set(libraries tyko_static)
+if(TYKO_JAVA)
+  add_library(tyko_shared SHARED $<TARGET_OBJECTS:tyko_engine>)
+  target_link_libraries(tyko_shared PRIVATE Threads::Threads $<$<BOOL:${ANDROID}>:log>)
+  set(exports ${CMAKE_CURRENT_LIST_DIR}/exports.map)
+  target_link_options(tyko_shared PRIVATE LINKER:--version-script=${exports} LINKER:--gc-sections LINKER:--as-needed)
+  set_target_properties(tyko_shared PROPERTIES LINK_DEPENDS ${exports})
+  list(APPEND libraries tyko_shared)
+endif()
+
+foreach(library IN LISTS libraries)
+  set_target_properties(${library} PROPERTIES OUTPUT_NAME tyko)
+  target_include_directories(${library} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>)
+endforeach()

@@ -1,0 +1,46 @@
+// Splitting and searching UTF-8 text. The TYKO_UTL_utf8 functions work on bytes and fold ASCII only.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "tyko/error.h"
+#include "tyko_pl_string_utils.h"
+
+// Cuts the text at each delimiter into a heap array of heap texts, all for TYKO_PL_free. A delimiter at the very end
+// adds no item. Without any delimiter the count is 0 and `outItems` is not written. An empty item fails like a lack of
+// memory, with TYKO_ERR_NO_MEMORY, a null array and count 0. TYKO_ERR_INVALID_CALL for a null argument.
+TYKO_Error TYKO_UTL_utf8split(const char* inText, const char* inDelimiter, char*** outItems, uint32_t* outCount);
+
+// The number of items that TYKO_UTL_utf8split makes.
+uint32_t TYKO_UTL_utf8getItemsCount(const char* inText, const char* inDelimiter);
+
+// Copies the piece at `ioPosition` into a heap text and moves past it and its delimiter. True when a delimiter ended
+// it. An empty piece, or a lack of memory, gives false and changes nothing.
+bool TYKO_UTL_utf8getNextItem(const char* inText, const char* inDelimiter, uint32_t* ioPosition, char** outItem);
+
+// The same into a buffer that can hold the whole text.
+bool TYKO_UTL_utf8getNextSubstr(const char* inText, char inDelimiter, uint32_t* ioPosition, char* outPiece);
+
+// The first match whatever its case, or null. An empty pattern matches nowhere.
+const char* TYKO_UTL_utf8casestr(const char* inText, const char* inPattern);
+
+constexpr uint8_t TYKO_UTL_utf8toLower(uint8_t inByte) { return TYKO_PL_tolower(inByte); }
+
+namespace tyko {
+
+constexpr uint32_t kMaxCodePoint = 0x10FFFF;
+
+// One character's UTF-8 form, held in place; empty above kMaxCodePoint.
+class Utf8Char {
+ public:
+  explicit Utf8Char(uint32_t inCodePoint);
+
+  std::string_view view() const { return {bytes_.data(), size_}; }
+
+ private:
+  std::array<char, 4> bytes_{};
+  size_t size_ = 0;
+};
+
+}  // namespace tyko
