@@ -1,0 +1,9 @@
+// Keeps the accounts of the DM version that is not in use in step with those of the version that is.
+#pragma once
+
+#include "tyko/error.h"
+
+// Copies every account under the root that holds `inAccountPath` into the account of the other layout that has the
+// same server id. A missing counterpart is created, unless the device keeps a single account. One account's failure
+// does not stop the others; the result is the last account's. TYKO_ERR_NODE_MISSING for a null or empty path.
+TYKO_Error SESS_UpdateInactiveAccount(const char* inAccountPath);
