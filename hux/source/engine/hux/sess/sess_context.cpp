@@ -1,0 +1,85 @@
+#include "sess_context.h"
+
+#include "tyko_utl_context.h"
+
+using namespace tyko;
+
+namespace {
+
+constexpr SESS_VTable initDefaultVTable() { return {}; }
+
+constexpr SESS_VTable kDefaultVTable = initDefaultVTable();
+
+struct SESS_Context {
+  const SESS_VTable* vtable = &kDefaultVTable;
+  SessQueues queues;
+  SESS_SessionData session;
+  const char* protocol = kProtocolDm12;
+  const char* version = kVersionDm12;
+  Vector<SessMO> objects;  // oldest first
+  bool credValid407 = false;
+  SESS_Pkg1ReplaceItemsCreator createPkg1ReplaceItems = nullptr;
+  SESS_CPObserver cpObserver = nullptr;
+  ByteBuffer conNodeUri;
+};
+
+using Slot = ContextSlot<SESS_Context, TYKO_CONTEXT_SESSION>;
+
+}  // namespace
+
+TYKO_Error SESS_Context_create() { return Slot::create(); }
+
+void SESS_Context_destroy() { Slot::destroy(); }
+
+bool SESS_Context_exists() { return Slot::get() != nullptr; }
+
+void SESS_Context_setVTable(const SESS_VTable* inTable) {
+  if (SESS_Context* context = Slot::get()) context->vtable = inTable != nullptr ? inTable : &kDefaultVTable;
+}
+
+const SESS_VTable& SESS_Context_getVTable() { return *Slot::get()->vtable; }
+
+SESS_SessionData& SESS_Context_getSessionData() { return Slot::get()->session; }
+
+SessQueues& SESS_Context_getQueues() { return Slot::get()->queues; }
+
+const char*& SESS_Context_getProtoPcdata() { return Slot::get()->protocol; }
+
+const char*& SESS_Context_getVersionPcdata() { return Slot::get()->version; }
+
+bool& SESS_Context_credValid407() { return Slot::get()->credValid407; }
+
+ByteBuffer& SESS_Context_getConNodeUri() { return Slot::get()->conNodeUri; }
+
+TYKO_Error SESS_Context_appendToMOList(SessMO inObject) {
+  return orNoMemory(Slot::get()->objects.push(std::move(inObject)));
+}
+
+const SessMO* SESS_Context_findMO(std::string_view inType) {
+  const SessMO* newest = nullptr;
+  for (const SessMO& object : Slot::get()->objects) {
+    if (inType.starts_with(object.id.get())) newest = &object;
+  }
+  return newest;
+}
+
+void SESS_Context_destroyMOList() { Slot::get()->objects = {}; }
+
+void SESS_Context_setPkg1ReplaceItemsCreator(SESS_Pkg1ReplaceItemsCreator inCreator) {
+  if (SESS_Context* context = Slot::get()) context->createPkg1ReplaceItems = inCreator;
+}
+
+TYKO_Error SESS_Context_createPkg1ReplaceItems(SessReplaceContents& outContents) {
+  const SESS_Pkg1ReplaceItemsCreator create = Slot::get()->createPkg1ReplaceItems;
+  return create != nullptr ? create(outContents) : TYKO_ERR_OK;
+}
+
+void SESS_Context_registerCPObserver(SESS_CPObserver inObserver) {
+  if (SESS_Context* context = Slot::get()) context->cpObserver = inObserver;
+}
+
+SESS_CPObserver SESS_Context_getCPObserver() { return Slot::get()->cpObserver; }
+
+TYKO_Error SESS_init(const TrgInfo& inInfo) { return SESS_Context_getVTable().init(inInfo); }
+
+void SESS_terminate() { SESS_Context_getVTable().terminate(); }

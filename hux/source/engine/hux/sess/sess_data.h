@@ -1,0 +1,65 @@
+// The working memory of the running DM or bootstrap session. It is cleared at every start and end.
+#pragma once
+
+#include "md5.h"
+#include "sess_commands.h"
+#include "sess_largeobj.h"
+
+// The account's names and secrets, each read from the tree once. A server that replaces one does not thereby lock
+// itself out of the session that is running.
+struct SESS_CredentialCache {
+  std::optional<tyko::ByteBuffer> clientName;
+  std::optional<tyko::ByteBuffer> clientSecret;
+  std::optional<tyko::ByteBuffer> serverName;
+  std::optional<tyko::ByteBuffer> serverSecret;
+};
+
+struct SESS_SessionData {
+  int16_t instanceId = 0;  // of the toolkit; 0 when there is none
+  uint32_t triggerType = 0;
+  uint32_t sessionId = 0;
+  char sessionIdText[kIU32TextSize] = "";
+
+  // The account.
+  tyko::ByteBuffer accountPath;
+  tyko::ByteBuffer serverId;  // the requester of every tree operation; empty only in a bootstrap, which has all rights
+  tyko::OwnedText serverUrl;  // replaced by a RespURI
+  std::optional<uint16_t> port;  // goes into the URL; none once the server has sent a RespURI
+  tyko::ByteBuffer userName;
+  tyko::OwnedText deviceId;  // null in a bootstrap
+  SESS_CredentialCache credentials;
+
+  // The message being built.
+  uint32_t nextMsgId = 1;
+  uint32_t nextCmdId = 1;              // runs on through all messages
+  uint32_t commandCount = 0;           // its Statuses and Results
+  uint32_t freeAfterHeaderStatus = 0;  // about what an otherwise empty message has room for
+  uint32_t outgoingSent = 0;           // bytes sent of the value that goes out in chunks; 0 when none does
+  bool isFinalReceived = false;        // the answer that completes the server's package carries Final
+
+  // From the server's message header. A size of 0 was not announced.
+  uint32_t incomingMsgId = 0;
+  uint32_t serverMaxMsgSize = 0;
+  uint32_t serverMaxObjSize = 0;
+  tyko::OwnedText serverSourceUri;
+
+  // How the client proves itself.
+  SESS_AuthState clientAuthState = SESS_AUTH_STATE_NONE;
+  SESS_AuthType clientAuthType = SESS_AUTH_NONE;
+  std::optional<SessMeta> challengeMeta;  // of the server's last Chal, until its nonce is stored
+  std::optional<tyko::ByteBuffer> clientNonce;
+
+  // How the server proves itself.
+  SESS_AuthState serverAuthState = SESS_AUTH_STATE_NONE;
+  SESS_AuthType minServerAuthType = SESS_AUTH_UNKNOWN;
+  SESS_AuthType maxServerAuthType = SESS_AUTH_UNKNOWN;
+  std::optional<SessMeta> serverCredMeta;  // the Cred of its header, until it is checked
+  std::optional<SessData> serverCredData;
+  std::optional<tyko::ByteBuffer> serverNonce;  // the one that its HMAC is checked with
+  tyko::Md5Digest newServerNonce{};
+  bool isNonceStorePending = false;
+
+  // The server's commands.
+  SESS_BlockState blocks;
+  SESS_LargeObject incoming;
+};
