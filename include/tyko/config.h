@@ -1,0 +1,220 @@
+/* The settings. They live in memory from TYKO_create to TYKO_destroy and may be used from any thread.
+ *
+ * A flag is stored as given; anything but 0 is true. No range is checked. Unless it says "at any time", a setter is
+ * refused with TYKO_ERR_INVALID_STATE between TYKO_start and TYKO_stop. Without an engine every setter is refused with
+ * that code and a getter gives 0 or NULL, unless it says otherwise. A text is copied by its setter; what a getter
+ * returns is valid until that setting changes. Defaults are in brackets. */
+#ifndef TYKO_CONFIG_H_
+#define TYKO_CONFIG_H_
+
+#include "tyko/error.h"
+
+TYKO_BEGIN_DECLS
+
+/* ---- Messages ---- */
+
+/* DM messages are WBXML, not XML [1]. */
+TYKO_API TYKO_Error TYKO_Config_setEncodeWBXMLMsg(int32_t inIsEncode);
+TYKO_API int32_t TYKO_Config_getEncodeWBXMLMsg(void);
+
+/* The largest DM message in bytes, in both directions [3000]. */
+TYKO_API TYKO_Error TYKO_Config_setMaxMsgSize(int32_t inMaxMsgSize);
+TYKO_API int32_t TYKO_Config_getMaxMsgSize(void);
+
+/* The largest object in bytes that a server may send in chunks [100000]. */
+TYKO_API TYKO_Error TYKO_Config_setMaxObjSize(int32_t inMaxObjSize);
+TYKO_API int32_t TYKO_Config_getMaxObjSize(void);
+
+/* Serialised subtrees (TNDS) are accepted and produced [1, also without an engine]. */
+TYKO_API TYKO_Error TYKO_Config_setTndsEnabled(int32_t inIsEnabled);
+TYKO_API int32_t TYKO_Config_getTndsEnabled(void);
+
+/* Binary data is base64-encoded in WBXML too, as it always is in XML [0]. */
+TYKO_API TYKO_Error TYKO_Config_setB64EncodeBinDataOverWBXML(int32_t inIsB64);
+TYKO_API int32_t TYKO_Config_getB64EncodeBinDataOverWBXML(void);
+
+/* XML messages carry opaque data in CDATA sections [1]. */
+TYKO_API TYKO_Error TYKO_Config_setPCDataOpaqueAsCDATA(int32_t inAsCData);
+TYKO_API int32_t TYKO_Config_getPCDataOpaqueAsCDATA(void);
+
+/* The session id is decimal, not hexadecimal [0]. */
+TYKO_API TYKO_Error TYKO_Config_setSessionIDAsDec(int32_t inSessionIDAsDec);
+TYKO_API int32_t TYKO_Config_getSessionIDAsDec(void);
+
+/* A failure status for one of the client's commands ends the session [0]. */
+TYKO_API TYKO_Error TYKO_Config_setAbortIfClientCommandFailed(int32_t inIsAbort);
+TYKO_API int32_t TYKO_Config_getAbortIfClientCommandFailed(void);
+
+/* How often a session or download reopens a connection after a non-fatal failure [3]. */
+TYKO_API TYKO_Error TYKO_Config_setMaxNetRetries(int32_t inMaxNetRetries);
+TYKO_API int32_t TYKO_Config_getMaxNetRetries(void);
+
+/* Only kept: nothing in the engine reads it. At any time [0]. */
+TYKO_API TYKO_Error TYKO_Config_set202statusCodeNotSupportedByServer(int32_t inIsNotSupported);
+TYKO_API int32_t TYKO_Config_get202statusCodeNotSupportedByServer(void);
+
+/* ---- Authentication ---- */
+
+/* The client's nonce is taken afresh for every message [1]. */
+TYKO_API TYKO_Error TYKO_Config_setIsClientNoncePerMessage(int32_t inIsClientNoncePerMessage);
+TYKO_API int32_t TYKO_Config_getIsClientNoncePerMessage(void);
+
+/* The server gets a new nonce in every message [1]. */
+TYKO_API TYKO_Error TYKO_Config_setIsServerNoncePerMessage(int32_t inIsServerNoncePerMessage);
+TYKO_API int32_t TYKO_Config_getIsServerNoncePerMessage(void);
+
+/* A set-up message that answers a challenge repeats all of package 1 [0]. */
+TYKO_API TYKO_Error TYKO_Config_setAllowChallengeWithPkg1(int32_t inIsAllowed);
+TYKO_API int32_t TYKO_Config_getAllowChallengeWithPkg1(void);
+
+enum {
+  TYKO_NOTIFICATION_VERIFY_NEVER = 0,           /* the digest is not compared: anybody can start a session */
+  TYKO_NOTIFICATION_VERIFY_TRY_ZERO_NONCE = 1,  /* a mismatch is tried again with a nonce of four zero bytes */
+  TYKO_NOTIFICATION_VERIFY_KEEP_ZERO_NONCE = 2, /* and that nonce is then stored */
+  TYKO_NOTIFICATION_VERIFY_STRICT = 3           /* a mismatch is final */
+};
+
+/* How a notification's digest is checked [TYKO_NOTIFICATION_VERIFY_KEEP_ZERO_NONCE]. */
+TYKO_API TYKO_Error TYKO_Config_setNotificationVerificationMode(int32_t inMode);
+TYKO_API int32_t TYKO_Config_getNotificationVerificationMode(void);
+
+/* These cannot be changed. The types bound the server's authentication where an account names none. */
+TYKO_API const char* TYKO_Config_getMinServerAuthType(void); /* ["syncml:auth-none"] */
+TYKO_API const char* TYKO_Config_getMaxServerAuthType(void); /* ["syncml:auth-MAC"] */
+TYKO_API int32_t TYKO_Config_getIsServerAuthRequired(void);  /* [1, also without an engine] */
+TYKO_API int32_t TYKO_Config_getIsAllow212WithHMAC(void);    /* [0] */
+TYKO_API int32_t TYKO_Config_getUseSequentialNonces(void);   /* [0] */
+
+/* ---- Accounts and bootstrap ---- */
+
+enum { TYKO_DM_VERSION_112 = 1, TYKO_DM_VERSION_12 = 2 };
+
+/* Where DM 1.1.2 keeps its accounts. */
+#define TYKO_DM_112_ACCOUNT_ROOT "./SyncML/DMAcc"
+
+/* Sets four things, or after a failure none: the DM version; the DM 1.2 account root; whether only that version's
+ * accounts are used [0]; and whether accounts are mirrored into the other version's layout [0]. A NULL root keeps the
+ * one in force, except that DM 1.1.2 then takes its own. TYKO_ERR_INVALID_INPUT when the root, as given or in force,
+ * is that of DM 1.1.2 and the version is not exclusive, or when mirroring would find both layouts at one root. */
+TYKO_API TYKO_Error TYKO_Config_setDMAccountConfiguration(int32_t inActiveAccountDMVersion,
+                                                          const char* inDM12AccountRoot, int32_t inIsExclusive,
+                                                          int32_t inUpdateInactiveDMAccount);
+
+/* Any of the four may be NULL. */
+TYKO_API void TYKO_Config_getDMAccountConfiguration(int32_t* outVersion, const char** outRoot, int32_t* outIsExclusive,
+                                                    int32_t* outUpdateInactiveDMAccount);
+TYKO_API int32_t TYKO_Config_getDMVersionExclusive(void);
+
+/* Despite its name: whether accounts are mirrored. */
+TYKO_API int32_t TYKO_Config_isDmAccountsLocked(void);
+
+/* The DM version in force. Unless it is exclusive, the engine changes it to suit each session's account. At any time
+ * [TYKO_DM_VERSION_12, also without an engine]. */
+TYKO_API void TYKO_Config_setDMVersion(int32_t inVersion);
+TYKO_API int32_t TYKO_Config_getDMVersion(void);
+
+/* The DM 1.2 account root; NULL keeps it. At any time ["./DMAcc"]. */
+TYKO_API TYKO_Error TYKO_Config_setDMAccRoot(const char* inUri);
+TYKO_API const char* TYKO_Config_getDMAccRoot(void);
+
+/* The device has one account, and the root itself is its path [0]. */
+TYKO_API TYKO_Error TYKO_Config_setDMAccSingle(int32_t inIsSingle);
+TYKO_API int32_t TYKO_Config_getDMAccSingle(void);
+
+/* A bootstrap may replace the account with the same server id. At any time [0]. */
+TYKO_API TYKO_Error TYKO_Config_setAllowBootstrapOverwriteAccount(int32_t inIsAllowed);
+TYKO_API int32_t TYKO_Config_getAllowBootstrapOverwriteAccount(void);
+
+/* A provisioning document's client and server authentication levels are swapped [0]. */
+TYKO_API TYKO_Error TYKO_Config_setSwapCpPeers(int32_t inIsSwapped);
+TYKO_API int32_t TYKO_Config_getSwapCpPeers(void);
+
+/* A plain DM 1.2 bootstrap may leave out the account's Name [0]. */
+TYKO_API TYKO_Error TYKO_Config_setIsDMAccNameOptional(int32_t inIsOptional);
+TYKO_API int32_t TYKO_Config_getIsDMAccNameOptional(void);
+
+/* A plain bootstrap stores the port under a Port node of this name [0, ""]. A NULL name is the empty one; with the flag
+ * clear the name stays as it is. */
+TYKO_API TYKO_Error TYKO_Config_setIsUsingSAVOServer(int32_t inIsSavoServer, const char* inPlaceholder);
+TYKO_API int32_t TYKO_Config_getIsUsingSAVOServer(void);
+TYKO_API const char* TYKO_Config_getSAVOPlaceHolderName(void);
+
+/* ---- Downloads ---- */
+
+/* With 1, a download probes with HEAD and resumes by date in place of ETag. At any time [0]. */
+TYKO_API TYKO_Error TYKO_Config_setAlternativeDL(int32_t inType);
+TYKO_API int32_t TYKO_Config_getAlternativeDL(void);
+
+/* A resumed download sends its ETag in If-Range, not in If-Match [0]. */
+TYKO_API TYKO_Error TYKO_Config_setIfRangeInsteadOfIfMatch(int32_t inIsIfRange);
+TYKO_API int32_t TYKO_Config_getIfRangeInsteadOfIfMatch(void);
+
+/* From this call on a download is resumed even when the server gave no ETag [0]. */
+TYKO_API TYKO_Error TYKO_Config_setIgnoreMissingETag(void);
+TYKO_API int32_t TYKO_Config_getIgnoreMissingETag(void);
+
+/* A descriptor's DDVersion must begin with "1." [1]. */
+TYKO_API TYKO_Error TYKO_Config_setDDVersionCheck(int32_t inDDVersionCheck);
+TYKO_API int32_t TYKO_Config_getDDVersionCheck(void);
+
+/* A request line carries the whole URL [0]. */
+TYKO_API TYKO_Error TYKO_Config_setIsOMADLAbsoluteURL(int32_t inIsAbsoluteURL);
+TYKO_API int32_t TYKO_Config_getIsOMADLAbsoluteURL(void);
+
+/* From this call on a download's URL always names a descriptor [0]. */
+TYKO_API TYKO_Error TYKO_Config_setPkgURLIsAlwaysDD(void);
+TYKO_API int32_t TYKO_Config_getPkgURLIsAlwaysDD(void);
+
+/* The opposite of its name: when set, the install notification is sent after a failed download too, and that download
+ * is then reported as completed. When clear, a failed download is aborted without a notification [0]. */
+TYKO_API TYKO_Error TYKO_Config_setInstallNotifySuccessOnly(int32_t inIsSuccessOnly);
+TYKO_API int32_t TYKO_Config_getInstallNotifySuccessOnly(void);
+
+/* The opposite of its name: from this call on a download request goes ahead of the other requests and starts even
+ * while a DM session runs. Otherwise it waits for that session's end. At any time [0]. */
+TYKO_API TYKO_Error TYKO_Config_disableSimultaneousSessions(void);
+TYKO_API int32_t TYKO_Config_isSimultaneousSessionsDisabled(void);
+
+/* ---- Connections ---- */
+
+/* DM sessions (DM) and downloads (DL) each have a set. All of it may be set at any time; the setter waits for a running
+ * trigger, and the value holds from the next session or download request on. */
+typedef struct TYKO_CommParams {
+  const char* proxy;            /* NULL connects directly */
+  const char* userAgent;        /* may be NULL */
+  int32_t authLevel;            /* TYKO_HTTP_AUTH_NONE or TYKO_HTTP_AUTH_BASIC */
+  const char* userNamePassword; /* base64 of user name, colon and password; NULL without authentication */
+  int32_t proxyAuthLevel;       /* the same two for the proxy */
+  const char* proxyUsernamePassword;
+  int32_t connTimeoutMS;
+} TYKO_CommParams;
+
+enum { TYKO_HTTP_AUTH_NONE = 0, TYKO_HTTP_AUTH_BASIC = 1, TYKO_HTTP_AUTH_DIGEST = 2 };
+
+/* NULL clears the text, and so does TYKO_ERR_NO_MEMORY. [The product's name and version; no proxy.] */
+TYKO_API TYKO_Error TYKO_Config_setOMADMUserAgentName(const char* inUserAgent);
+TYKO_API const char* TYKO_Config_getOMADMUserAgentName(void);
+TYKO_API TYKO_Error TYKO_Config_setOMADLUserAgentName(const char* inUserAgent);
+TYKO_API const char* TYKO_Config_getOMADLUserAgentName(void);
+TYKO_API TYKO_Error TYKO_Config_setDMProxy(const char* inProxy);
+TYKO_API const char* TYKO_Config_getDMProxy(void);
+TYKO_API TYKO_Error TYKO_Config_setDLProxy(const char* inProxy);
+TYKO_API const char* TYKO_Config_getDLProxy(void);
+
+/* A NULL name or password is the empty one. TYKO_ERR_NOT_SUPPORTED for TYKO_HTTP_AUTH_DIGEST, TYKO_ERR_INVALID_INPUT
+ * for an unknown level. Any failure leaves no authentication [none]. */
+TYKO_API TYKO_Error TYKO_Config_setDMHttpAuthentication(int32_t inAuthLevel, const char* inUserName,
+                                                        const char* inPassword);
+TYKO_API TYKO_Error TYKO_Config_setDLHttpAuthentication(int32_t inAuthLevel, const char* inUserName,
+                                                        const char* inPassword);
+TYKO_API TYKO_Error TYKO_Config_setDMProxyAuthentication(int32_t inAuthLevel, const char* inUserName,
+                                                         const char* inPassword);
+TYKO_API TYKO_Error TYKO_Config_setDLProxyAuthentication(int32_t inAuthLevel, const char* inUserName,
+                                                         const char* inPassword);
+
+/* For both sets; 0 leaves it to the connection service [0]. */
+TYKO_API TYKO_Error TYKO_Config_setConnIdleTimeout(int32_t inConnTimeoutMS);
+
+TYKO_END_DECLS
+
+#endif /* TYKO_CONFIG_H_ */
