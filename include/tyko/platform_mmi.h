@@ -10,8 +10,8 @@
 
 TYKO_BEGIN_DECLS
 
-/* The answers, from any thread, also from inside the screen call. Only the first answer to a screen counts; any other
- * is dropped with TYKO_ERR_INVALID_STATE. After TYKO_ERR_NO_MEMORY the screen still waits for its answer. */
+/* The answers, from any thread, also from inside the screen call. Only the first answer to a screen counts. Each queues
+ * a trigger; after TYKO_ERR_NO_MEMORY the session still waits, and the host answers again or cancels it. */
 typedef struct TYKO_MMI_Observer {
   TYKO_Error (*notifyInfoMsgClosed)(void);
   TYKO_Error (*notifyConfirmationResult)(bool inAccepted);

@@ -1,9 +1,5 @@
 // The user-interaction glue: collects the pieces of the next screen, shows it through the platform, and turns the
 // answer into a HUX_TRG_MMI_USER_SELECT trigger. The HUX_MMI functions are called with the engine mutex held.
-//
-// A screen is open from HUX_MMI_setScreen until its first answer, its failure or HUX_MMI_closeScreen. Only that first
-// answer reaches the session, under a mutex of the glue's and before its trigger is queued. So the session needs no
-// lock for the answer, as long as it touches it only while no screen is open.
 #pragma once
 
 #include "tyko/platform_mmi.h"
@@ -31,15 +27,6 @@ struct HUX_MMI_ScreenOptions {
   HUX_MMI_DefaultAnswer defaultAnswer;
 };
 
-enum TYKO_MMI_Command : uint32_t {
-  TYKO_MMI_COMMAND_NONE = 0,
-  TYKO_MMI_COMMAND_DECLINED = 1,
-  TYKO_MMI_COMMAND_ACCEPTED = 2,  // also closed or answered
-  TYKO_MMI_COMMAND_CANCELLED = 3,
-  TYKO_MMI_COMMAND_TIMED_OUT = 4,
-  TYKO_MMI_COMMAND_UNAVAILABLE = 5,
-};
-
 // With the core: TYKO_ERR_NO_MEMORY when the glue cannot be made.
 TYKO_Error TYKO_MMI_init();
 void TYKO_MMI_term();
@@ -56,9 +43,6 @@ TYKO_MMI_Result HUX_MMI_setOptionList(const char* const* inOptions, uint32_t inD
 // Shows the screen and drops what was collected for it. Returns the platform's result, or TYKO_MMI_FAILED for an
 // unknown id. The answer may be stored before this returns.
 TYKO_MMI_Result HUX_MMI_setScreen(E_ScreenId inScreen, const HUX_MMI_ScreenOptions& inOptions);
-
-// No answer reaches the session any more. For a session that ends, before it clears what it holds of the answer.
-void HUX_MMI_closeScreen();
 
 // A download's progress. The first reports 0 of the new maximum. A screen resets the maximum to 0.
 void HUX_MMI_setMaxProgress(uint32_t inMaximum);
