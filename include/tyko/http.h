@@ -5,12 +5,12 @@
 #ifndef TYKO_HTTP_H_
 #define TYKO_HTTP_H_
 
+#include "tyko/config.h"
 #include "tyko/platform_connection.h"
 
 TYKO_BEGIN_DECLS
 
 typedef struct TYKO_HTTP_Context TYKO_HTTP_Context;
-struct TYKO_CommParams;
 
 /* The values of an "x-syncml-hmac" header. A request carries one when it has both username and mac; a NULL algorithm
  * then means MD5. A reply's values are as they were written, quotes included, and all NULL without such a header. */
@@ -26,7 +26,7 @@ typedef struct TYKO_HTTP_HMAC {
  * `outContext` is NULL: TYKO_ERR_INVALID_INPUT without an observer or for Basic authentication without credentials,
  * TYKO_ERR_NO_MEMORY, or the connection service's code. */
 TYKO_API TYKO_Error TYKO_HTTP_init(TYKO_HTTP_Context** outContext, const char* inAddrType, uint32_t inMaxMsgSize,
-                                   const TYKO_Comm_PL_ConnObserver* inObserver, const struct TYKO_CommParams* inParams);
+                                   const TYKO_Comm_PL_ConnObserver* inObserver, const TYKO_CommParams* inParams);
 
 /* Prepares the request for a body of `inMsgLength` bytes and connects. The method is "GET", "HEAD" or "POST";
  * `inHmac` may be NULL. The observer hears notifyCommOpen. A connection that could not be made is no failure of this
@@ -91,7 +91,7 @@ TYKO_API TYKO_Error TYKO_HTTP_setProxy(TYKO_HTTP_Context* ioContext, const char*
 
 TYKO_API TYKO_Error TYKO_Comm_PL_HTTP_init(TYKO_HTTP_Context** outContext, const char* inAddrType,
                                            uint32_t inMaxMsgSize, const TYKO_Comm_PL_ConnObserver* inObserver,
-                                           const struct TYKO_CommParams* inParams);
+                                           const TYKO_CommParams* inParams);
 
 /* The encoding is 0 for XML, anything else for WBXML. */
 TYKO_API TYKO_Error TYKO_Comm_PL_HTTP_open(TYKO_HTTP_Context* ioContext, int32_t* outConnId, const char* inUrl,
