@@ -55,7 +55,7 @@ constexpr uint32_t kItemResultsSent = 0x04;
 constexpr uint32_t kItemSourceHasName = 0x08;
 constexpr uint32_t kItemTargetHasName = 0x10;
 constexpr uint32_t kItemFromTnds = 0x20;     // a node of a TNDS tree, its carrier, or the result of a TNDS Get
-constexpr uint32_t kItemCarriesTnds = 0x40;  // the command's only item, with a TNDS tree for data
+constexpr uint32_t kItemCarriesTnds = 0x40;  // the only item of an Add, Replace or Delete, with a TNDS tree
 constexpr uint32_t kItemRefusedTnds = 0x80;  // has a TNDS tree that cannot be applied, and is answered 406
 
 struct SessItem {

@@ -37,3 +37,19 @@ TYKO_Error SESS_handleExecCmd(SESS_SessionData& ioSession, OwnedCmd inCmd);
 
 // Puts each value, with its Format and Type, into its item. Returns the result of the last item.
 TYKO_Error SESS_handleGetCmd(SESS_SessionData& ioSession, OwnedCmd inCmd);
+
+// For the handlers.
+
+// Whether a handler's or an item's result fails the block around the command. What is not supported does not.
+bool SESS_failsBlock(TYKO_Error inResult);
+
+// Applies the action, unless the item is only a chunk, and gives the item its status. The result of a refused chunk
+// carries that status.
+using SESS_ItemAction = TYKO_Error (*)(const SESS_SessionData& inSession, const SessCmd& inCmd, SessItem& ioItem);
+TYKO_Error SESS_runItem(SESS_SessionData& ioSession, const SessCmd& inCmd, SessItem& ioItem, SESS_ItemAction inAction);
+
+// Puts the record at the tail of the STATUS queue and returns `inResult`.
+TYKO_Error SESS_finishCmd(OwnedCmd inCmd, TYKO_Error inResult);
+
+// The same, after giving the status to the record and to those of its items that have none.
+TYKO_Error SESS_answerCmd(OwnedCmd inCmd, uint32_t inStatus, TYKO_Error inResult);

@@ -1,5 +1,6 @@
 #include "sess_queue.h"
 
+#include "sess_context.h"
 #include "tyko_utl_logger.h"
 
 using namespace tyko;
@@ -78,4 +79,20 @@ void SESS_dumpQueue(const SessQueue& inQueue) {
   TYKO_LOG(SESSION_QUEUE, INFO, "%s\n", inQueue.name);
   if (inQueue.head == nullptr) TYKO_LOG(SESSION_QUEUE, INFO, " (empty)\n");
   for (const SessCmd* cmd = inQueue.head; cmd != nullptr; cmd = cmd->next) dumpCmd(*cmd);
+}
+
+TYKO_Error SESS_initQueues() {
+  TYKO_LOG(SESSION_QUEUE, VERBOSE, "SESS_initQueues() called\n");
+  return TYKO_ERR_OK;
+}
+
+void SESS_destroyQueues() {
+  TYKO_LOG(SESSION_QUEUE, VERBOSE, "SESS_destroyQueues() called\n");
+  SessQueues& queues = SESS_Context_getQueues();
+  for (SessQueue* queue : {&queues.command, &queues.status, &queues.result}) SESS_destroyQueue(*queue);
+}
+
+void SESS_dumpQueues() {
+  const SessQueues& queues = SESS_Context_getQueues();
+  for (const SessQueue* queue : {&queues.command, &queues.status, &queues.result}) SESS_dumpQueue(*queue);
 }

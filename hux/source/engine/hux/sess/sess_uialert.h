@@ -10,8 +10,8 @@ constexpr bool SESS_isUIAlert(const SessCmd& inCmd) {
   return inCmd.cmdType == SESS_CMD_ALERT && inCmd.alertCode >= kAlertDisplay && inCmd.alertCode <= kAlertMultipleChoice;
 }
 
-// Shows the alert's screen. With TYKO_ERR_OK the session must wait for the answer; after a failure the alert has its
-// final status.
+// Shows the alert's screen. With TYKO_ERR_OK the session must wait for the answer, and the alert has the status 200
+// until then; after a failure it has its final status.
 TYKO_Error handleUIAlert(SessCmd& ioAlert);
 
 // Gives the alert its status, from the user's answer when it asked for one, and puts it at the tail of the STATUS

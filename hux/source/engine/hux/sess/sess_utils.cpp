@@ -141,7 +141,7 @@ bool hexToIU32(std::string_view inDigits, uint32_t& outNumber) {
 }
 
 TYKO_Error decodeItemData(SessItem& ioItem) {
-  if (!hasFormat(ioItem, "b64")) return TYKO_ERR_OK;
+  if (!hasFormat(ioItem, kFormatBase64)) return TYKO_ERR_OK;
   if (ioItem.data) TYKO_TRY(decodeBase64(ioItem.data->view(), *ioItem.data));
   setDecodedFormat(*ioItem.meta);
   return TYKO_ERR_OK;

@@ -4,6 +4,13 @@
 #include "sess_cmd.h"
 #include "sml_owned.h"
 
+constexpr std::string_view kFormatNode = "node";
+constexpr std::string_view kFormatBase64 = "b64";
+
+// The options that may follow a URI's last segment.
+constexpr std::string_view kPropertyOption = "?prop=";
+constexpr std::string_view kListOption = "?list=";
+
 // From the toolkit. An absent value gives nothing, and so does a failure: TYKO_ERR_UNSPECIFIED for a value of the
 // wrong kind, or TYKO_ERR_NO_MEMORY.
 TYKO_Error pcdataToStr(tyko::OwnedText& outText, const SmlPcdata* inValue);

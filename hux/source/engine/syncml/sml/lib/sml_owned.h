@@ -47,6 +47,13 @@ inline TndsMgmtTree* tndsTreeOf(const SmlPcdata* inValue) {
   return static_cast<TndsMgmtTree*>(extensionOf(inValue, SML_EXT_TNDS));
 }
 
+// The node after this one in a walk of its whole tree, parents first. Null after the last.
+inline const TndsNode* nextTndsNode(const TndsNode* inNode) {
+  if (inNode->firstChild != nullptr) return inNode->firstChild;
+  while (inNode != nullptr && inNode->nextSibling == nullptr) inNode = inNode->parent;
+  return inNode != nullptr ? inNode->nextSibling : nullptr;
+}
+
 // A value with a terminated copy of the bytes. Empty when memory is short.
 [[nodiscard]] OwnedPcdata makePcdata(std::string_view inBytes, SmlPcdataType inType = SML_PCDATA_STRING);
 

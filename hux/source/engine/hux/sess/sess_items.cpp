@@ -1,0 +1,100 @@
+#include "sess_items.h"
+
+#include "sess_utils.h"
+#include "tyko/config.h"
+#include "tyko_client_pl_huxdebug.h"
+#include "tyko_utl_error.h"
+
+using namespace tyko;
+
+namespace {
+
+bool holdsTnds(const SmlItem& inItem) { return inItem.Data != nullptr && inItem.Data->extension == SML_EXT_TNDS; }
+
+TYKO_Error copyItem(const SmlItem& inItem, SessItem& outItem) {
+  if (const SmlSource* source = inItem.Source) {
+    TYKO_TRY(pcdataToStr(outItem.sourceURI, source->LocURI));
+    if (source->LocName != nullptr) outItem.flag |= kItemSourceHasName;
+  }
+  if (const SmlSource* target = inItem.Target) {
+    TYKO_TRY(pcdataToStr(outItem.targetURI, target->LocURI));
+    if (target->LocName != nullptr) outItem.flag |= kItemTargetHasName;
+  }
+  if ((inItem.flags & SML_FLAG_MOREDATA) != 0) outItem.flag |= kItemMoreData;
+  TYKO_TRY(pcdataToMeta(outItem.meta, inItem.Meta));
+  return holdsTnds(inItem) ? TYKO_ERR_OK : pcdataToData(outItem.data, inItem.Data);
+}
+
+// Each name must be one segment, or a node would lie elsewhere than its place in the tree says.
+bool hasUsableNames(const TndsMgmtTree& inTree) {
+  constexpr std::string_view kNotInName("/\0", 2);
+  for (const TndsNode* node = inTree.firstNode; node != nullptr; node = nextTndsNode(node)) {
+    const std::string_view name = textOf(node->NodeName);
+    if (name.empty() || name.find_first_of(kNotInName) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+bool canCarry(const SessCmd& inCmd, const SessItem& inItem, const TndsMgmtTree* inTree) {
+  const bool changesTree =
+      inCmd.cmdType == SESS_CMD_ADD || inCmd.cmdType == SESS_CMD_REPLACE || inCmd.cmdType == SESS_CMD_DELETE;
+  return changesTree && !isNullOrEmpty(inItem.targetURI.get()) && inTree != nullptr && hasUsableNames(*inTree);
+}
+
+bool assignUnlessEmpty(OwnedText& outText, std::string_view inText) {
+  if (!inText.empty()) outText = copyText(inText);
+  return inText.empty() || outText != nullptr;
+}
+
+TYKO_Error addNodeItem(SessItems& ioItems, const TndsNode& inNode, const ByteBuffer& inPath) {
+  HUX_TRACE(SESSION, "%s\n", inPath.c_str());
+  SessItem item;
+  item.flag = kItemFromTnds;
+  SessMeta& meta = item.meta.emplace();
+  std::string_view format = textOf(inNode.Format);
+  if (format.empty() && inNode.firstChild != nullptr) format = kFormatNode;
+  TYKO_TRY(pcdataToData(item.data, inNode.Value));
+  return orNoMemory(assignText(item.targetURI, inPath.c_str()) && assignUnlessEmpty(meta.format, format) &&
+                    assignUnlessEmpty(meta.type, textOf(inNode.Type)) && ioItems.push(std::move(item)));
+}
+
+// Appends the nodes to the carrier, which is the only item so far.
+TYKO_Error TNDS_MgmtTreeToItemList(SessItems& ioItems, const TndsMgmtTree& inTree) {
+  HUX_TRACE(SESSION, "convert the tree structure into a List for TNDS items\n");
+  HUX_TRACE(SESSION, "TNDS MgmtTree: \n");
+  ioItems[0].flag |= kItemFromTnds;
+  ByteBuffer path;
+  if (!path.assign(ioItems[0].targetURI.get())) return TYKO_ERR_NO_MEMORY;
+  HUX_TRACE(SESSION, "%s\n", path.c_str());
+  const TndsNode* last = nullptr;  // the node that `path` names
+  for (const TndsNode* node = inTree.firstNode; node != nullptr; node = nextTndsNode(node)) {
+    for (; last != node->parent; last = last->parent) path.truncate(path.view().rfind('/'));
+    if (!path.appendAll({"/", textOf(node->NodeName)})) return TYKO_ERR_NO_MEMORY;
+    last = node;
+    TYKO_TRY(addNodeItem(ioItems, *node, path));
+  }
+  HUX_TRACE(SESSION, "------- END OF TNDS TREE -------\n");
+  return TYKO_ERR_OK;
+}
+
+}  // namespace
+
+TYKO_Error copyItemList(SessCmd& ioCmd, const SmlItemList* inList) {
+  size_t count = 0;
+  for (const SmlItemList* link = inList; link != nullptr && link->item != nullptr; link = link->next) ++count;
+  if (!ioCmd.items.reserve(count)) return TYKO_ERR_NO_MEMORY;
+
+  const TndsMgmtTree* carried = nullptr;
+  for (const SmlItemList* link = inList; ioCmd.items.size() < count; link = link->next) {
+    SessItem item;
+    TYKO_TRY(copyItem(*link->item, item));
+    if (holdsTnds(*link->item)) {
+      const TndsMgmtTree* tree = tndsTreeOf(link->item->Data);
+      if (count == 1 && canCarry(ioCmd, item, tree)) carried = tree;
+      item.flag |= carried != nullptr ? kItemCarriesTnds : kItemRefusedTnds;
+    }
+    if (!ioCmd.items.push(std::move(item))) return TYKO_ERR_NO_MEMORY;
+  }
+  if (carried == nullptr || !TYKO_Config_getTndsEnabled()) return TYKO_ERR_OK;
+  return TNDS_MgmtTreeToItemList(ioCmd.items, *carried);
+}
