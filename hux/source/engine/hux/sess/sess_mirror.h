@@ -7,3 +7,6 @@
 // same server id. A missing counterpart is created, unless the device keeps a single account. One account's failure
 // does not stop the others; the result is the last account's. TYKO_ERR_NODE_MISSING for a null or empty path.
 TYKO_Error SESS_UpdateInactiveAccount(const char* inAccountPath);
+
+// The same, when the configuration asks for it, for the end of a session: a failure is only traced.
+void SESS_mirrorAccountsIfEnabled(const char* inAccountPath);

@@ -1,0 +1,51 @@
+// The two layouts of DM accounts, for the code that finds and creates accounts: notifications, bootstrap and mirroring.
+#pragma once
+
+#include "tyko/error.h"
+#include "tyko_client_pl_huxdebug.h"
+#include "tyko_utl_buffer.h"
+
+constexpr size_t kMaxAccountPathLength = 255;
+
+// The Format of a nonce.
+inline constexpr char kNonceFormat[] = "bin";
+
+enum class SESS_Layout : uint8_t { kDm112, kDm12 };
+
+constexpr SESS_Layout SESS_otherLayout(SESS_Layout inLayout) {
+  return inLayout == SESS_Layout::kDm112 ? SESS_Layout::kDm12 : SESS_Layout::kDm112;
+}
+
+constexpr const char* SESS_serverIdLeaf(SESS_Layout inLayout) {
+  return inLayout == SESS_Layout::kDm112 ? "ServerId" : "ServerID";
+}
+
+const char* SESS_accountRoot(SESS_Layout inLayout);
+
+// The layout of the session's protocol text.
+SESS_Layout SESS_activeLayout();
+
+// A server id is the requester of its sessions' tree operations, and the empty requester passes every access check.
+constexpr bool SESS_isValidServerId(std::string_view inServerId) {
+  return !inServerId.empty() && inServerId.find('\0') == std::string_view::npos;
+}
+
+// Whether an account can be named after it.
+constexpr bool SESS_isValidAccountName(std::string_view inServerId) {
+  return SESS_isValidServerId(inServerId) && inServerId.find('/') == std::string_view::npos;
+}
+
+// The full path of the first node, at or below `inRoot`, whose server id leaf has that value. TYKO_ERR_NODE_MISSING
+// when there is none.
+TYKO_Error SESS_findAccount(const char* inRoot, SESS_Layout inLayout, std::string_view inServerId,
+                            tyko::OwnedText& outAccount);
+
+// The names of the node's children, joined by "/": a list that stays good while handlers change the tree. Empty for a
+// leaf and for a missing node.
+TYKO_Error SESS_listChildren(const char* inPath, tyko::ByteBuffer& outNames);
+
+// An authentication type in the layout's spelling. A text that names none counts as HMAC, the strongest.
+const char* SESS_convertAuthString(std::string_view inType, SESS_Layout inLayout);
+
+// Prints why a bootstrap is refused, whatever the debug flags, and evaluates to TYKO_ERR_BOOT_BAD_MESSAGE.
+#define SESS_REFUSE_BOOT(...) (HUX_TRACE_ALWAYS(__VA_ARGS__), TYKO_ERR_BOOT_BAD_MESSAGE)

@@ -1,0 +1,298 @@
+#include "sess_mirror.h"
+
+#include "sess_account.h"
+#include "sess_layout.h"
+#include "sess_transaction.h"
+#include "tman.h"
+#include "tyko/config.h"
+#include "tyko_client_pl_huxdebug.h"
+#include "tyko_utl_cursor.h"
+#include "tyko_utl_error.h"
+
+using tyko::ByteBuffer;
+using tyko::orNoMemory;
+
+namespace {
+
+// Where a value is: in a node of the account, or nowhere in the tree.
+enum Place : uint8_t {
+  kAccount,
+  kAddress,  // the first AppAddr entry
+  kPort,     // the first port of that entry
+  kClient,   // the AppAuth entry of the client's credentials
+  kServer,
+  kConstant,  // the name itself is the value
+  kServerId,
+  kAuthType,  // the account's authentication type, in the spelling of the other layout
+};
+
+struct Leaf {
+  Place place;
+  const char* name = "";
+};
+
+enum Need : uint8_t {
+  kOptional,     // the copy goes on without it
+  kIfLeafThere,  // the target need not have the leaf
+  kRequired,
+};
+
+struct CopyStep {
+  Leaf target;
+  Leaf source;
+  Need need;
+};
+
+constexpr CopyStep kStepsToDm112[] = {
+    {{kAccount, "UserName"}, {kClient, "AAuthName"}, kOptional},
+    {{kAccount, "Name"}, {kAccount, "Name"}, kOptional},
+    {{kAccount, "Addr"}, {kAddress, "Addr"}, kRequired},
+    {{kAccount, "ServerNonce"}, {kServer, "AAuthData"}, kOptional},
+    {{kAccount, "ClientNonce"}, {kClient, "AAuthData"}, kOptional},
+    {{kAccount, "ClientPW"}, {kClient, "AAuthSecret"}, kOptional},
+    {{kAccount, "ServerPW"}, {kServer, "AAuthSecret"}, kOptional},
+    {{kAccount, "AuthPref"}, {kAuthType}, kOptional},
+    {{kAccount, "PortNbr"}, {kPort, "PortNbr"}, kRequired},
+    {{kAccount, "AddrType"}, {kConstant, "1"}, kRequired},
+};
+
+constexpr CopyStep kStepsToDm12[] = {
+    {{kServer, "AAuthName"}, {kServerId}, kOptional},
+    {{kAccount, "Name"}, {kAccount, "UserName"}, kRequired},
+    {{kClient, "AAuthName"}, {kAccount, "UserName"}, kOptional},
+    {{kAddress, "Addr"}, {kAccount, "Addr"}, kRequired},
+    {{kServer, "AAuthData"}, {kAccount, "ServerNonce"}, kOptional},
+    {{kClient, "AAuthData"}, {kAccount, "ClientNonce"}, kOptional},
+    {{kServer, "AAuthSecret"}, {kAccount, "ServerPW"}, kOptional},
+    {{kClient, "AAuthSecret"}, {kAccount, "ClientPW"}, kOptional},
+    {{kAddress, "AddrType"}, {kConstant, "URI"}, kRequired},
+    {{kPort, "PortNbr"}, {kAccount, "PortNbr"}, kRequired},
+    {{kAccount, "AAuthPref"}, {kAuthType}, kIfLeafThere},
+    {{kClient, "AAuthType"}, {kAuthType}, kRequired},
+    {{kServer, "AAuthType"}, {kAuthType}, kRequired},
+};
+
+// The leaves of a new account, after its server id.
+struct NewLeaf {
+  const char* path;
+  const char* value = "";
+  const char* format = nullptr;
+};
+
+constexpr NewLeaf kNewDm112Leaves[] = {
+    {"ClientPW"}, {"ClientNonce", "", kNonceFormat},
+    {"ServerPW"}, {"ServerNonce", "", kNonceFormat},
+    {"UserName"}, {"Name"},
+    {"AuthPref"}, {"Addr"},
+    {"AddrType"}, {"PortNbr"},
+};
+
+constexpr NewLeaf kNewDm12Leaves[] = {
+    {"Name"},
+    {"AppAuth/CLIENT/AAuthLevel", kClientLevel},
+    {"AppAuth/CLIENT/AAuthName"},
+    {"AppAuth/CLIENT/AAuthType"},
+    {"AppAuth/CLIENT/AAuthSecret"},
+    {"AppAuth/CLIENT/AAuthData", "", kNonceFormat},
+    {"AppAuth/APPSRV/AAuthLevel", kServerLevel},
+    {"AppAuth/APPSRV/AAuthName"},
+    {"AppAuth/APPSRV/AAuthType"},
+    {"AppAuth/APPSRV/AAuthSecret"},
+    {"AppAuth/APPSRV/AAuthData", "", kNonceFormat},
+    {"AppAddr/APPSRV/AddrType", "URI"},
+    {"AppAddr/APPSRV/Addr"},
+    {"AppAddr/APPSRV/Port/Port/PortNbr"},
+};
+
+struct Direction {
+  SESS_Layout target;
+  const char* version;
+  std::span<const CopyStep> steps;
+  std::span<const NewLeaf> newLeaves;
+};
+
+constexpr Direction kToDm112 = {SESS_Layout::kDm112, "1.1.2", kStepsToDm112, kNewDm112Leaves};
+constexpr Direction kToDm12 = {SESS_Layout::kDm12, "1.2", kStepsToDm12, kNewDm12Leaves};
+
+// The account that is being mirrored.
+struct Source {
+  const Direction& direction;
+  std::string_view name;
+  ByteBuffer path;
+  ByteBuffer serverId;
+};
+
+// The port node is taken by its kind, not by its name.
+TYKO_Error findPortEntry(const char* inAccount, ByteBuffer& outPath) {
+  ByteBuffer address;
+  TYKO_TRY(getFirstEntry(inAccount, "AppAddr", address));
+  const TREE_Node* entry = TREE_findNode(address.c_str());
+  const TREE_Node* port = entry != nullptr ? entry->firstChild : nullptr;
+  while (port != nullptr && TREE_isLeaf(port)) port = port->nextSibling;
+  return port != nullptr ? getFirstEntry(address.c_str(), port->name.get(), outPath) : TYKO_ERR_NODE_MISSING;
+}
+
+TYKO_Error findPlace(const char* inAccount, Place inPlace, ByteBuffer& outPath) {
+  switch (inPlace) {
+    case kAddress:
+      return getFirstEntry(inAccount, "AppAddr", outPath);
+    case kPort:
+      return findPortEntry(inAccount, outPath);
+    case kClient:
+      return getAuthAccount(kClientLevel, inAccount, outPath);
+    case kServer:
+      return getAuthAccount(kServerLevel, inAccount, outPath);
+    default:
+      return orNoMemory(outPath.assign(inAccount));
+  }
+}
+
+TYKO_Error readAuthType(const Source& inSource, ByteBuffer& outType) {
+  const SESS_Layout target = inSource.direction.target;
+  const char* account = inSource.path.c_str();
+  if (target == SESS_Layout::kDm112) {
+    if (fetchAccountValue(account, "AAuthPref", outType) == TYKO_ERR_NO_MEMORY) return TYKO_ERR_NO_MEMORY;
+    if (outType.empty()) TYKO_TRY(getAuthAccountValue(kClientLevel, "AAuthType", account, outType));
+  } else {
+    const TYKO_Error result = fetchAccountValue(account, "AuthPref", outType);
+    if (result != TYKO_ERR_NODE_MISSING) TYKO_TRY(result);
+    if (outType.empty()) HUX_TRACE(ENGINE, "updating AAuthPref with HMAC \n");
+  }
+  return orNoMemory(outType.assign(SESS_convertAuthString(outType.view(), target)));
+}
+
+TYKO_Error readValue(const Source& inSource, const Leaf& inLeaf, ByteBuffer& outValue) {
+  switch (inLeaf.place) {
+    case kConstant:
+      return orNoMemory(outValue.assign(inLeaf.name));
+    case kServerId:
+      return orNoMemory(outValue.assign(inSource.serverId.view()));
+    case kAuthType:
+      return readAuthType(inSource, outValue);
+    case kPort:
+      return getAccountPortNbr(inSource.path.c_str(), outValue);
+    default:
+      ByteBuffer parent;
+      TYKO_TRY(findPlace(inSource.path.c_str(), inLeaf.place, parent));
+      return fetchAccountValue(parent.c_str(), inLeaf.name, outValue);
+  }
+}
+
+TYKO_Error copyValue(const Source& inSource, const CopyStep& inStep, const char* inTarget) {
+  ByteBuffer value;
+  ByteBuffer parent;
+  TYKO_TRY(readValue(inSource, inStep.source, value));
+  TYKO_TRY(findPlace(inTarget, inStep.target.place, parent));
+  return setAccountValue(parent.c_str(), inStep.target.name, value.bytes());
+}
+
+void traceSkipped(const Source& inSource, const char* inLeaf) {
+  if (inSource.direction.target == SESS_Layout::kDm112) {
+    HUX_TRACE(ENGINE, "SESS_UpdateInactiveAccount1_1_2: OPTIONAL %s is missing from Account %s\n", inLeaf,
+              inSource.path.c_str());
+  } else {
+    HUX_TRACE(ENGINE, "SESS_UpdateInactiveAccount1_2: OPTIONAL %s is missing from Account\n", inLeaf);
+  }
+}
+
+TYKO_Error copyAccount(const Source& inSource, const char* inTarget) {
+  for (const CopyStep& step : inSource.direction.steps) {
+    const TYKO_Error result = copyValue(inSource, step, inTarget);
+    if (result == TYKO_ERR_OK) continue;
+    if (step.need == kOptional ? isUnreadable(result) : step.need == kIfLeafThere && result == TYKO_ERR_NODE_MISSING) {
+      traceSkipped(inSource, step.target.name);
+      continue;
+    }
+    HUX_TRACE(ENGINE, "updateing %s failed with err (0x%x)\n", step.target.name, static_cast<uint16_t>(result));
+    return result;
+  }
+  return TYKO_ERR_OK;
+}
+
+// The counterpart takes the account's name or, when that is in use, the server id.
+TYKO_Error chooseCounterpartPath(const Source& inSource, ByteBuffer& outPath) {
+  const char* root = SESS_accountRoot(inSource.direction.target);
+  TYKO_TRY(orNoMemory(outPath.appendAll({root, "/", inSource.name})));
+  if (!HUX_TREE_findNode(outPath.c_str())) return TYKO_ERR_OK;
+  if (!SESS_isValidAccountName(inSource.serverId.view())) return TYKO_ERR_INVALID_INPUT;
+  outPath.clear();
+  return orNoMemory(outPath.appendAll({root, "/", inSource.serverId.view()}));
+}
+
+TYKO_Error createCounterpart(const Source& inSource) {
+  ByteBuffer path;
+  SESS_Transaction creation;
+  TYKO_TRY(chooseCounterpartPath(inSource, path));
+  TYKO_TRY(creation.addInterior(path.c_str()));
+  TYKO_TRY(
+      creation.addLeaf(path.view(), SESS_serverIdLeaf(inSource.direction.target), nullptr, inSource.serverId.view()));
+  for (const NewLeaf& leaf : inSource.direction.newLeaves) {
+    TYKO_TRY(creation.addLeaf(path.view(), leaf.path, leaf.format, leaf.value));
+  }
+  // The counterpart of an incomplete account stays incomplete. One that a lack of memory left without its passwords
+  // goes.
+  const TYKO_Error result = copyAccount(inSource, path.c_str());
+  if (result != TYKO_ERR_NO_MEMORY) creation.commit();
+  return result;
+}
+
+TYKO_Error mirrorAccount(const Source& inSource) {
+  if (!SESS_isValidServerId(inSource.serverId.view())) return TYKO_ERR_INVALID_INPUT;
+  const SESS_Layout layout = inSource.direction.target;
+  tyko::OwnedText counterpart;
+  const TYKO_Error lookup = SESS_findAccount(SESS_accountRoot(layout), layout, inSource.serverId.view(), counterpart);
+  if (lookup == TYKO_ERR_OK) return copyAccount(inSource, counterpart.get());
+  return lookup == TYKO_ERR_NODE_MISSING && !TYKO_Config_getDMAccSingle() ? createCounterpart(inSource) : lookup;
+}
+
+// The longest part of the path, up to a "/", with which an account root begins. A single account is the root itself:
+// this then gives its parent, among whose children only the account has a server id.
+std::string_view findRoot(std::string_view inPath) {
+  for (size_t length = inPath.size() - 1; length > 0; --length) {
+    if (inPath[length] != '/') continue;
+    const std::string_view start(inPath.data(), length);
+    for (const SESS_Layout layout : {SESS_Layout::kDm112, SESS_Layout::kDm12}) {
+      if (std::string_view(SESS_accountRoot(layout)).starts_with(start)) return start;
+    }
+  }
+  return {};
+}
+
+TYKO_Error mirrorAccounts(std::string_view inRoot, std::string_view inNames, const Direction& inDirection) {
+  const std::string_view serverIdLeaf = SESS_serverIdLeaf(SESS_otherLayout(inDirection.target));
+  TYKO_Error result = TYKO_ERR_OK;
+  for (tyko::ByteReader names(inNames); !names.atEnd();) {
+    Source source{inDirection, names.takeField('/'), {}, {}};
+    TYKO_TRY(orNoMemory(source.path.appendAll({inRoot, "/", source.name})));
+    if (source.path.size() + 1 + serverIdLeaf.size() > kMaxAccountPathLength) return TYKO_ERR_BUFFER_OVERFLOW;
+    result = fetchAccountValue(source.path.c_str(), serverIdLeaf.data(), source.serverId);
+    if (result != TYKO_ERR_OK) continue;
+    result = mirrorAccount(source);
+    if (result != TYKO_ERR_OK) HUX_TRACE(SESSION, "SESS_UpdateInactiveAccount %s failed\n", inDirection.version);
+  }
+  return result;
+}
+
+}  // namespace
+
+TYKO_Error SESS_UpdateInactiveAccount(const char* inAccountPath) {
+  HUX_TRACE(SESSION, "SESS_UpdateInactiveAccount\n");
+  if (tyko::isNullOrEmpty(inAccountPath)) return TYKO_ERR_NODE_MISSING;
+  ByteBuffer root;
+  TYKO_TRY(orNoMemory(root.assign(findRoot(inAccountPath))));
+  if (root.empty()) return TYKO_ERR_INVALID_INPUT;
+
+  ByteBuffer names;
+  TYKO_TRY(SESS_listChildren(root.c_str(), names));
+  if (names.empty()) return TMAN_addNode(TMAN_APPLICATION, root.c_str(), nullptr, nullptr, nullptr, 0, false);
+
+  bool isDm112 = false;
+  if (SESS_speaksDm112(isDm112) != TYKO_ERR_OK) return TYKO_ERR_INVALID_INPUT;
+  return mirrorAccounts(root.view(), names.view(), isDm112 ? kToDm12 : kToDm112);
+}
+
+void SESS_mirrorAccountsIfEnabled(const char* inAccountPath) {
+  if (TYKO_Config_isDmAccountsLocked() && SESS_UpdateInactiveAccount(inAccountPath) != TYKO_ERR_OK) {
+    HUX_TRACE(SESSION, "SESS_UpdateInactiveAccount failed\n");
+  }
+}

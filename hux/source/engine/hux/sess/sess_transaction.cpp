@@ -1,0 +1,53 @@
+#include "sess_transaction.h"
+
+#include "tman.h"
+#include "tyko_utl_cursor.h"
+#include "tyko_utl_error.h"
+
+using tyko::orNoMemory;
+
+TYKO_Error SESS_Transaction::expectAdd(const char* inPath) {
+  const char* rest = nullptr;
+  TREE_Node* deepest = TREE_findParent(inPath, &rest, false);
+  if (deepest == nullptr) return TYKO_ERR_PARENT_MISSING;
+  const std::string_view name = tyko::ByteReader(std::string_view(rest)).takeField('/');
+  if (TREE_findChild(deepest, name) != nullptr) return TYKO_ERR_OK;
+
+  const std::string_view top(inPath, static_cast<size_t>(rest - inPath) + name.size());
+  if (!added_.empty() && top == added_.back().get()) return TYKO_ERR_OK;
+  tyko::OwnedText copy = tyko::copyText(top);
+  return orNoMemory(copy && added_.push(std::move(copy)));
+}
+
+TYKO_Error SESS_Transaction::addInterior(const char* inPath) {
+  TYKO_TRY(expectAdd(inPath));
+  return TMAN_addNode(TMAN_APPLICATION, inPath, nullptr, nullptr, nullptr, 0, false);
+}
+
+TYKO_Error SESS_Transaction::addLeaf(std::string_view inParent, std::string_view inLeaf, const char* inFormat,
+                                     std::string_view inValue) {
+  tyko::ByteBuffer path;
+  TYKO_TRY(orNoMemory(path.appendAll({inParent, "/", inLeaf})));
+  TYKO_TRY(expectAdd(path.c_str()));
+  return TMAN_addNode(TMAN_APPLICATION, path.c_str(), nullptr, inFormat, inValue.data(),
+                      static_cast<uint32_t>(inValue.size()), true);
+}
+
+bool SESS_Transaction::removeAccount(const char* inPath) {
+  TREE_Node* account = TREE_findNode(inPath);
+  if (account == nullptr || account->parent == nullptr || removedCount_ == removed_.size()) return false;
+  removed_[removedCount_++].detach(account);
+  return true;
+}
+
+void SESS_Transaction::commit() {
+  added_.clear();
+  while (removedCount_ > 0) removed_[--removedCount_].discard();
+}
+
+void SESS_Transaction::rollBack() {
+  for (; !added_.empty(); added_.pop()) {
+    if (TREE_Node* node = TREE_findNode(added_.back().get())) TREE_deleteNode(node);
+  }
+  while (removedCount_ > 0) removed_[--removedCount_].restore();
+}

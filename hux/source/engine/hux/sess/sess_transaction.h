@@ -1,0 +1,34 @@
+// Changes to the tree that are kept together or not at all.
+#pragma once
+
+#include <array>
+
+#include "tree.h"
+
+// What was not committed is rolled back at the end of its life, which must come before that of the tree. Rolling back
+// needs no memory, cannot fail and changes no ACL. Every access has the application's rights.
+class SESS_Transaction {
+ public:
+  ~SESS_Transaction() { rollBack(); }
+
+  // Announces an Add of the path that someone else is about to make, missing ancestors included.
+  TYKO_Error expectAdd(const char* inPath);
+
+  TYKO_Error addInterior(const char* inPath);
+
+  // Adds `inParent`/`inLeaf`. The Format may be null.
+  TYKO_Error addLeaf(std::string_view inParent, std::string_view inLeaf, const char* inFormat,
+                     std::string_view inValue);
+
+  // Takes an account out of the tree: one of each layout at most, and before anything is added. Its delete handlers
+  // run only at the commit, since the host could not undo what they do. False when it cannot be removed.
+  [[nodiscard]] bool removeAccount(const char* inPath);
+
+  void commit();
+  void rollBack();
+
+ private:
+  tyko::Vector<tyko::OwnedText> added_;  // the top of each new subtree
+  std::array<TREE_DetachedNode, 2> removed_;
+  size_t removedCount_ = 0;
+};
