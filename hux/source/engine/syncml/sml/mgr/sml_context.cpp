@@ -1,12 +1,9 @@
 #include "sml_context.h"
 
+#include "mgr.h"
 #include "tyko_utl_context.h"
 
 namespace {
-
-struct SmlContext {
-  void* anchor;
-};
 
 using Slot = tyko::ContextSlot<SmlContext, TYKO_CONTEXT_TOOLKIT>;
 
@@ -15,3 +12,5 @@ using Slot = tyko::ContextSlot<SmlContext, TYKO_CONTEXT_TOOLKIT>;
 TYKO_Error SML_Context_create() { return Slot::create(); }
 
 void SML_Context_destroy() { Slot::destroy(); }
+
+SmlContext* SML_Context_get() { return Slot::get(); }

@@ -1,0 +1,33 @@
+// Workspace buffers: named byte buffers of a fixed size, written at the end and consumed from the front. A handle that
+// names no buffer gives SML_ERR_BAD_HANDLE. A refused operation changes nothing.
+#pragma once
+
+#include "wsm_sm.h"
+
+// Owns the buffers.
+struct WsmGlobals {
+  uint32_t limit = 0;  // for the sizes of all buffers together; 0 for none
+  SmList storage;
+  std::array<uint32_t, kMaxWorkspaces> used{};
+};
+
+enum class WsmLockMode { kRead, kWrite };
+
+// A name that is in use keeps its handle, and its buffer is emptied and resized; the old size counts towards the limit
+// meanwhile. SML_ERR_WORKSPACE_FULL, SML_ERR_BAD_SIZE for size 0, or SML_ERR_NO_MEMORY, also above the limit.
+SmlResult KX_wsmCreate(WsmGlobals& ioState, const char* inName, uint32_t inSize, SmlInstanceId* outHandle);
+SmlResult KX_wsmClose(WsmGlobals& ioState, SmlInstanceId inHandle);
+
+// Gives the first data byte for reading, or the first free byte for writing. SML_ERR_WRONG_USE when locked twice, or
+// unlocked without a lock.
+SmlResult KX_wsmLockH(WsmGlobals& ioState, SmlInstanceId inHandle, WsmLockMode inMode, uint8_t** outByte);
+SmlResult KX_wsmUnlockH(WsmGlobals& ioState, SmlInstanceId inHandle);
+
+// These need the lock (SML_ERR_WRONG_USE). SML_ERR_BAD_SIZE for more bytes than are free, or used.
+SmlResult KX_wsmSetUsedSize(WsmGlobals& ioState, SmlInstanceId inHandle, uint32_t inWritten);
+SmlResult KX_wsmProcessedBytes(WsmGlobals& ioState, SmlInstanceId inHandle, uint32_t inProcessed);
+
+// These need no lock.
+SmlResult KX_wsmGetFreeSize(WsmGlobals& ioState, SmlInstanceId inHandle, uint32_t* outFree);
+SmlResult KX_wsmGetUsedSize(WsmGlobals& ioState, SmlInstanceId inHandle, uint32_t* outUsed);
+SmlResult KX_wsmReset(WsmGlobals& ioState, SmlInstanceId inHandle);

@@ -1,0 +1,161 @@
+#include "tyko_utl_error.h"
+#include "tyko_utl_utf8.h"
+#include "xltscanner.h"
+#include "xltwbxml.h"
+
+namespace wbxml = tyko::wbxml;
+using tyko::ByteReader;
+
+namespace {
+
+constexpr uint8_t kMetInfPage = 1;
+constexpr uint8_t kTndsPage = 2;
+
+SmlPcdataExtension cptagToExt(uint8_t inPage) {
+  return inPage == kMetInfPage ? SML_EXT_METINF : inPage == kTndsPage ? SML_EXT_TNDS : SML_EXT_SYNCML;
+}
+
+SmlResult orCutOff(bool inRead) { return inRead ? SML_ERR_OK : SML_ERR_END_OF_BUFFER; }
+
+SmlResult parseInt(ByteReader& ioInput, uint32_t* outValue) {
+  const ByteReader::MultiByte result = ioInput.takeMultiByteU32(outValue);
+  if (result == ByteReader::MultiByte::kTooLarge) return SML_ERR_WBXML_STRUCTURE;
+  return orCutOff(result == ByteReader::MultiByte::kOk);
+}
+
+SmlResult skipInt(ByteReader& ioInput) {
+  uint32_t ignored = 0;
+  return parseInt(ioInput, &ignored);
+}
+
+SmlResult readCounted(ByteReader& ioInput, std::string_view* outBytes) {
+  uint32_t length = 0;
+  TYKO_TRY(parseInt(ioInput, &length));
+  return orCutOff(ioInput.take(length, outBytes));
+}
+
+// The table's last text may lack its terminator.
+SmlResult readTableText(const XltWbxmlScanner& inScanner, ByteReader& ioInput, std::string_view* outText) {
+  uint32_t offset = 0;
+  TYKO_TRY(parseInt(ioInput, &offset));
+  ByteReader table(inScanner.stringTable.view());
+  if (!table.skip(offset) || table.atEnd()) return SML_ERR_WBXML_STRUCTURE;
+  *outText = table.takeField('\0');
+  return SML_ERR_OK;
+}
+
+bool isData(uint8_t inByte) {
+  return inByte == wbxml::kInlineString || inByte == wbxml::kTableString || inByte == wbxml::kOpaque;
+}
+
+// What follows a byte for which isData() holds.
+SmlResult readData(const XltWbxmlScanner& inScanner, uint8_t inByte, ByteReader& ioInput, std::string_view* outBytes) {
+  if (inByte == wbxml::kInlineString) return orCutOff(ioInput.takeUntil('\0', outBytes));
+  return inByte == wbxml::kTableString ? readTableText(inScanner, ioInput, outBytes) : readCounted(ioInput, outBytes);
+}
+
+bool isExtension(uint8_t inByte) {
+  constexpr uint8_t kTokensPerKind = 3;
+  return inByte >= wbxml::kExtensionWithText && (inByte & wbxml::kTagCodeMask) < kTokensPerKind;
+}
+
+SmlResult skipExtension(uint8_t inByte, ByteReader& ioInput) {
+  if (inByte >= wbxml::kExtension) return SML_ERR_OK;
+  if (inByte >= wbxml::kExtensionWithNumber) return skipInt(ioInput);
+  std::string_view text;
+  return orCutOff(ioInput.takeUntil('\0', &text));
+}
+
+SmlResult switchTagPage(XltWbxmlScanner& ioScanner, ByteReader& ioInput) {
+  TYKO_TRY(orCutOff(ioInput.takeU8(&ioScanner.tagPage)));
+  ioScanner.vocabulary = cptagToExt(ioScanner.tagPage);
+  return SML_ERR_OK;
+}
+
+enum class Skipping { kAttributes, kProcessingInstruction };
+
+// Up to and including the END that closes them.
+SmlResult wbxmlSkipAttribute(XltWbxmlScanner& ioScanner, Skipping inWhat, ByteReader& ioInput) {
+  for (uint8_t byte = 0; ioInput.takeU8(&byte);) {
+    std::string_view ignored;
+    if (byte == wbxml::kEnd) return SML_ERR_OK;
+    if (isData(byte)) {
+      TYKO_TRY(readData(ioScanner, byte, ioInput, &ignored));
+    } else if (isExtension(byte)) {
+      TYKO_TRY(skipExtension(byte, ioInput));
+    } else if (byte == wbxml::kEntity || (byte & wbxml::kTagCodeMask) == wbxml::kLiteral) {
+      TYKO_TRY(skipInt(ioInput));
+    } else if (byte == wbxml::kSwitchPage) {
+      TYKO_TRY(inWhat == Skipping::kAttributes ? orCutOff(ioInput.skip(1)) : switchTagPage(ioScanner, ioInput));
+    }
+  }
+  return SML_ERR_END_OF_BUFFER;
+}
+
+SmlResult wbxmlEntityToken(ByteReader& ioInput, XltToken& outToken) {
+  uint32_t codePoint = 0;
+  TYKO_TRY(parseInt(ioInput, &codePoint));
+  if (codePoint > tyko::kMaxCodePoint) return SML_ERR_BAD_CONTENT;
+  return outToken.setContent(SML_PCDATA_STRING, tyko::Utf8Char(codePoint).view());
+}
+
+SmlResult wbxmlTagToken(XltWbxmlScanner& ioScanner, uint8_t inByte, ByteReader& ioInput, XltToken& outToken) {
+  while (inByte == wbxml::kSwitchPage) {
+    TYKO_TRY(switchTagPage(ioScanner, ioInput));
+    TYKO_TRY(orCutOff(ioInput.takeU8(&inByte)));
+  }
+  const SmlPcdataExtension extension = cptagToExt(ioScanner.tagPage);
+  if (inByte == wbxml::kEnd) {
+    outToken.setTag(XltTokenKind::kEnd, kTagNone, extension);
+    return SML_ERR_OK;
+  }
+
+  const uint8_t code = inByte & wbxml::kTagCodeMask;
+  XltTagID tag = KX_getTagIDByByteAndExt(code, ioScanner.vocabulary);
+  if (code == wbxml::kLiteral) {
+    std::string_view name;
+    TYKO_TRY(readTableText(ioScanner, ioInput, &name));
+    tag = KX_getTagIDByStringAndExt(name, ioScanner.vocabulary);
+  }
+  if (tag == kTagNone) return SML_ERR_UNKNOWN_TAG;
+  outToken.setTag((inByte & wbxml::kHasContent) != 0 ? XltTokenKind::kStart : XltTokenKind::kEmpty, tag, extension);
+  if ((inByte & wbxml::kHasAttributes) == 0) return SML_ERR_OK;
+  return wbxmlSkipAttribute(ioScanner, Skipping::kAttributes, ioInput);
+}
+
+}  // namespace
+
+SmlResult KX_xltDecWbxmlInit(XltWbxmlScanner& ioScanner, ByteReader& ioInput) {
+  uint8_t version = 0;
+  TYKO_TRY(orCutOff(ioInput.takeU8(&version)));
+  if (version > wbxml::kVersion13) return SML_ERR_WBXML_VERSION;
+
+  const bool publicIdIsIndex = ioInput.consume('\0');
+  uint32_t publicId = 0;
+  TYKO_TRY(parseInt(ioInput, &publicId));
+  TYKO_TRY(skipInt(ioInput));  // the charset
+
+  std::string_view table;
+  TYKO_TRY(readCounted(ioInput, &table));
+  if (publicIdIsIndex && publicId >= table.size()) return SML_ERR_WBXML_STRUCTURE;
+  return tyko::orNoMemory(table.empty() || ioScanner.stringTable.assign(table));
+}
+
+SmlResult KX_xltDecWbxmlNextToken(XltWbxmlScanner& ioScanner, ByteReader& ioInput, XltToken& outToken) {
+  for (uint8_t byte = 0; ioInput.takeU8(&byte);) {
+    if (isData(byte)) {
+      std::string_view bytes;
+      TYKO_TRY(readData(ioScanner, byte, ioInput, &bytes));
+      return outToken.setContent(byte == wbxml::kOpaque ? SML_PCDATA_OPAQUE : SML_PCDATA_STRING, bytes);
+    }
+    if (byte == wbxml::kEntity) return wbxmlEntityToken(ioInput, outToken);
+    if (byte == wbxml::kProcessingInstruction) {
+      TYKO_TRY(wbxmlSkipAttribute(ioScanner, Skipping::kProcessingInstruction, ioInput));
+    } else if (isExtension(byte)) {
+      TYKO_TRY(skipExtension(byte, ioInput));
+    } else {
+      return wbxmlTagToken(ioScanner, byte, ioInput, outToken);
+    }
+  }
+  return SML_ERR_END_OF_BUFFER;
+}

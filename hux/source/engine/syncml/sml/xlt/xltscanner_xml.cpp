@@ -1,0 +1,248 @@
+#include "tyko_client_pl_huxdebug.h"
+#include "tyko_utl_error.h"
+#include "tyko_utl_utf8.h"
+#include "xltscanner.h"
+
+using tyko::ByteBuffer;
+using tyko::ByteReader;
+
+namespace {
+
+// ---- Names, literals and attributes ----
+
+// The code for something that had to come next and did not.
+SmlResult syntaxError(const ByteReader& inInput) {
+  return inInput.atEnd() ? SML_ERR_END_OF_BUFFER : SML_ERR_XML_SYNTAX;
+}
+
+// The name may be empty.
+SmlResult xmlName(ByteReader& ioInput, std::string_view* outName) {
+  *outName = ioInput.takeWhile([](char inChar) {
+    return (inChar >= 'a' && inChar <= 'z') || (inChar >= 'A' && inChar <= 'Z') || tyko::isDigit(inChar) ||
+           inChar == '.' || inChar == '-' || inChar == '_' || inChar == ':';
+  });
+  return ioInput.atEnd() ? SML_ERR_END_OF_BUFFER : SML_ERR_OK;
+}
+
+SmlResult xmlStringConst(ByteReader& ioInput, std::string_view* outText) {
+  ioInput.skipBlanks();
+  for (const char quote : {'"', '\''}) {
+    if (ioInput.consume(quote)) return ioInput.takeUntil(quote, outText) ? SML_ERR_OK : SML_ERR_END_OF_BUFFER;
+  }
+  return syntaxError(ioInput);
+}
+
+struct Attribute {
+  std::string_view name;
+  std::string_view value;
+};
+
+// SML_ERR_MISSING_ELEMENT when the tag ends instead.
+SmlResult xmlAttribute(ByteReader& ioInput, Attribute& outAttribute) {
+  ioInput.skipBlanks();
+  TYKO_TRY(xmlName(ioInput, &outAttribute.name));
+  ioInput.skipBlanks();
+  if (ioInput.startsWith(">") || ioInput.startsWith("/>")) return SML_ERR_MISSING_ELEMENT;
+  return ioInput.consume('=') ? xmlStringConst(ioInput, &outAttribute.value) : syntaxError(ioInput);
+}
+
+// ---- The prolog ----
+
+// Skips white space and comments. A processing instruction is refused.
+SmlResult xmlSkipComments(ByteReader& ioInput) {
+  for (ioInput.skipBlanks(); ioInput.consume("<!--"); ioInput.skipBlanks()) {
+    if (std::string_view comment; !ioInput.takeUntil("-->", &comment)) return SML_ERR_END_OF_BUFFER;
+  }
+  return ioInput.startsWith("<?") ? SML_ERR_UNSPECIFIED : SML_ERR_OK;
+}
+
+SmlResult xmlXMLDecl(ByteReader& ioInput) {
+  Attribute attribute;
+  TYKO_TRY(xmlAttribute(ioInput, attribute));
+  if (attribute.name != "version") return SML_ERR_XML_SYNTAX;
+  for (ioInput.skipBlanks(); !ioInput.consume("?>"); ioInput.skipBlanks()) {
+    if (ioInput.restText() == "?") return SML_ERR_END_OF_BUFFER;
+    TYKO_TRY(xmlAttribute(ioInput, attribute));
+  }
+  return SML_ERR_OK;
+}
+
+// An internal subset is refused, so no document defines entities.
+SmlResult xmlDocTypeDecl(ByteReader& ioInput) {
+  std::string_view ignored;
+  ioInput.skipBlanks();
+  TYKO_TRY(xmlName(ioInput, &ignored));
+  ioInput.skipBlanks();
+  int literals = ioInput.consume("PUBLIC") ? 2 : ioInput.consume("SYSTEM") ? 1 : 0;
+  for (; literals > 0; --literals) TYKO_TRY(xmlStringConst(ioInput, &ignored));
+  ioInput.skipBlanks();
+  return ioInput.consume('>') ? SML_ERR_OK : SML_ERR_XML_SYNTAX;
+}
+
+// ---- Text ----
+
+struct Replacement {
+  std::string_view from;
+  std::string_view to;
+};
+
+// Longer forms come first. The entities quot and apos are not known.
+constexpr Replacement kReplacements[] = {
+    {"&amp;", "&"},       {"&lt;", "<"}, {"&gt;", ">"},      {"\r\n", "\n"},
+    {"\r\xC2\x85", "\n"}, {"\r", "\n"},  {"\xC2\x85", "\n"}, {"\xE2\x80\xA8", "\n"},
+};
+
+bool isPlain(char inChar) { return inChar != '&' && inChar != '\r' && inChar != '\xC2' && inChar != '\xE2'; }
+
+// What follows "&#".
+SmlResult translateAmpersandSequence(ByteReader& ioText, ByteBuffer& ioResult) {
+  const uint32_t base = ioText.consume('x') || ioText.consume('X') ? 16 : 10;
+  std::string_view digits;
+  if (!ioText.takeUntil(';', &digits)) return SML_ERR_BAD_CONTENT;
+  const std::optional<uint32_t> codePoint = tyko::parseNumber(digits, base);
+  if (!codePoint || *codePoint > tyko::kMaxCodePoint) return SML_ERR_BAD_CONTENT;
+  return tyko::orNoMemory(ioResult.append(tyko::Utf8Char(*codePoint).view()));
+}
+
+// The text starts with a byte that is not plain.
+SmlResult translateSpecial(ByteReader& ioText, ByteBuffer& ioResult) {
+  for (const Replacement& replacement : kReplacements) {
+    if (ioText.consume(replacement.from)) return tyko::orNoMemory(ioResult.append(replacement.to));
+  }
+  if (ioText.consume("&#")) return translateAmpersandSequence(ioText, ioResult);
+  const size_t sequenceSize = ioText.startsWith("\xC2") ? 2 : 3;
+  if (ioText.startsWith("&") || ioText.remaining() < sequenceSize) return SML_ERR_BAD_CONTENT;
+  return tyko::orNoMemory(ioResult.append(ioText.takeUpTo(1)));
+}
+
+// Resolves references and turns every line end into LF.
+SmlResult escapePCData(std::string_view inText, XltToken& outToken) {
+  ByteReader text(inText);
+  const auto takePlain = [&text] { return text.takeWhile([](char inChar) { return isPlain(inChar); }); };
+  if (!outToken.content.reserve(inText.size())) return SML_ERR_NO_MEMORY;
+  TYKO_TRY(outToken.setContent(SML_PCDATA_STRING, takePlain()));
+  while (!text.atEnd()) {
+    TYKO_TRY(translateSpecial(text, outToken.content));
+    if (!outToken.content.append(takePlain())) return SML_ERR_NO_MEMORY;
+  }
+  return SML_ERR_OK;
+}
+
+bool consumePrefix(ByteReader& ioName, std::string_view inPrefix) {
+  return inPrefix.empty() || (ioName.consume(inPrefix) && ioName.consume(':'));
+}
+
+bool atEndTagOfLeaf(const XltXmlScanner& inScanner, ByteReader inInput) {
+  return inInput.consume("</") && consumePrefix(inInput, inScanner.prefix.view()) &&
+         inInput.consume(KX_getTag(inScanner.leaf).name) && inInput.consume('>');
+}
+
+// Text runs to the next '<'. In a leaf it runs to the leaf's end tag, since some servers do not escape their values.
+SmlResult xmlCharData(const XltXmlScanner& inScanner, ByteReader& ioInput, XltToken& outToken) {
+  const std::string_view all = ioInput.restText();
+  for (size_t size = all.find('<'); size != std::string_view::npos; size = all.find('<', size + 1)) {
+    ByteReader rest = ioInput;
+    const std::string_view text = rest.takeUpTo(size);
+    if (inScanner.leaf != kTagNone && !atEndTagOfLeaf(inScanner, rest)) continue;
+    ioInput = rest;
+    return escapePCData(text, outToken);
+  }
+  return SML_ERR_UNEXPECTED;
+}
+
+// ---- Tags and namespaces ----
+
+struct Tag {
+  std::string_view name;
+  SmlPcdataExtension vocabulary;  // declared, or in force; then where the name was found
+  std::string_view declaredPrefix;
+  XltTagID id;
+};
+
+// Only a tag's first attribute is read, and it must declare a namespace.
+SmlResult readDeclaration(ByteReader& ioInput, Tag& ioTag) {
+  if (ioInput.startsWith(">")) return SML_ERR_OK;
+  Attribute attribute;
+  const SmlResult result = xmlAttribute(ioInput, attribute);
+  if (result != SML_ERR_OK) return result == SML_ERR_MISSING_ELEMENT ? SML_ERR_OK : result;
+  ByteReader name(attribute.name);
+  if (!name.consume("xmlns")) return SML_ERR_XML_SYNTAX;
+  if (name.consume(':')) ioTag.declaredPrefix = name.restText();
+  ioTag.vocabulary = KX_getExtByName(attribute.value);
+  return ioTag.vocabulary != SML_EXT_UNKNOWN ? SML_ERR_OK : SML_ERR_UNKNOWN_NAMESPACE;
+}
+
+// Servers leave out namespace declarations, so a name that is not found is tried once more, in MetInf or SyncML.
+void retryLookup(bool inDeclaresOther, Tag& ioTag) {
+  const bool inSyncML = !inDeclaresOther && ioTag.vocabulary == SML_EXT_METINF;
+  HUX_TRACE(ENGINE, "%sxmlAttribute: attribute %.*s without namespace - search in %s!!!!\n", inDeclaresOther ? "" : " ",
+            static_cast<int>(ioTag.name.size()), ioTag.name.data(), inSyncML ? "standard SyncML codepage" : "METINF");
+  ioTag.vocabulary = inSyncML ? SML_EXT_SYNCML : SML_EXT_METINF;
+  ioTag.id = KX_getTagIDByStringAndExt(ioTag.name, ioTag.vocabulary);
+}
+
+SmlResult lookUp(const XltXmlScanner& inScanner, Tag& ioTag) {
+  const bool declaresOther = ioTag.vocabulary != inScanner.scope.vocabulary;
+  ByteReader name(ioTag.name);
+  if (!consumePrefix(name, declaresOther ? ioTag.declaredPrefix : inScanner.prefix.view())) {
+    return SML_ERR_PREFIX_MISMATCH;
+  }
+  ioTag.id = KX_getTagIDByStringAndExt(name.restText(), ioTag.vocabulary);
+  if (ioTag.id == kTagNone && (!declaresOther || ioTag.declaredPrefix.empty())) retryLookup(declaresOther, ioTag);
+  return ioTag.id != kTagNone ? SML_ERR_OK : SML_ERR_UNKNOWN_TAG;
+}
+
+// Reads a tag's name and declaration. A tag of another vocabulary opens a scope.
+SmlResult xmlTag(XltXmlScanner& ioScanner, XltTokenKind inKind, ByteReader& ioInput, XltToken& outToken) {
+  Tag tag{.vocabulary = ioScanner.scope.vocabulary};
+  if (xmlName(ioInput, &tag.name) != SML_ERR_OK) return SML_ERR_XML_SYNTAX;
+  if (inKind == XltTokenKind::kStart) TYKO_TRY(readDeclaration(ioInput, tag));
+  TYKO_TRY(lookUp(ioScanner, tag));
+  if (tag.vocabulary != ioScanner.scope.vocabulary) {
+    ioScanner.previousScope = std::exchange(ioScanner.scope, {tag.vocabulary, tag.id});
+    ioScanner.prefix.clear();
+    if (!tag.declaredPrefix.empty() && !ioScanner.prefix.assign(tag.declaredPrefix)) return SML_ERR_NO_MEMORY;
+  }
+  outToken.setTag(inKind, tag.id, tag.vocabulary);
+  return SML_ERR_OK;
+}
+
+SmlResult xmlStartTag(XltXmlScanner& ioScanner, ByteReader& ioInput, XltToken& outToken) {
+  TYKO_TRY(xmlTag(ioScanner, XltTokenKind::kStart, ioInput, outToken));
+  std::string_view rest;
+  if (!ioInput.consume('>') && !ioInput.takeUntil('>', &rest)) return SML_ERR_END_OF_BUFFER;
+  if (rest.ends_with('/')) outToken.kind = XltTokenKind::kEmpty;
+  ioScanner.leaf = KX_getTag(outToken.tag).leaf ? outToken.tag : kTagNone;
+  return SML_ERR_OK;
+}
+
+SmlResult xmlEndTag(XltXmlScanner& ioScanner, ByteReader& ioInput, XltToken& outToken) {
+  TYKO_TRY(xmlTag(ioScanner, XltTokenKind::kEnd, ioInput, outToken));
+  ioInput.skipBlanks();
+  if (!ioInput.consume('>')) return SML_ERR_XML_SYNTAX;
+  if (ioScanner.scope.tag == outToken.tag) {
+    ioScanner.scope = std::exchange(ioScanner.previousScope, {});
+    ioScanner.prefix.clear();
+  }
+  ioScanner.leaf = kTagNone;
+  return SML_ERR_OK;
+}
+
+}  // namespace
+
+SmlResult KX_xltDecXmlInit(ByteReader& ioInput) {
+  if (ioInput.consume("<?xml")) TYKO_TRY(xmlXMLDecl(ioInput));
+  TYKO_TRY(xmlSkipComments(ioInput));
+  return ioInput.consume("<!DOCTYPE") ? xmlDocTypeDecl(ioInput) : SML_ERR_OK;
+}
+
+SmlResult KX_xltDecXmlNextToken(XltXmlScanner& ioScanner, ByteReader& ioInput, XltToken& outToken) {
+  TYKO_TRY(xmlSkipComments(ioInput));
+  if (ioInput.atEnd()) return SML_ERR_END_OF_BUFFER;
+  if (ioInput.consume("</")) return xmlEndTag(ioScanner, ioInput, outToken);
+  if (ioInput.consume("<![CDATA[")) {
+    std::string_view text;
+    return ioInput.takeUntil("]]>", &text) ? outToken.setContent(SML_PCDATA_CDATA, text) : SML_ERR_END_OF_BUFFER;
+  }
+  return ioInput.consume('<') ? xmlStartTag(ioScanner, ioInput, outToken) : xmlCharData(ioScanner, ioInput, outToken);
+}

@@ -1,0 +1,37 @@
+// The lowest layer of the encoder: tags and content in XML or WBXML. Every function gives SML_ERR_BUFFER_FULL when its
+// bytes do not fit. In size-only mode the output is a counting writer, so both modes run the same code.
+#pragma once
+
+#include "tyko_utl_cursor.h"
+#include "xlttags.h"
+
+// What one step of the encoder hands to the next.
+struct XltDocument {
+  SmlEncoding encoding;  // WBXML or XML
+  SmlVersion version;
+  uint8_t codePage = 0;
+  int32_t endTagSize = 0;  // the bytes that closing all open elements takes
+};
+
+// The state of one step. It works on a copy of the document's state, so a step that fails changes nothing.
+struct XltBufMgr {
+  tyko::ByteWriter& output;
+  XltDocument document;
+  SmlPcdataExtension enclosing = SML_EXT_SYNCML;  // XML: a tag of another vocabulary declares its namespace
+};
+
+enum class XltTagKind { kEnd, kStart, kEmpty };
+
+SmlResult KX_xltAddToBuffer(std::string_view inBytes, XltBufMgr& ioState);
+SmlResult KX_xltGenerateTag(XltTagID inTag, XltTagKind inKind, XltBufMgr& ioState);
+
+// The header of a document whose string table is its formal public identifier. Public id 0 refers to that text.
+SmlResult KX_wbxmlWriteHeader(uint32_t inPublicId, std::string_view inFpi, XltBufMgr& ioState);
+SmlResult KX_wbxmlWriteInlineString(std::string_view inText, XltBufMgr& ioState);
+
+// The token and the length of opaque data, whose bytes must follow.
+SmlResult KX_wbxmlStartOpaque(uint32_t inLength, XltBufMgr& ioState);
+
+// Neither lets the content end its element: what a CDATA section cannot hold is written as escaped text.
+SmlResult KX_xmlWriteText(std::string_view inText, XltBufMgr& ioState);
+SmlResult KX_xmlWriteCdata(std::string_view inText, XltBufMgr& ioState);
