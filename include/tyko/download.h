@@ -44,6 +44,11 @@ TYKO_API TYKO_Error TYKO_triggerDLSession(const char* inUrlNode, TYKO_DLPromptFu
                                           TYKO_SessionContext* inContext);
 TYKO_API TYKO_Error TYKO_notifyDLSessionProceed(void);
 
+/* The download add-on. Creating it switches the alternative download mode on (TYKO_Config_setAlternativeDL), also while
+ * the engine runs; TYKO_ERR_INVALID_STATE without an engine. Destroying it does nothing: the mode stays on. */
+TYKO_API TYKO_Error TYKO_RUK_create(void);
+TYKO_API void TYKO_RUK_destroy(void);
+
 TYKO_END_DECLS
 
 #endif /* TYKO_DOWNLOAD_H_ */

@@ -1,0 +1,207 @@
+// The download's state machine.
+#include "omadl.h"
+
+#include <algorithm>
+
+#include "hux_context.h"
+#include "omadl_state.h"
+#include "tyko/trigger.h"
+#include "tyko_comm.h"
+
+using namespace tyko;
+using namespace tyko::dl;
+
+namespace {
+
+// The observer's context word: a label, never read.
+constexpr uintptr_t kObserverContext = 2;
+
+void reportState(TYKO_SessionState inState, TYKO_Error inError) {
+  HUX_TRG_sessionStateChange(TYKO_SESSION_TYPE_DOWNLOAD, inState, inError, 0);
+}
+
+// The setting's name says the opposite of what it does: with it on, failures are notified too.
+bool notifiesEveryOutcome() { return TYKO_Config_getInstallNotifySuccessOnly() != 0; }
+
+TYKO_Error initConnection(DlState& ioState) {
+  const TYKO_CommParams& settings = *TYKO_Comm_getDlParams();
+  const TYKO_Comm_PL_ConnParams params{settings.proxy, settings.userAgent, settings.proxyAuthLevel,
+                                       settings.proxyUsernamePassword, settings.connTimeoutMS};
+  const TYKO_Comm_PL_ConnObserver observer{reinterpret_cast<void*>(kObserverContext), TYKO_notifyCommOpened,
+                                           TYKO_notifyCommTransport, TYKO_notifyCommBroken, TYKO_notifyCommBrokenEx};
+  TYKO_Comm_PL_ConnContext* context = nullptr;
+  const TYKO_Error result = TYKO_Comm_PL_Conn_init(&context, &observer, &params);
+  ioState.connContext.reset(context);
+  return result;
+}
+
+TYKO_Error sendRequest(DlState& ioState) {
+  if (ioState.state == HUL_STATE_RECEIVE_OBJECT) return TYKO_ERR_OPERATION_FAILED;
+  if (ioState.state == HUL_STATE_GET_DD && isAlternativeMode()) getResumeInfo(ioState);
+  if (!canResume(ioState)) ioState.offset = 0;
+  ByteBuffer request;
+  TYKO_TRY(createRequest(ioState, request));
+  return TYKO_Comm_PL_Conn_send(ioState.connContext.get(), ioState.connId, request.data(), request.size());
+}
+
+TYKO_Error retry(DlState& ioState) {
+  if (ioState.state == HUL_STATE_RECEIVE_OBJECT) ioState.state = HUL_STATE_GET_OBJECT;
+  ++ioState.retries;
+  const TYKO_Error result = openConn(ioState, currentURL(ioState));
+  HUX_TRACE(DOWNLOAD, "HUX_omadlBroken: retry (0x%x, %d)\n", result, ioState.connId);
+  return result;
+}
+
+}  // namespace
+
+namespace tyko::dl {
+
+bool isAlternativeMode() { return TYKO_Config_getAlternativeDL() != 0; }
+
+const char* getObjectURL(const DlState& inState) { return (inState.objectURI ? inState.objectURI : inState.url).get(); }
+
+const char* currentURL(const DlState& inState) {
+  if (inState.state == HUL_STATE_GET_DD) return inState.url.get();
+  return inState.state == HUL_STATE_INSTALL_NOTIFY ? inState.installNotifyURI.get() : getObjectURL(inState);
+}
+
+TYKO_Error openConn(DlState& ioState, const char* inUrl) {
+  closeCurrConn(ioState);
+  if (!http::isSafeUrl(inUrl)) return TYKO_ERR_BAD_URL;
+  ioState.requestSent = false;
+  const TYKO_Error result = TYKO_Comm_PL_Conn_open(ioState.connContext.get(), &ioState.connId, inUrl);
+  if (result == TYKO_ERR_OK) return ioState.connId != TYKO_CONN_ID_NONE ? TYKO_ERR_OK : TYKO_ERR_INVALID_INPUT;
+  closeCurrConn(ioState);
+  return result;
+}
+
+void closeCurrConn(DlState& ioState) {
+  if (ioState.connId == TYKO_CONN_ID_NONE) return;
+  TYKO_Comm_PL_Conn_close(ioState.connContext.get(), std::exchange(ioState.connId, TYKO_CONN_ID_NONE));
+}
+
+TYKO_Error receivePiece(DlState& ioState, std::span<char> outRoom, uint32_t& outLength) {
+  const auto room = static_cast<int32_t>(outRoom.size());
+  int32_t length = 0;
+  TYKO_TRY(TYKO_Comm_PL_Conn_receive(ioState.connContext.get(), ioState.connId, outRoom.data(), room, &length));
+  outLength = std::clamp(length, 0, room);
+  return TYKO_ERR_OK;
+}
+
+TYKO_Error startDownloadObject(DlState& ioState) {
+  if (const TYKO_Error error = openConn(ioState, getObjectURL(ioState))) {
+    return reportStatus(ioState, HUL_STATUS_LOADER_ERROR, error);
+  }
+  ioState.state = HUL_STATE_GET_OBJECT;
+  ioState.error = TYKO_ERR_OK;
+  ioState.retries = 0;
+  // In the alternative mode the HEAD has settled the resume point.
+  if (!isAlternativeMode()) getResumeInfo(ioState);
+  return TYKO_ERR_OK;
+}
+
+TYKO_Error reportStatus(DlState& ioState, HUL_DlotaStatus inStatus, TYKO_Error inError) {
+  ioState.statusIndex = inStatus;
+  ioState.error = inError;
+  if (!ioState.installNotifyURI || (inError != TYKO_ERR_OK && !notifiesEveryOutcome())) {
+    completeSession(ioState, inError);
+    return TYKO_ERR_OK;
+  }
+  const TYKO_Error result = openConn(ioState, ioState.installNotifyURI.get());
+  if (result == TYKO_ERR_OK) {
+    ioState.state = HUL_STATE_INSTALL_NOTIFY;
+    ioState.retries = 0;
+    return TYKO_ERR_OK;
+  }
+  // The outcome stands when the connection cannot be had, but a URL that we refuse is the descriptor's fault.
+  completeSession(ioState, inError == TYKO_ERR_OK && result == TYKO_ERR_BAD_URL ? result : inError);
+  return notifiesEveryOutcome() ? TYKO_ERR_OK : result;
+}
+
+TYKO_Error completeSession(DlState& ioState, TYKO_Error inError) {
+  closeCurrConn(ioState);
+  // Hosts that have every outcome notified leave its judgement to the server: to them the download has completed.
+  const TYKO_Error error = ioState.state == HUL_STATE_INSTALL_NOTIFY && notifiesEveryOutcome() ? TYKO_ERR_OK : inError;
+  reportState(error == TYKO_ERR_OK ? TYKO_SESSION_STATE_COMPLETED : TYKO_SESSION_STATE_ABORTED, error);
+  HUX_Context_setDlState(nullptr);
+  destroy(&ioState);
+  return inError;
+}
+
+}  // namespace tyko::dl
+
+TYKO_Error HUL_download(const char* inUrl) {
+  auto record = make<DlState>();
+  if (!record || !assignText(record->url, orEmpty(inUrl))) return TYKO_ERR_NO_MEMORY;
+  DlState& state = *record.release();
+  HUX_Context_setDlState(&state);
+  reportState(TYKO_SESSION_STATE_STARTED, TYKO_ERR_OK);
+  TYKO_Error result = initConnection(state);
+  if (result == TYKO_ERR_OK) result = openConn(state, state.url.get());
+  return result == TYKO_ERR_OK ? result : completeSession(state, result);
+}
+
+bool HUL_ownsConnection(int32_t inConnId) {
+  const DlState* state = HUX_Context_getDlState();
+  return state != nullptr && state->connId == inConnId && inConnId != TYKO_CONN_ID_NONE;
+}
+
+TYKO_Error HUL_onOpened() {
+  DlState& state = *HUX_Context_getDlState();
+  if (state.requestSent) return TYKO_ERR_INVALID_INPUT;
+  if (const TYKO_Error error = sendRequest(state)) return completeSession(state, error);
+  state.requestSent = true;
+  state.bytesInBuf = 0;
+  state.headerLen = 0;
+  return TYKO_ERR_OK;
+}
+
+TYKO_Error HUL_onReceived() {
+  DlState& state = *HUX_Context_getDlState();
+  if (!state.requestSent) return TYKO_ERR_OK;
+  return state.state == HUL_STATE_RECEIVE_OBJECT ? recvObjectBodyData(state) : recvHeaderData(state);
+}
+
+TYKO_Error HUL_onBroken(TYKO_Error inError) {
+  DlState& state = *HUX_Context_getDlState();
+  closeCurrConn(state);
+  if (inError == TYKO_ERR_OK && state.state == HUL_STATE_INSTALL_NOTIFY) {
+    // The server has the notification and hangs up without a word.
+    completeSession(state, state.error);
+    return TYKO_ERR_OK;
+  }
+
+  // Anywhere else an orderly close has cut a response short.
+  const TYKO_Error error = inError != TYKO_ERR_OK ? inError : TYKO_ERR_COMMS_NON_FATAL;
+  TYKO_Error reopenResult = TYKO_ERR_OK;
+  if (TYKO_UTL_ERR_isCommsErrorNonFatal(error) && state.retries < TYKO_Config_getMaxNetRetries()) {
+    reopenResult = retry(state);
+    if (reopenResult == TYKO_ERR_OK) return TYKO_ERR_OK;
+  }
+  if (state.state == HUL_STATE_GET_OBJECT || state.state == HUL_STATE_RECEIVE_OBJECT) {
+    return reportStatus(state, HUL_STATUS_LOSS_OF_SERVICE, error);
+  }
+  completeSession(state, error);
+  return reopenResult;
+}
+
+TYKO_Error HUL_onContinue() {
+  DlState* state = HUX_Context_getDlState();
+  // Going on before the descriptor has come would store the descriptor as the object.
+  if (state == nullptr || (state->state == HUL_STATE_GET_DD && state->connId != TYKO_CONN_ID_NONE)) {
+    return TYKO_ERR_INVALID_STATE;
+  }
+  return startDownloadObject(*state);
+}
+
+void HUL_onAbort(bool inUserCancelled) {
+  DlState* state = HUX_Context_getDlState();
+  if (state == nullptr) return;
+  const bool isCancelled = inUserCancelled || state->error == TYKO_ERR_CANCELLED;
+  reportStatus(*state, inUserCancelled ? HUL_STATUS_USER_CANCELLED : HUL_STATUS_DEVICE_ABORTED,
+               isCancelled ? TYKO_ERR_CANCELLED : TYKO_ERR_SESSION_STOPPED);
+}
+
+void HUL_term() {
+  if (DlState* state = HUX_Context_getDlState()) completeSession(*state, TYKO_ERR_SESSION_STOPPED);
+}

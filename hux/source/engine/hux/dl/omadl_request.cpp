@@ -1,0 +1,84 @@
+// The download's requests.
+#include "omadl_state.h"
+#include "tyko_comm.h"
+
+namespace tyko::dl {
+namespace {
+
+using http::appendField;
+
+// By HUL_DlotaStatus.
+constexpr std::string_view kDlotaMessages[] = {
+    "900 Success",           "901 Insufficient memory", "902 User cancelled",
+    "903 Loss of Service",   "905 Attribute mismatch",  "906 Invalid descriptor",
+    "951 Invalid DDVersion", "952 Device Aborted",      "953 Non-Acceptable Content",
+    "954 Loader Error",
+};
+
+const char* basicCredential(int32_t inLevel, const char* inCredential) {
+  return inLevel == TYKO_HTTP_AUTH_BASIC ? inCredential : nullptr;
+}
+
+// The lines that every request begins with.
+TYKO_Error createHttpRequest(ByteBuffer& outRequest, std::string_view inMethod, std::string_view inUrl) {
+  const auto url = http::splitUrl(inUrl);
+  if (!url || url->path.empty()) return TYKO_ERR_BAD_URL;
+  const TYKO_CommParams& settings = *TYKO_Comm_getDlParams();
+  const bool isAbsolute = settings.proxy != nullptr || TYKO_Config_getIsOMADLAbsoluteURL() != 0;
+  TYKO_TRY(appendField(outRequest, inMethod, isAbsolute ? inUrl : url->path,
+                       " HTTP/1.1\r\n"
+                       "Cache-Control: no-cache\r\n"
+                       "Connection: close\r\n"
+                       "Accept-Language: en\r\n"
+                       "Accept-Charset: utf-8\r\n"));
+  TYKO_TRY(appendField(outRequest, "User-Agent: ", orEmpty(settings.userAgent)));
+  TYKO_TRY(appendField(outRequest, "Host: ", url->host));
+  return http::appendAuthorization(outRequest, *url, basicCredential(settings.authLevel, settings.userNamePassword),
+                                   basicCredential(settings.proxyAuthLevel, settings.proxyUsernamePassword));
+}
+
+TYKO_Error createDdRequest(ByteBuffer& outRequest, const DlState& inState) {
+  TYKO_TRY(createHttpRequest(outRequest, "GET ", currentURL(inState)));
+  return orNoMemory(outRequest.append("Accept: application/vnd.oma.dd+xml, */* \r\n\r\n"));
+}
+
+TYKO_Error appendResumeFields(ByteBuffer& ioRequest, const DlState& inState) {
+  TYKO_TRY(appendField(ioRequest, "Range: bytes=", DecimalText(inState.offset).view(), "-\r\n"));
+  if (isNullOrEmpty(inState.validator.get())) return TYKO_ERR_OK;
+  const char* name = isAlternativeMode() ? "If-Unmodified-Since: " : usesIfRange(inState) ? "If-Range: " : "If-Match: ";
+  return appendField(ioRequest, name, inState.validator.get());
+}
+
+TYKO_Error createObjRequest(ByteBuffer& outRequest, const DlState& inState, std::string_view inMethod) {
+  TYKO_TRY(createHttpRequest(outRequest, inMethod, currentURL(inState)));
+  TYKO_TRY(orNoMemory(outRequest.append("Accept: */*\r\n")));
+  if (inState.offset > 0) TYKO_TRY(appendResumeFields(outRequest, inState));
+  return orNoMemory(outRequest.append(http::kLineEnd));
+}
+
+TYKO_Error createNotifyRequest(ByteBuffer& outRequest, const DlState& inState) {
+  TYKO_TRY(createHttpRequest(outRequest, "POST ", currentURL(inState)));
+  const std::string_view message = kDlotaMessages[inState.statusIndex];
+  const DecimalText length(static_cast<uint32_t>(message.size()));
+  return orNoMemory(outRequest.appendAll({"Accept: */*\r\nContent-Length: ", length.view(), "\r\n\r\n", message}));
+}
+
+TYKO_Error createRequestOfState(const DlState& inState, ByteBuffer& outRequest) {
+  if (inState.state == HUL_STATE_INSTALL_NOTIFY) return createNotifyRequest(outRequest, inState);
+  if (inState.state == HUL_STATE_GET_OBJECT) return createObjRequest(outRequest, inState, "GET ");
+  return isAlternativeMode() ? createObjRequest(outRequest, inState, "HEAD ") : createDdRequest(outRequest, inState);
+}
+
+}  // namespace
+
+bool usesIfRange(const DlState& inState) {
+  return inState.offset > 0 && !isNullOrEmpty(inState.validator.get()) && !isAlternativeMode() &&
+         TYKO_Config_getIfRangeInsteadOfIfMatch() != 0;
+}
+
+TYKO_Error createRequest(const DlState& inState, ByteBuffer& outRequest) {
+  TYKO_TRY(createRequestOfState(inState, outRequest));
+  return outRequest.size() <= DlState::kBufferSize ? TYKO_ERR_OK : TYKO_ERR_BAD_URL;
+}
+
+}  // namespace tyko::dl

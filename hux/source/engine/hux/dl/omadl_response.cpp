@@ -1,0 +1,192 @@
+// What each state of the download makes of a response header.
+#include <algorithm>
+
+#include "omadl_state.h"
+#include "tyko/config.h"
+#include "tyko_downloader.h"
+
+namespace tyko::dl {
+namespace {
+
+using http::ResponseHeader;
+
+// A response can end the download while the step that read it has succeeded.
+TYKO_Error endOnResponse(DlState& ioState, TYKO_Error inError) {
+  completeSession(ioState, inError);
+  return TYKO_ERR_OK;
+}
+
+bool isAccepted(const DlState& inState, uint32_t inStatus) {
+  return inStatus == http::kStatusOk || (inStatus == http::kStatusPartialContent && inState.offset > 0);
+}
+
+TYKO_Error errorOfStatus(uint32_t inStatus) {
+  return inStatus == http::kStatusUnauthorized ? TYKO_ERR_AUTHENTICATION_FAILED : TYKO_ERR_COMMS_HTTP_ERROR;
+}
+
+// Whether the stored bytes are no beginning of what the server has now.
+bool refusesResume(const DlState& inState, const ResponseHeader& inHeader) {
+  const uint32_t status = inHeader.status();
+  if (status == http::kStatusPreconditionFailed) return true;
+  if (inState.offset == 0) return false;
+  if (status == http::kStatusRangeNotSatisfiable) return true;
+  // A server that ignores our condition still gives itself away by its ETag.
+  const auto tag = inHeader.field("ETag:");
+  const std::string_view ours = trimBlanks(orEmpty(inState.validator.get()));
+  return status == http::kStatusPartialContent && !isAlternativeMode() && tag && !ours.empty() &&
+         trimBlanks(*tag) != ours;
+}
+
+// False when the download has gone back to byte 0 for that reason before.
+bool restartFromScratch(DlState& ioState) {
+  HUX_TRACE(DOWNLOAD, "Got object changed from server, restarting object download from scratch!\n");
+  forgetResumePoint(ioState);
+  return !std::exchange(ioState.restarted, true);
+}
+
+bool checkIfDDContentType(const ResponseHeader& inHeader) {
+  const auto field = inHeader.field("Content-Type:");
+  if (!field) {
+    HUX_TRACE(DOWNLOAD, "Content-Type field is missing from HTTP response header\n");
+    return false;
+  }
+  const std::string_view type = trimBlanks(*field);
+  const bool isDD = type.starts_with("application/vnd.oma.dd+xml") || type.starts_with("application/vnd.oma.dd2+xml");
+  HUX_TRACE(DOWNLOAD, "Content Type is %sa DD content type\n", isDD ? "" : "not ");
+  return isDD;
+}
+
+TYKO_Error askForConfirmation(DlState& ioState) {
+  closeCurrConn(ioState);
+  return TYKO_Downloader_confirmDownload() ? startDownloadObject(ioState) : TYKO_ERR_OK;
+}
+
+// Without a descriptor the object's size is what its first response announces, plus the bytes that it leaves out.
+bool takeSizeFromHeader(DlState& ioState, const ResponseHeader& inHeader) {
+  const uint32_t skipped = inHeader.status() == http::kStatusPartialContent ? ioState.offset : 0;
+  const uint32_t length = inHeader.contentLength().value_or(0);
+  if (length > UINT32_MAX - skipped) return false;
+  ioState.size = length != 0 ? skipped + length : 0;
+  TYKO_Downloader_setDdAttribute("size", DecimalText(ioState.size).c_str());
+  return true;
+}
+
+TYKO_Error parseDD(DlState& ioState, std::span<char> ioText) {
+  closeCurrConn(ioState);
+  HUX_TRACE(DOWNLOAD, "DD len=%zu\n", ioText.size());
+  DownloadDescriptor descriptor;
+  if (!OMADL_parseDD(ioText, descriptor)) {
+    HUX_TRACE(DOWNLOAD, "parseDD: Failed\n");
+    HUX_TRACE(DOWNLOAD, "Failed to parse DD!\n");
+    return endOnResponse(ioState, TYKO_ERR_DL_BAD_DESCRIPTOR);
+  }
+  HUX_TRACE(DOWNLOAD, "parseDD: Success!\n");
+  ioState.size = descriptor.size;
+  if (!assignText(ioState.installNotifyURI, descriptor.text[TYKO_DD_INSTALL_NOTIFY_URI]) ||
+      !assignText(ioState.objectURI, descriptor.text[TYKO_DD_OBJECT_URI])) {
+    return reportStatus(ioState, HUL_STATUS_INSUFFICIENT_MEMORY, TYKO_ERR_NO_MEMORY);
+  }
+  const Verdict verdict = checkDD(ioState, descriptor);
+  if (verdict.error != TYKO_ERR_OK) return reportStatus(ioState, verdict.status, verdict.error);
+  return askForConfirmation(ioState);
+}
+
+// Takes the framing out of what the buffer holds from `inStart` on.
+void check_for_chunked_DD(DlState& ioState, uint32_t inStart) {
+  const std::span<char> piece = std::span(ioState.buf).first(ioState.bytesInBuf).subspan(inStart);
+  ioState.bytesInBuf = inStart + static_cast<uint32_t>(ioState.chunks.decode(piece).size());
+}
+
+TYKO_Error gatherDescriptor(DlState& ioState, const ResponseHeader& inHeader, uint32_t inNewBodyStart) {
+  if (ioState.chunked) {
+    check_for_chunked_DD(ioState, inNewBodyStart);
+    if (ioState.chunks.isBroken()) return completeSession(ioState, TYKO_ERR_COMMS_FATAL);
+    if (!ioState.chunks.isComplete()) return TYKO_ERR_OK;
+  }
+  const std::span<char> body = std::span(ioState.buf).first(ioState.bytesInBuf).subspan(ioState.headerLen);
+  return body.size() < inHeader.contentLength().value_or(0) ? TYKO_ERR_OK : parseDD(ioState, body);
+}
+
+TYKO_Error onFirstResponse(DlState& ioState, const ResponseHeader& inHeader, uint32_t inNewBodyStart) {
+  const uint32_t status = inHeader.status();
+  const bool isProbe = isAlternativeMode();
+  HUX_TRACE(DOWNLOAD, "HTTP response code for DD was %u\n", status);
+  if (isProbe && refusesResume(ioState, inHeader) && restartFromScratch(ioState)) {
+    const TYKO_Error result = openConn(ioState, ioState.url.get());
+    return result == TYKO_ERR_OK ? result : completeSession(ioState, result);
+  }
+  if (!isAccepted(ioState, status)) return endOnResponse(ioState, errorOfStatus(status));
+  if (!isProbe && (checkIfDDContentType(inHeader) || TYKO_Config_getPkgURLIsAlwaysDD() != 0)) {
+    return gatherDescriptor(ioState, inHeader, inNewBodyStart);
+  }
+  if (!takeSizeFromHeader(ioState, inHeader)) return endOnResponse(ioState, TYKO_ERR_PACKAGE_TOO_LARGE);
+  // When the URL turns out to be the object's own, nobody is asked.
+  return isProbe ? askForConfirmation(ioState) : startDownloadObject(ioState);
+}
+
+// False when memory is short. A value that could not be sent back counts as none.
+bool takeValidator(DlState& ioState, const ResponseHeader& inHeader) {
+  const auto value = inHeader.field(isAlternativeMode() ? "Date:" : "ETag:");
+  if (!value) return true;
+  ioState.validator.reset();
+  if (!http::isSafeFieldValue(*value)) return true;
+  ioState.validator = copyText(*value);
+  return ioState.validator != nullptr;
+}
+
+TYKO_Error onObjectResponse(DlState& ioState, const ResponseHeader& inHeader) {
+  const uint32_t status = inHeader.status();
+  if (refusesResume(ioState, inHeader) && restartFromScratch(ioState)) return startDownloadObject(ioState);
+  if (!isAccepted(ioState, status)) {
+    HUX_TRACE(DOWNLOAD, "Unexpected HTTP Object response code %u!\n", status);
+    return reportStatus(ioState, HUL_STATUS_LOADER_ERROR, errorOfStatus(status));
+  }
+  if (status == http::kStatusOk) {
+    if (usesIfRange(ioState)) {
+      HUX_TRACE(DOWNLOAD, "Unexpected HTTP Object response code %u!, we expected 206\n", status);
+      forgetResumePoint(ioState);
+      return reportStatus(ioState, HUL_STATUS_ATTRIBUTE_MISMATCH, TYKO_ERR_DL_OBJECT_CHANGED);
+    }
+    ioState.offset = 0;
+  }
+  if (!takeValidator(ioState, inHeader)) {
+    return reportStatus(ioState, HUL_STATUS_INSUFFICIENT_MEMORY, TYKO_ERR_NO_MEMORY);
+  }
+  return beginObjectBody(ioState, inHeader);
+}
+
+TYKO_Error onNotifyResponse(DlState& ioState, uint32_t inStatus) {
+  const bool succeeded = inStatus >= http::kStatusOk && inStatus < http::kStatusMultipleChoices;
+  HUX_TRACE(DOWNLOAD, "reportingStatus %s (%u)\n", succeeded ? "succeeded" : "has failed", inStatus);
+  return endOnResponse(ioState, succeeded || ioState.error != TYKO_ERR_OK ? ioState.error : TYKO_ERR_COMMS_FATAL);
+}
+
+}  // namespace
+
+TYKO_Error recvHeaderData(DlState& ioState) {
+  const uint32_t before = ioState.bytesInBuf;
+  if (before == DlState::kBufferSize) {
+    HUX_TRACE(DOWNLOAD, "recvHeaderData: DD or some chunk is larger than %u bytes\n", DlState::kBufferSize);
+    return completeSession(ioState, TYKO_ERR_COMMS_FATAL);
+  }
+  uint32_t length = 0;
+  if (const TYKO_Error error = receivePiece(ioState, std::span(ioState.buf).subspan(before), length)) {
+    HUX_TRACE(DOWNLOAD, "recvHeaderData: Failed to read\n");
+    return completeSession(ioState, error);
+  }
+  if (length == 0) return TYKO_ERR_OK;
+  ioState.bytesInBuf += length;
+
+  const auto header = ResponseHeader::find({ioState.buf.data(), ioState.bytesInBuf});
+  if (!header) return TYKO_ERR_OK;
+  if (ioState.headerLen == 0) {
+    ioState.headerLen = header->length();
+    ioState.chunked = header->isChunked();
+    ioState.chunks = {};
+  }
+  if (ioState.state == HUL_STATE_GET_DD) return onFirstResponse(ioState, *header, std::max(before, ioState.headerLen));
+  if (ioState.state == HUL_STATE_GET_OBJECT) return onObjectResponse(ioState, *header);
+  return onNotifyResponse(ioState, header->status());
+}
+
+}  // namespace tyko::dl
