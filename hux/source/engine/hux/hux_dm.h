@@ -1,10 +1,9 @@
 // The state machine of a DM session: which triggers it owns, and how it ends. Runs under the engine mutex.
 #pragma once
 
+#include "tyko/extension.h"
 #include "tyko/http.h"
 #include "tyko_utl_buffer.h"
-
-struct TrgInfo;
 
 // A session first exchanges set-up messages, until both sides are authenticated, and then management messages.
 enum HUX_DmSessionState : int32_t {
@@ -30,7 +29,7 @@ struct DmState {
   uint32_t retryCount = 0;  // of the current exchange
   uint32_t setupCount = 0;  // set-up messages built
 
-  tyko::Owned<TrgInfo> info;  // the block that started the session; its texts are the three below
+  TrgInfo info{};  // the block that started the session; its texts are the three below
   tyko::OwnedText uri;
   tyko::OwnedText alertType;
   tyko::OwnedText correlator;

@@ -7,10 +7,6 @@
 
 struct SESS_SessionData;
 
-// The requester that passes every access check.
-inline constexpr char kEngineRights[] = "";
-
-inline constexpr char kDm112AccountRoot[] = "./SyncML/DMAcc";
 inline constexpr char kDm112ConnectionRoot[] = "./SyncML/Con";
 
 // The AAuthLevel of the credentials with which the client, and the server, prove themselves.
@@ -55,6 +51,9 @@ struct SESS_Credentials {
 };
 
 TYKO_Error SESS_getCredentials(SESS_SessionData& ioSession, SESS_Side inSide, SESS_Credentials& outCredentials);
+
+// The name alone, from the tree.
+TYKO_Error SESS_getCredentialName(const SESS_SessionData& inSession, SESS_Side inSide, tyko::ByteBuffer& outName);
 
 // The nonce of that side's digests, as raw bytes.
 TYKO_Error SESS_getAccountNonce(const SESS_SessionData& inSession, SESS_Side inSide, tyko::ByteBuffer& outNonce);

@@ -19,13 +19,26 @@ struct SESS_Context {
   Vector<SessMO> objects;  // oldest first
   bool credValid407 = false;
   SESS_Pkg1ReplaceItemsCreator createPkg1ReplaceItems = nullptr;
-  SESS_CPObserver cpObserver = nullptr;
+  TYKO_CPObserver cpObserver = nullptr;
   ByteBuffer conNodeUri;
 };
 
 using Slot = ContextSlot<SESS_Context, TYKO_CONTEXT_SESSION>;
 
 }  // namespace
+
+void freeGenericAlertList(TYKO_GenericAlert* inAlerts) {
+  while (inAlerts != nullptr) {
+    const Owned<TYKO_GenericAlert> alert(std::exchange(inAlerts, inAlerts->next));
+    TYKO_PL_free(alert->correlator);
+    while (alert->items != nullptr) {
+      const Owned<TYKO_GenericAlertItem> item(std::exchange(alert->items, alert->items->next));
+      for (char* text : {item->source, item->data, item->type, item->format, item->mark, item->target}) {
+        TYKO_PL_free(text);
+      }
+    }
+  }
+}
 
 TYKO_Error SESS_Context_create() { return Slot::create(); }
 
@@ -74,11 +87,11 @@ TYKO_Error SESS_Context_createPkg1ReplaceItems(SessReplaceContents& outContents)
   return create != nullptr ? create(outContents) : TYKO_ERR_OK;
 }
 
-void SESS_Context_registerCPObserver(SESS_CPObserver inObserver) {
+void SESS_Context_registerCPObserver(TYKO_CPObserver inObserver) {
   if (SESS_Context* context = Slot::get()) context->cpObserver = inObserver;
 }
 
-SESS_CPObserver SESS_Context_getCPObserver() { return Slot::get()->cpObserver; }
+TYKO_CPObserver SESS_Context_getCPObserver() { return Slot::get()->cpObserver; }
 
 TYKO_Error SESS_init(const TrgInfo& inInfo) { return SESS_Context_getVTable().init(inInfo); }
 

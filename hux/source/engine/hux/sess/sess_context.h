@@ -4,9 +4,10 @@
 
 #include "sess_data.h"
 #include "sess_queue.h"
+#include "tyko/bootstrap.h"
 #include "tyko/inbox.h"
 
-struct SmlResults;
+struct SESS_OutResults;
 struct SmlStatus;
 struct TrgInfo;
 
@@ -41,7 +42,7 @@ struct SESS_VTable {
   TYKO_Error (*validateCmd)(SESS_SessionData&, const SessCmd&);
   TYKO_Error (*prepareAlertCmd)(SESS_SessionData&, uint32_t inCode, const char* inTarget);
   TYKO_Error (*preparePkg1)(SESS_SessionData&);
-  TYKO_Error (*prepareResult)(SESS_SessionData&, const SessCmd&, SmlResults&);
+  TYKO_Error (*prepareResult)(SESS_SessionData&, const SessCmd&, SESS_OutResults&);
   TYKO_Error (*prepareResultQ)(SESS_SessionData&);
   uint32_t (*protoToSmlVersion)();
   TYKO_Error (*verifyProtocol)(const char*);
@@ -66,8 +67,6 @@ struct SessReplaceItem {
 // One list of leaves for each Replace of package 1.
 using SessReplaceContents = tyko::Vector<tyko::Vector<SessReplaceItem>>;
 using SESS_Pkg1ReplaceItemsCreator = TYKO_Error (*)(SessReplaceContents& outContents);
-
-using SESS_CPObserver = TYKO_Error (*)(const char* inPath, const char* inValue, bool inIsW7);
 
 // TYKO_ERR_INVALID_CALL when it exists already, or TYKO_ERR_NO_MEMORY.
 TYKO_Error SESS_Context_create();
@@ -99,8 +98,8 @@ void SESS_Context_destroyMOList();
 // The two setters do nothing without the context.
 void SESS_Context_setPkg1ReplaceItemsCreator(SESS_Pkg1ReplaceItemsCreator inCreator);
 TYKO_Error SESS_Context_createPkg1ReplaceItems(SessReplaceContents& outContents);
-void SESS_Context_registerCPObserver(SESS_CPObserver inObserver);
-SESS_CPObserver SESS_Context_getCPObserver();
+void SESS_Context_registerCPObserver(TYKO_CPObserver inObserver);
+TYKO_CPObserver SESS_Context_getCPObserver();
 
 // Start and end a DM or bootstrap session through the table. The end may be called without a start, or twice.
 TYKO_Error SESS_init(const TrgInfo& inInfo);

@@ -4,15 +4,17 @@
 #include "md5.h"
 #include "sess_commands.h"
 #include "sess_largeobj.h"
+#include "tyko/session.h"
 
-// The account's names and secrets, each read from the tree once. A server that replaces one does not thereby lock
+// One side's name and secret, read from the tree once in a session. A server that replaces them does not thereby lock
 // itself out of the session that is running.
-struct SESS_CredentialCache {
-  std::optional<tyko::ByteBuffer> clientName;
-  std::optional<tyko::ByteBuffer> clientSecret;
-  std::optional<tyko::ByteBuffer> serverName;
-  std::optional<tyko::ByteBuffer> serverSecret;
+struct SESS_CachedCredentials {
+  tyko::ByteBuffer name;
+  tyko::ByteBuffer secret;
 };
+
+// Frees the alerts, their items and all their texts.
+void freeGenericAlertList(TYKO_GenericAlert* inAlerts);
 
 struct SESS_SessionData {
   int16_t instanceId = 0;  // of the toolkit; 0 when there is none
@@ -27,7 +29,11 @@ struct SESS_SessionData {
   std::optional<uint16_t> port;  // goes into the URL; none once the server has sent a RespURI
   tyko::ByteBuffer userName;
   tyko::OwnedText deviceId;  // null in a bootstrap
-  SESS_CredentialCache credentials;
+  std::optional<SESS_CachedCredentials> clientCredentials;
+  std::optional<SESS_CachedCredentials> serverCredentials;
+
+  // The host gives these only once, but a challenge makes the client repeat package 1.
+  tyko::OwnedBy<TYKO_GenericAlert, freeGenericAlertList> genericAlerts;
 
   // The message being built.
   uint32_t nextMsgId = 1;

@@ -4,6 +4,7 @@
 #include "sess_account.h"
 #include "sess_context.h"
 #include "tree.h"
+#include "tyko/config.h"
 #include "tyko_utl_error.h"
 
 namespace {
@@ -26,7 +27,7 @@ bool isSyncmlSpelling(std::string_view inText, const AuthSpellings& inType) {
 }  // namespace
 
 const char* SESS_accountRoot(SESS_Layout inLayout) {
-  return inLayout == SESS_Layout::kDm112 ? kDm112AccountRoot : HUX_Context_getAccRoot();
+  return inLayout == SESS_Layout::kDm112 ? TYKO_DM_112_ACCOUNT_ROOT : HUX_Context_getAccRoot();
 }
 
 SESS_Layout SESS_activeLayout() {

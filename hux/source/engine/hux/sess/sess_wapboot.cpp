@@ -107,7 +107,7 @@ struct Mapping {
 };
 
 void tellObserver(const char* inPath, const char* inValue, bool inIsW7) {
-  if (const SESS_CPObserver observer = SESS_Context_getCPObserver()) observer(inPath, inValue, inIsW7);
+  if (const TYKO_CPObserver observer = SESS_Context_getCPObserver()) observer(inPath, inValue, inIsW7);
 }
 
 // Replaces what follows the path's first `inKept` characters.
@@ -185,7 +185,7 @@ struct Provisioning {
 
 // Two accounts of one name do not fit below a root that both versions share.
 bool wantsBothLayouts() {
-  if (TREE_relativePath(HUX_Context_getAccRoot()) == TREE_relativePath(kDm112AccountRoot)) return false;
+  if (TREE_relativePath(HUX_Context_getAccRoot()) == TREE_relativePath(TYKO_DM_112_ACCOUNT_ROOT)) return false;
   return TYKO_Config_isDmAccountsLocked() || !TYKO_Config_getDMVersionExclusive();
 }
 

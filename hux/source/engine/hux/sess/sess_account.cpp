@@ -1,0 +1,182 @@
+#include "sess_account.h"
+
+#include "sess_context.h"
+#include "tman.h"
+#include "tyko/config.h"
+#include "tyko_utl_error.h"
+
+using namespace tyko;
+
+namespace {
+
+// Where an account keeps the credentials of one side.
+struct CredentialLeaves {
+  const char* name112;
+  const char* secret112;
+  const char* nonce112;
+  const char* level;         // of its AppAuth entry in DM 1.2
+  const char* fallbackName;  // the DM 1.2 leaf that stands in for a missing AAuthName
+};
+
+constexpr CredentialLeaves kClientLeaves = {"UserName", "ClientPW", "ClientNonce", kClientLevel, "Name"};
+constexpr CredentialLeaves kServerLeaves = {"ServerId", "ServerPW", "ServerNonce", kServerLevel, "ServerID"};
+
+const CredentialLeaves& leavesOf(SESS_Side inSide) {
+  return inSide == SESS_Side::kClient ? kClientLeaves : kServerLeaves;
+}
+
+TYKO_Error joinPath(std::string_view inParent, std::string_view inChild, ByteBuffer& outPath) {
+  outPath.clear();
+  return orNoMemory(outPath.appendAll({inParent, "/", inChild}));
+}
+
+// The full path of the child at that position below `inParent`/`inNode`.
+TYKO_Error getEntry(const char* inParent, const char* inNode, uint32_t inPosition, ByteBuffer& outPath) {
+  TYKO_TRY(joinPath(inParent, inNode, outPath));
+  const TREE_Node* node = TREE_findNode(outPath.c_str());
+  const TREE_Node* entry = node != nullptr ? node->firstChild : nullptr;
+  for (; entry != nullptr && inPosition > 0; --inPosition) entry = entry->nextSibling;
+  if (entry == nullptr) return TYKO_ERR_NODE_MISSING;
+  return orNoMemory(outPath.appendAll({"/", entry->name.get()}));
+}
+
+TYKO_Error getFirstEntryValue(const char* inParent, const char* inNode, const char* inLeaf, ByteBuffer& outValue) {
+  outValue.clear();
+  ByteBuffer entry;
+  TYKO_TRY(getFirstEntry(inParent, inNode, entry));
+  return fetchAccountValue(entry.c_str(), inLeaf, outValue);
+}
+
+// Reads a credential leaf in the layout of the session's protocol.
+TYKO_Error fetchCredentialLeaf(const SESS_SessionData& inSession, const char* inLeaf112, const char* inLevel,
+                               const char* inLeaf12, ByteBuffer& outValue) {
+  bool isDm112 = false;
+  TYKO_TRY(SESS_speaksDm112(isDm112));
+  const char* account = inSession.accountPath.c_str();
+  return isDm112 ? fetchAccountValue(account, inLeaf112, outValue)
+                 : getAuthAccountValue(inLevel, inLeaf12, account, outValue);
+}
+
+}  // namespace
+
+TYKO_Error fetchTreeValue(const char* inPath, ByteBuffer& outValue) {
+  const TYKO_Error result = TMAN_readValue(TMAN_APPLICATION, inPath, outValue);
+  if (result != TYKO_ERR_OK) outValue.clear();
+  return result;
+}
+
+TYKO_Error fetchAccountValue(const char* inAccount, const char* inLeaf, ByteBuffer& outValue) {
+  outValue.clear();
+  ByteBuffer path;
+  TYKO_TRY(joinPath(inAccount, inLeaf, path));
+  return fetchTreeValue(path.c_str(), outValue);
+}
+
+TYKO_Error setAccountValue(const char* inAccount, const char* inLeaf, Bytes inValue) {
+  ByteBuffer path;
+  TYKO_TRY(joinPath(inAccount, inLeaf, path));
+  return TMAN_setValueOnly(TMAN_APPLICATION, path.c_str(), inValue.data(), static_cast<uint32_t>(inValue.size()));
+}
+
+TYKO_Error getFirstEntry(const char* inParent, const char* inNode, ByteBuffer& outPath) {
+  return getEntry(inParent, inNode, 0, outPath);
+}
+
+TYKO_Error getAccountAddr(const char* inAccount, ByteBuffer& outValue) {
+  return getFirstEntryValue(inAccount, "AppAddr", "Addr", outValue);
+}
+
+TYKO_Error getAccountAddrType(const char* inAccount, ByteBuffer& outValue) {
+  return getFirstEntryValue(inAccount, "AppAddr", "AddrType", outValue);
+}
+
+TYKO_Error getAccountPortNbr(const char* inAccount, ByteBuffer& outValue) {
+  outValue.clear();
+  ByteBuffer address;
+  TYKO_TRY(getFirstEntry(inAccount, "AppAddr", address));
+  return getFirstEntryValue(address.c_str(), "Port", "PortNbr", outValue);
+}
+
+TYKO_Error getAuthAccount(const char* inLevel, const char* inAccount, ByteBuffer& outPath) {
+  constexpr uint32_t kEntriesExamined = 2;
+  for (uint32_t position = 0; position < kEntriesExamined; ++position) {
+    TYKO_TRY(getEntry(inAccount, "AppAuth", position, outPath));
+    ByteBuffer level;
+    const TYKO_Error result = fetchAccountValue(outPath.c_str(), "AAuthLevel", level);
+    if (isUnreadable(result)) return TYKO_ERR_OK;
+    TYKO_TRY(result);
+    if (TYKO_PL_strcmp(level.c_str(), inLevel) == 0) return TYKO_ERR_OK;
+  }
+  return TYKO_ERR_NODE_MISSING;
+}
+
+TYKO_Error getAuthAccountValue(const char* inLevel, const char* inLeaf, const char* inAccount, ByteBuffer& outValue) {
+  outValue.clear();
+  ByteBuffer entry;
+  TYKO_TRY(getAuthAccount(inLevel, inAccount, entry));
+  return fetchAccountValue(entry.c_str(), inLeaf, outValue);
+}
+
+TYKO_Error setAuthAccountValue(const char* inLevel, const char* inLeaf, const char* inAccount, Bytes inValue) {
+  ByteBuffer entry;
+  TYKO_TRY(getAuthAccount(inLevel, inAccount, entry));
+  return setAccountValue(entry.c_str(), inLeaf, inValue);
+}
+
+TYKO_Error SESS_getCredentialName(const SESS_SessionData& inSession, SESS_Side inSide, ByteBuffer& outName) {
+  const CredentialLeaves& leaves = leavesOf(inSide);
+  const char* account = inSession.accountPath.c_str();
+  bool isDm112 = false;
+  TYKO_TRY(SESS_speaksDm112(isDm112));
+  if (isDm112) return fetchAccountValue(account, leaves.name112, outName);
+  const TYKO_Error result = getAuthAccountValue(leaves.level, "AAuthName", account, outName);
+  return isUnreadable(result) ? fetchAccountValue(account, leaves.fallbackName, outName) : result;
+}
+
+TYKO_Error SESS_getCredentials(SESS_SessionData& ioSession, SESS_Side inSide, SESS_Credentials& outCredentials) {
+  std::optional<SESS_CachedCredentials>& cache =
+      inSide == SESS_Side::kClient ? ioSession.clientCredentials : ioSession.serverCredentials;
+  if (!cache) {
+    const CredentialLeaves& leaves = leavesOf(inSide);
+    SESS_CachedCredentials read;
+    TYKO_TRY(SESS_getCredentialName(ioSession, inSide, read.name));
+    TYKO_TRY(fetchCredentialLeaf(ioSession, leaves.secret112, leaves.level, "AAuthSecret", read.secret));
+    cache = std::move(read);
+  }
+  outCredentials = {cache->name.c_str(), cache->secret.c_str()};
+  return TYKO_ERR_OK;
+}
+
+TYKO_Error SESS_getAccountNonce(const SESS_SessionData& inSession, SESS_Side inSide, ByteBuffer& outNonce) {
+  const CredentialLeaves& leaves = leavesOf(inSide);
+  return fetchCredentialLeaf(inSession, leaves.nonce112, leaves.level, "AAuthData", outNonce);
+}
+
+TYKO_Error SESS_setAccountNonce(const SESS_SessionData& inSession, SESS_Side inSide, Bytes inNonce) {
+  const CredentialLeaves& leaves = leavesOf(inSide);
+  const char* account = inSession.accountPath.c_str();
+  bool isDm112 = false;
+  TYKO_TRY(SESS_speaksDm112(isDm112));
+  return isDm112 ? setAccountValue(account, leaves.nonce112, inNonce)
+                 : setAuthAccountValue(leaves.level, "AAuthData", account, inNonce);
+}
+
+TYKO_Error SESS_isProtocolDm112(bool& outIsDm112, const char* inProtocol) {
+  const std::string_view protocol = orEmpty(inProtocol);
+  if (protocol != kProtocolDm112 && protocol != kProtocolDm12) return TYKO_ERR_UNSPECIFIED;
+  outIsDm112 = protocol == kProtocolDm112;
+  return TYKO_ERR_OK;
+}
+
+TYKO_Error SESS_speaksDm112(bool& outIsDm112) {
+  return SESS_Context_getVTable().isProtocolDm112(outIsDm112, SESS_Context_getProtoPcdata());
+}
+
+uint32_t SESS_UTIL_getProtoAndVersion(const char*& ioProtocol, const char*& ioVersion) {
+  const int32_t version = TYKO_Config_getDMVersion();
+  if (version == TYKO_DM_VERSION_112 || version == TYKO_DM_VERSION_12) {
+    ioProtocol = version == TYKO_DM_VERSION_112 ? kProtocolDm112 : kProtocolDm12;
+    ioVersion = version == TYKO_DM_VERSION_112 ? kVersionDm112 : kVersionDm12;
+  }
+  return static_cast<uint32_t>(version);
+}

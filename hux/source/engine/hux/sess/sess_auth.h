@@ -1,0 +1,49 @@
+// Authentication in both directions: Basic, MD5 digest and HMAC, with their nonces. Failures are those of reading and
+// writing the account (sess_account.h), unless a function names others.
+#pragma once
+
+#include "sess_data.h"
+
+// The SyncML type texts.
+inline constexpr char kAuthTypeBasic[] = "syncml:auth-basic";
+inline constexpr char kAuthTypeMd5[] = "syncml:auth-md5";
+inline constexpr char kAuthTypeHmac[] = "syncml:auth-MAC";
+
+// The type of a SyncML text, or SESS_AUTH_UNKNOWN. DM 1.2 always authenticates, so there "none" means Basic.
+SESS_AuthType SESS_getAuthType(const char* inText);
+
+// The type of a text in an account, which has more spellings. An unknown one asks for the strongest, HMAC.
+SESS_AuthType SESS_getTreeAuthType(const char* inText);
+
+// Makes the session's client nonce current: that of the server's last challenge, else the account's.
+// TYKO_ERR_NODE_MISSING when there is none, or the decoder's code for a challenge that is not base64.
+TYKO_Error SESS_getClientNonce(SESS_SessionData& ioSession);
+
+// Stores the nonce of the server's last challenge in the account, but only once that server is authenticated.
+TYKO_Error SESS_updateClientNonce(SESS_SessionData& ioSession);
+
+// The client's credentials as base64 text. The name lives as long as the session.
+TYKO_Error SESS_createBasicDigest(SESS_SessionData& ioSession, tyko::ByteBuffer& outCredential);
+TYKO_Error SESS_createMD5Digest(SESS_SessionData& ioSession, tyko::Bytes inNonce, tyko::ByteBuffer& outCredential);
+TYKO_Error SESS_createHMACDigest(SESS_SessionData& ioSession, tyko::Bytes inNonce, tyko::Bytes inBody,
+                                 tyko::ByteBuffer& outMac, const char*& outName);
+
+// What the client asks of the server's next message.
+struct SESS_Challenge {
+  const char* type = kAuthTypeBasic;
+  tyko::ByteBuffer nextNonce;  // base64; empty for Basic
+};
+
+// Asks for the weakest type accepted. For MD5 and HMAC it makes a new nonce, which SESS_updateServerNonce must store
+// before the message leaves. TYKO_ERR_UNSPECIFIED when the system has no random bytes.
+TYKO_Error SESS_prepareChallenge(SESS_SessionData& ioSession, SESS_Challenge& outChallenge);
+TYKO_Error SESS_updateServerNonce(SESS_SessionData& ioSession);
+
+// Checks the Cred of the server's header and drops it. A match raises the server's state; a mismatch is no failure.
+TYKO_Error SESS_checkCredentials(SESS_SessionData& ioSession, SESS_AuthType inType);
+
+// Checks the HMAC of a received message; any of the three texts may be null. A match authenticates the server for this
+// message, and a first mismatch takes that away. TYKO_ERR_AUTHENTICATION_FAILED for a mismatch after a challenge, an
+// unknown algorithm, or a missing HMAC where one is due.
+TYKO_Error SESS_checkHMACCredentials(SESS_SessionData& ioSession, const char* inUserName, const char* inMac,
+                                     const char* inAlgorithm, tyko::Bytes inBody);

@@ -1,0 +1,163 @@
+#include "sess_results.h"
+
+#include <algorithm>
+
+#include "sess_context.h"
+#include "sess_message.h"
+#include "sess_size.h"
+#include "sess_utils.h"
+#include "sml.h"
+#include "tyko_client_pl_huxdebug.h"
+#include "tyko_utl_error.h"
+
+using namespace tyko;
+
+namespace {
+
+// Whether the next message will have more room than this one. At the least it holds two Statuses: for the server's
+// header, and for the Alert that asked for it.
+bool isCrowded(const SESS_SessionData& inSession) { return inSession.commandCount > 2; }
+
+// Whether a Results that does not fit is better sent whole in the next message than in chunks.
+bool shouldWait(const SESS_SessionData& inSession, uint32_t inSize) {
+  constexpr uint64_t kMargin = 100;
+  return isCrowded(inSession) && inSize + kMargin <= inSession.freeAfterHeaderStatus;
+}
+
+// The longest beginning of `inRest` with which the Results stays within the budget. Escaping makes the size grow
+// unevenly, hence the search.
+size_t fitChunk(const SmlResults& inResults, SESS_OutItem& ioOut, std::string_view inRest, uint32_t inBudget) {
+  size_t fits = 0;
+  size_t limit = std::min<size_t>(inRest.size(), inBudget);
+  while (fits < limit) {
+    const size_t middle = limit - (limit - fits) / 2;
+    ioOut.item.Data = ioOut.data.bytes(inRest.substr(0, middle));
+    if (SESS_calcSizeOfResults(inResults) <= inBudget) {
+      fits = middle;
+    } else {
+      limit = middle - 1;
+    }
+  }
+  return fits;
+}
+
+// Moves a cut out of a base64 group or a UTF-8 character. Half a character would make an XML message malformed.
+size_t alignCut(const SessItem& inItem, std::string_view inRest, size_t inCut) {
+  constexpr size_t kLongestUnit = 4;
+  if (inCut == inRest.size() || inCut < kLongestUnit) return inCut;
+  if (hasFormat(inItem, kFormatBase64)) return inCut - inCut % kLongestUnit;
+  for (size_t cut = inCut; cut > inCut - kLongestUnit; --cut) {
+    const bool continuesCharacter = (static_cast<uint8_t>(inRest[cut]) & 0xC0) == 0x80;
+    if (!continuesCharacter) return cut;
+  }
+  return inCut;
+}
+
+// Sends the next chunk of the item's value. The first announces the whole size.
+TYKO_Error addChunk(SESS_SessionData& ioSession, const SmlResults& inResults, SESS_OutItem& ioOut,
+                    const SessItem& inItem) {
+  const std::string_view value = asText(inItem.bytes());
+  const uint32_t sent = ioSession.outgoingSent;
+  if (sent == 0) {
+    HUX_TRACE(SESSION, "addResultsCmd() Start of large object\n");
+    const SessMeta none;
+    const SessMeta& meta = inItem.meta ? *inItem.meta : none;
+    ioOut.item.Meta = ioOut.meta.metaToPcdata(meta.format.get(), meta.type.get(), meta.mark.get(),
+                                              static_cast<uint32_t>(value.size()));
+  }
+
+  const std::string_view rest = value.substr(std::min<size_t>(sent, value.size()));
+  const size_t length = alignCut(inItem, rest, fitChunk(inResults, ioOut, rest, getAvailableBuffer(ioSession)));
+  if (length == 0) {
+    if (!isCrowded(ioSession)) return TYKO_ERR_UNSPECIFIED;
+    HUX_TRACE(SESSION, "addResultsCmd() Large object buffer overflow\n");
+    return SML_ERR_BUFFER_FULL;
+  }
+
+  const bool isLast = length == rest.size();
+  const uint32_t sentAfter = isLast ? 0 : sent + static_cast<uint32_t>(length);
+  ioOut.item.Data = ioOut.data.bytes(rest.substr(0, length));
+  ioOut.item.flags = isLast ? 0 : SML_FLAG_MOREDATA;
+  HUX_TRACE(SESSION, "addResultsCmd() Large object chunk: sent before %u, sent after %u\n", sent, sentAfter);
+  TYKO_TRY(KX_smlResultsCmd(ioSession.instanceId, &inResults));
+  ioSession.outgoingSent = sentAfter;
+  return TYKO_ERR_OK;
+}
+
+TYKO_Error addResultCmd(SESS_SessionData& ioSession, const SmlResults& inResults, SESS_OutItem& ioOut,
+                        const SessItem& inItem) {
+  if (ioSession.outgoingSent == 0) {
+    const uint32_t size = SESS_calcSizeOfResults(inResults);
+    const uint32_t budget = getAvailableBuffer(ioSession);
+    HUX_TRACE(SESSION, "addResultsCmd() cmdlen=%u, free=%u\n", size, budget);
+    if (size <= budget) return KX_smlResultsCmd(ioSession.instanceId, &inResults);
+    if (shouldWait(ioSession, size)) {
+      HUX_TRACE(SESSION, "addResultsCmd() Buffer overflow\n");
+      return SML_ERR_BUFFER_FULL;
+    }
+  }
+  return addChunk(ioSession, inResults, ioOut, inItem);
+}
+
+TYKO_Error generateResultCommand(SESS_SessionData& ioSession, const SessCmd& inGet, SessItem& ioItem) {
+  SESS_OutResults command;
+  TYKO_TRY(SESS_Context_getVTable().prepareResult(ioSession, inGet, command));
+
+  SESS_OutItem out;
+  TYKO_TRY(convertSessItemToSml(ioItem, out, SESS_CMD_GET));
+  out.item.Source = std::exchange(out.item.Target, nullptr);
+  command.results.items = out.list();
+
+  TYKO_TRY(addResultCmd(ioSession, command.results, out, ioItem));
+  ++ioSession.commandCount;
+  // A chunk that has more behind it is the last thing in its message.
+  if (ioSession.outgoingSent != 0) return SML_ERR_BUFFER_FULL;
+  ioItem.flag |= kItemResultsSent;
+  return TYKO_ERR_OK;
+}
+
+TYKO_Error generateResults(SESS_SessionData& ioSession, SessCmd& ioGet) {
+  for (SessItem& item : ioGet.items) {
+    if (item.resultCode != kStatusOk || item.has(kItemResultsSent)) continue;
+    HUX_TRACE(SESSION, "Item src = '%s'\n", orNullWord(item.targetURI.get()));
+    TYKO_TRY(generateResultCommand(ioSession, ioGet, item));
+  }
+  return TYKO_ERR_OK;
+}
+
+TYKO_Error checkRoomForAlert(const SESS_SessionData& inSession, uint32_t inCode, const char* inTarget) {
+  const bool fits = SESS_calcSizeOfAlert(inSession.nextCmdId, inCode, inTarget) <= getAvailableBuffer(inSession);
+  return fits ? TYKO_ERR_OK : SML_ERR_BUFFER_FULL;
+}
+
+}  // namespace
+
+TYKO_Error SESS_processResultQ(SESS_SessionData& ioSession) {
+  HUX_TRACE(SESSION, "SESS_processResultQ()\n");
+  if (ioSession.incoming.isPending()) {
+    TYKO_TRY(checkRoomForAlert(ioSession, kAlertNextMessage, nullptr));
+    HUX_TRACE(SESSION, "LARGE OBJECT: Sending alert 1222 - next message\n");
+    return SESS_Context_getVTable().prepareAlertCmd(ioSession, kAlertNextMessage, nullptr);
+  }
+
+  SessQueue& queue = SESS_Context_getQueues().result;
+  while (SessCmd* head = SESS_queuePeekHead(queue)) {
+    if (head->cmdType == SESS_CMD_ALERT) {
+      TYKO_TRY(checkRoomForAlert(ioSession, head->alertCode, head->alertText.get()));
+      TYKO_TRY(SESS_prepareAlert(ioSession, head->alertCode, head->alertText.get()));
+    } else if (head->cmdType == SESS_CMD_GET) {
+      TYKO_TRY(generateResults(ioSession, *head));
+    }
+    SESS_queueGetHead(queue);
+  }
+  return TYKO_ERR_OK;
+}
+
+TYKO_Error SESS_prepareResult(SESS_SessionData& ioSession, const SessCmd& inGet, SESS_OutResults& outResults) {
+  SmlResults& results = outResults.results;
+  results.kind = SML_PE_RESULTS;
+  results.CmdID = outResults.cmdId.decimal(ioSession.nextCmdId++);
+  results.MsgRef = outResults.msgRef.decimal(inGet.msgId);
+  results.CmdRef = outResults.cmdRef.text(orEmpty(inGet.cmdId.get()));
+  return TYKO_ERR_OK;
+}

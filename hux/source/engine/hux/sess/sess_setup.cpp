@@ -1,0 +1,319 @@
+#include "sess_setup.h"
+
+#include "hux_context.h"
+#include "hux_dm.h"
+#include "sess_account.h"
+#include "sess_auth.h"
+#include "sess_comms.h"
+#include "sess_context.h"
+#include "sess_helpers.h"
+#include "sess_message.h"
+#include "sess_status.h"
+#include "tman.h"
+#include "tyko/config.h"
+#include "tyko_client_pl_huxdebug.h"
+#include "tyko_utl_error.h"
+
+using namespace tyko;
+
+namespace {
+
+constexpr uint32_t kMaxSetupMessages = 4;
+
+bool isRefusal(uint32_t inStatus) {
+  return inStatus == kStatusUnauthorized || inStatus == kStatusAuthenticationRequired;
+}
+
+// ---- Which credentials each side uses ----
+
+TYKO_Error readClientAuthText112(const char* inAccount, ByteBuffer& outText) {
+  const TYKO_Error result = fetchAccountValue(inAccount, "AuthPref", outText);
+  if (!isUnreadable(result)) return result;
+  HUX_TRACE(AUTH, "SESS_setupSession() fetchAccountValue of AAuthPref failed\n");
+  return orNoMemory(outText.assign(kAuthTypeHmac));
+}
+
+TYKO_Error readClientAuthText12(const char* inAccount, ByteBuffer& outText) {
+  TYKO_Error result = fetchAccountValue(inAccount, "AAuthPref", outText);
+  if (result == TYKO_ERR_NO_MEMORY || !outText.empty()) return result;
+  HUX_TRACE(AUTH, "SESS_setupSession() tree doesnt contain authpref\n");
+  result = getAuthAccountValue(kClientLevel, "AAuthType", inAccount, outText);
+  if (isUnreadable(result)) result = orNoMemory(outText.assign("HMAC"));
+  HUX_TRACE(AUTH, "SESS_setupSession() client AAuthType is %s\n", outText.c_str());
+  return result;
+}
+
+TYKO_Error setClientAuthType(SESS_SessionData& ioSession, bool inIsDm112) {
+  const char* account = ioSession.accountPath.c_str();
+  ByteBuffer text;
+  TYKO_TRY(inIsDm112 ? readClientAuthText112(account, text) : readClientAuthText12(account, text));
+  ioSession.clientAuthType = SESS_getTreeAuthType(text.c_str());
+  HUX_TRACE(AUTH, "SESS_setupSession() initial credentials: %d\n", ioSession.clientAuthType);
+  return TYKO_ERR_OK;
+}
+
+SESS_AuthType traceAuthType(const char* inOrigin, const char* inText, SESS_AuthType (*inConvert)(const char*)) {
+  const SESS_AuthType type = inConvert(inText);
+  HUX_TRACE(AUTH, "%s: %s[%d]\n", inOrigin, inText, type);
+  return type;
+}
+
+// A DM 1.2 account may name the one type that its server must use.
+TYKO_Error readAccountServerAuthType(SESS_SessionData& ioSession) {
+  ByteBuffer text;
+  const TYKO_Error result = fetchAccountValue(ioSession.accountPath.c_str(), "AppAuth/APPSRV/AAuthType", text);
+  if (isUnreadable(result)) return TYKO_ERR_OK;
+  TYKO_TRY(result);
+  ioSession.minServerAuthType = traceAuthType("Account AAuthType", text.c_str(), SESS_getTreeAuthType);
+  ioSession.maxServerAuthType = ioSession.minServerAuthType;
+  return TYKO_ERR_OK;
+}
+
+TYKO_Error readMinServerAuthType(SESS_AuthType& outType) {
+  char text[30] = {};
+  uint32_t length = 0;
+  const TYKO_Error result = TMAN_HUX_getValue("HUX", "./Ext/MinServerAuth", text, sizeof text - 1, &length);
+  if (isUnreadable(result)) {
+    outType = traceAuthType("Default minAuthType", TYKO_Config_getMinServerAuthType(), SESS_getAuthType);
+    return TYKO_ERR_OK;
+  }
+  TYKO_TRY(result);
+  outType = traceAuthType("Ext minAuthType", text, SESS_getTreeAuthType);
+  return TYKO_ERR_OK;
+}
+
+TYKO_Error setServerAuthType(SESS_SessionData& ioSession, bool inIsDm112) {
+  if (!inIsDm112) TYKO_TRY(readAccountServerAuthType(ioSession));
+  if (ioSession.minServerAuthType == SESS_AUTH_UNKNOWN) {
+    TYKO_TRY(readMinServerAuthType(ioSession.minServerAuthType));
+    ioSession.maxServerAuthType =
+        traceAuthType("Default maxAuthType", TYKO_Config_getMaxServerAuthType(), SESS_getAuthType);
+  }
+  HUX_TRACE(AUTH, "SESS_setupSession() min auth: %d\n", ioSession.minServerAuthType);
+  HUX_TRACE(AUTH, "SESS_setupSession() max auth: %d\n", ioSession.maxServerAuthType);
+  return TYKO_ERR_OK;
+}
+
+TYKO_Error chooseAuthTypes(SESS_SessionData& ioSession) {
+  bool isDm112 = false;
+  TYKO_TRY(SESS_speaksDm112(isDm112));
+  TYKO_TRY(setClientAuthType(ioSession, isDm112));
+  return setServerAuthType(ioSession, isDm112);
+}
+
+// ---- The head of the server's reply ----
+
+TYKO_Error giveUp(const char* inReason) {
+  HUX_TRACE(AUTH, "handleStarts() ABORT - %s\n", inReason);
+  return TYKO_ERR_AUTHENTICATION_FAILED;
+}
+
+TYKO_Error answerHeader(SessCmd& outHeader, uint32_t inStatus, const char* inReason) {
+  HUX_TRACE(AUTH, "handleStarts() %s\n", inReason);
+  outHeader.resultCode = inStatus;
+  return TYKO_ERR_OK;
+}
+
+TYKO_Error judgeServerCred(SESS_SessionData& ioSession, SessCmd& outHeader) {
+  const bool wasChallenged = ioSession.serverAuthState == SESS_AUTH_STATE_CHALLENGED;
+  const char* typeText = ioSession.serverCredMeta ? ioSession.serverCredMeta->type.get() : nullptr;
+  const SESS_AuthType type = typeText != nullptr ? SESS_getAuthType(typeText) : SESS_AUTH_BASIC;
+  if (type < ioSession.minServerAuthType || type > ioSession.maxServerAuthType) {
+    if (wasChallenged) return giveUp("server credentials incorrect type after challenge");
+    return answerHeader(outHeader, kStatusUnauthorized, "incorrect type of server credentials");
+  }
+
+  ioSession.minServerAuthType = ioSession.maxServerAuthType = type;
+  TYKO_TRY(SESS_checkCredentials(ioSession, type));
+  if (isAuthenticated(ioSession.serverAuthState)) {
+    return answerHeader(outHeader, kStatusAuthenticationAccepted, "server session authenticated");
+  }
+  if (wasChallenged) return giveUp("wrong server credentials after challenge");
+  return answerHeader(outHeader, kStatusUnauthorized, "wrong server credentials");
+}
+
+// Gives the server's header the status that its credentials deserve.
+TYKO_Error judgeServer(SESS_SessionData& ioSession, SessCmd& outHeader) {
+  const bool hasCred = ioSession.serverCredData.has_value();
+  const uint32_t acceptedWithoutCred =
+      TYKO_Config_getIsServerAuthRequired() ? kStatusOk : kStatusAuthenticationAccepted;
+  if (isAuthenticatedForSession(ioSession.serverAuthState)) {
+    outHeader.resultCode = hasCred ? kStatusAuthenticationAccepted : acceptedWithoutCred;
+    return TYKO_ERR_OK;
+  }
+  if (isAuthenticated(ioSession.serverAuthState)) {
+    return answerHeader(outHeader, kStatusOk, "server message authenticated");
+  }
+  if (hasCred) return judgeServerCred(ioSession, outHeader);
+
+  if (ioSession.minServerAuthType == SESS_AUTH_NONE) {
+    ioSession.serverAuthState = SESS_AUTH_STATE_SESSION;
+    return answerHeader(outHeader, acceptedWithoutCred, "no server authentication required");
+  }
+  if (ioSession.serverAuthState == SESS_AUTH_STATE_CHALLENGED) return giveUp("no server credentials after challenge");
+  SESS_Context_credValid407() = true;
+  return answerHeader(outHeader, kStatusAuthenticationRequired, "no server credentials");
+}
+
+// Takes the server's verdict on the client's credentials.
+TYKO_Error takeVerdict(SESS_SessionData& ioSession, const SessCmd& inHeaderStatus) {
+  const uint32_t status = inHeaderStatus.resultCode;
+  SESS_AuthState& state = ioSession.clientAuthState;
+  const bool keepsSigning = ioSession.clientAuthType == SESS_AUTH_HMAC && TYKO_Config_getIsAllow212WithHMAC();
+  if (isRefusal(status)) {
+    HUX_TRACE(AUTH, "handleStarts() client not authenticated %u\n", status);
+    if (state == SESS_AUTH_STATE_CHALLENGED) return giveUp("client already challenged");
+    if (state != SESS_AUTH_STATE_NONE || inHeaderStatus.challengeType == SESS_AUTH_NONE) return giveUp("no challenge");
+    state = SESS_AUTH_STATE_CHALLENGED;
+  } else if (status == kStatusOk || (status == kStatusAuthenticationAccepted && keepsSigning)) {
+    HUX_TRACE(AUTH, "handleStarts() client message authenticated\n");
+    state = SESS_AUTH_STATE_MESSAGE;
+  } else if (status == kStatusAuthenticationAccepted) {
+    HUX_TRACE(AUTH, "handleStarts() client session authenticated\n");
+    state = SESS_AUTH_STATE_SESSION;
+    ioSession.clientAuthType = SESS_AUTH_NONE;
+  } else {
+    if (isTraceOn(HUX_DEBUG_AUTH | HUX_DEBUG_SESSION)) {
+      HUX_TRACE_ALWAYS("handleStarts() ABORT - unexpected header status (%u)\n", status);
+    }
+    return TYKO_ERR_AUTHENTICATION_FAILED;
+  }
+  return TYKO_ERR_OK;
+}
+
+// Null when the COMMAND queue begins with anything else.
+OwnedCmd takeCommand(SessCmdType inType) {
+  SessQueue& queue = SESS_Context_getQueues().command;
+  const SessCmd* head = SESS_queuePeekHead(queue);
+  return head != nullptr && head->cmdType == inType ? SESS_queueGetHead(queue) : nullptr;
+}
+
+// A reply begins with the server's header, and then its Status for the client's.
+TYKO_Error handleStarts(SESS_SessionData& ioSession) {
+  SessQueue& answers = SESS_Context_getQueues().status;
+  OwnedCmd header = takeCommand(SESS_CMD_START_MESSAGE);
+  if (!header) return TYKO_ERR_MISSING_HEADER;
+  TYKO_TRY(judgeServer(ioSession, *header));
+  SESS_queueAddTail(answers, std::move(header));
+
+  OwnedCmd status = takeCommand(SESS_CMD_STATUS);
+  if (!status) return TYKO_ERR_MISSING_HEADER_STATUS;
+  TYKO_TRY(takeVerdict(ioSession, *status));
+  if (status->challengeType == SESS_AUTH_UNKNOWN) {
+    HUX_TRACE(AUTH, "handleStarts() unknown challenge\n");
+    SESS_queueAddTail(answers, std::move(status));
+  }
+  return TYKO_ERR_OK;
+}
+
+// ---- The rest of the reply ----
+
+bool discardEndOfMessage() {
+  if (!takeCommand(SESS_CMD_END_MESSAGE)) return false;
+  HUX_TRACE(AUTH, "SESS_setupSession() discard end message\n");
+  return true;
+}
+
+// Answers the commands of a server that has not proved itself, without running them.
+TYKO_Error rejectCommands() {
+  SessQueues& queues = SESS_Context_getQueues();
+  while (!discardEndOfMessage()) {
+    OwnedCmd cmd = SESS_queueGetHead(queues.command);
+    if (!cmd) return TYKO_ERR_QUEUE_EMPTY;
+    HUX_TRACE(AUTH, "SESS_setupSession() reject command (type %u)\n", cmd->cmdType);
+    const bool lacksCredentials = std::exchange(SESS_Context_credValid407(), false);
+    cmd->resultCode = lacksCredentials ? kStatusAuthenticationRequired : kStatusUnauthorized;
+    setResultCodes(cmd->items, cmd->resultCode);
+    SESS_queueAddTail(queues.status, std::move(cmd));
+  }
+  return TYKO_ERR_OK;
+}
+
+TYKO_Error judgeReply(SESS_SessionData& ioSession) {
+  TYKO_TRY(SESS_decodeReply(ioSession));
+  SESS_dumpQueues();
+  TYKO_TRY(handleStarts(ioSession));
+  while (const OwnedCmd status = takeCommand(SESS_CMD_STATUS)) {
+    TYKO_TRY(SESS_Context_getVTable().handlePkg2StatusCmd(ioSession, *status));
+  }
+
+  if (discardEndOfMessage()) {
+    if (!isAuthenticated(ioSession.clientAuthState)) return TYKO_ERR_OK;
+    TYKO_TRY(SESS_updateClientNonce(ioSession));
+    HUX_TRACE(AUTH, "SESS_setupSession() ABORT - nothing to do\n");
+    return TYKO_ERR_SESSION_STOPPED;
+  }
+
+  const SessCmd* first = SESS_queuePeekHead(SESS_Context_getQueues().command);
+  if (first == nullptr) return TYKO_ERR_QUEUE_EMPTY;
+  if (isAuthenticated(ioSession.serverAuthState)) {
+    HUX_TRACE(AUTH, "SESS_setupSession() requeue command (type %u)\n", first->cmdType);
+    return TYKO_ERR_OK;
+  }
+  HUX_TRACE(AUTH, "SESS_setupSession() serverAuth (type %u)\n", first->cmdType);
+  return rejectCommands();
+}
+
+// ---- The client's messages ----
+
+// A server that has not accepted the client has ignored package 1, and so gets it again.
+bool needsPackage1(const SESS_SessionData& inSession, const DmState& inDm) {
+  if (inDm.setupCount == 1) return true;
+  return !isAuthenticated(inSession.clientAuthState) &&
+         (isAuthenticated(inSession.serverAuthState) || !TYKO_Config_getAllowChallengeWithPkg1());
+}
+
+TYKO_Error startSetupExchange(SESS_SessionData& ioSession, DmState& ioDm) {
+  if (++ioDm.setupCount > kMaxSetupMessages) {
+    HUX_TRACE(AUTH, "SESS_setupSession() ABORT - too many retries\n");
+    return TYKO_ERR_AUTHENTICATION_FAILED;
+  }
+  if (needsPackage1(ioSession, ioDm)) {
+    HUX_TRACE(AUTH, "SESS_setupSession() >>> prepare package1\n");
+    TYKO_TRY(SESS_Context_getVTable().preparePkg1(ioSession));
+  } else {
+    HUX_TRACE(AUTH, "SESS_setupSession() >>> new message\n");
+    TYKO_TRY(SESS_processStatusQ(ioSession));
+  }
+  HUX_TRACE(AUTH, "SESS_setupSession() <<< send message\n");
+  TYKO_TRY(SESS_endMessage(ioSession, true));
+  return SESS_sendPkg(ioSession);
+}
+
+TYKO_Error finishSetupExchange(SESS_SessionData& ioSession, DmState& ioDm) {
+  TYKO_Error result = SESS_sendPkg(ioSession);
+  if (result == TYKO_ERR_OK) result = judgeReply(ioSession);
+  HUX_TRACE(AUTH, "SESS_setupSession() loop %u end: %s=0x%x clientAuth=%d serverAuth=%d\n", ioDm.setupCount,
+            result != TYKO_ERR_OK ? "error" : "result", result, ioSession.clientAuthState, ioSession.serverAuthState);
+  TYKO_TRY(result);
+
+  const bool isDone = isAuthenticated(ioSession.clientAuthState) && isAuthenticated(ioSession.serverAuthState);
+  MoveToNextState(isDone ? HUX_DM_STATE_EXECUTE : HUX_DM_STATE_SETUP_OPEN);
+  return isDone ? TYKO_ERR_OK : startSetupExchange(ioSession, ioDm);
+}
+
+}  // namespace
+
+TYKO_Error SESS_setupSession(SESS_SessionData& ioSession) {
+  DmState& dm = *HUX_Context_getDmState();
+  switch (dm.state) {
+    case HUX_DM_STATE_INIT:
+      return chooseAuthTypes(ioSession);
+    case HUX_DM_STATE_SETUP_OPEN:
+      return startSetupExchange(ioSession, dm);
+    case HUX_DM_STATE_SETUP_RECEIVE:
+      return finishSetupExchange(ioSession, dm);
+    default:
+      return SESS_sendPkg(ioSession);
+  }
+}
+
+TYKO_Error SESS_handlePkg2StatusCmd(SESS_SessionData&, const SessCmd& inStatus) {
+  const uint32_t status = inStatus.resultCode;
+  if (TYKO_Config_getAbortIfClientCommandFailed() && !SESS_UTIL_isSuccessRange(status) && !isRefusal(status)) {
+    HUX_TRACE(AUTH, "SESS_setupSession() status (result code %u) - Aborting session\n", status);
+    return TYKO_ERR_CLIENT_COMMAND_FAILED;
+  }
+  HUX_TRACE(AUTH, "SESS_setupSession() discard status (result code %u)\n", status);
+  return TYKO_ERR_OK;
+}
