@@ -5,6 +5,7 @@
 #include "sess_account.h"
 #include "sess_context.h"
 #include "sess_core.h"
+#include "sess_inbox.h"
 #include "sess_layout.h"
 #include "sess_utils.h"
 #include "sml.h"
@@ -103,11 +104,11 @@ bool leadsToRoot(const char* inPath) {
 
 // --- The items. ---
 
-bool isInterior(const SessItem& inItem) { return hasFormat(inItem, "node"); }
+bool isInterior(const SessItem& inItem) { return hasFormat(inItem, kFormatNode); }
 
 // The Add decodes a "b64" value and stores it as "bin" by itself.
 TYKO_Error setMetaItemToBin(SessItem& ioItem) {
-  if (hasFormat(ioItem, "b64")) return TYKO_ERR_OK;
+  if (hasFormat(ioItem, kFormatBase64)) return TYKO_ERR_OK;
   if (!ioItem.meta) ioItem.meta.emplace();
   return orNoMemory(tyko::assignText(ioItem.meta->format, kNonceFormat));
 }
@@ -220,6 +221,16 @@ TYKO_Error verifyAddForm(const SessCmd& inAdd) {
   return TYKO_ERR_OK;
 }
 
+// The checks and the transaction must see where an item really goes.
+TYKO_Error resolveInboxItems(SessItems& ioItems) {
+  for (SessItem& item : ioItems) {
+    if (!SESS_isInboxUri(item.targetURI.get())) continue;
+    if (item.has(kItemFromTnds)) return refuseNode(item);
+    TYKO_TRY(SESS_resolveInbox(item.meta ? item.meta->type.get() : nullptr, item.targetURI));
+  }
+  return TYKO_ERR_OK;
+}
+
 // While DM 1.1.2 is in force the DM 1.2 root may be set to that of DM 1.1.2, so a DM 1.2 account may lie elsewhere.
 bool mayBeAccount(const BootAccount& inAccount, const char* inPath) {
   if (isBelow(inPath, inAccount.root)) return true;
@@ -306,6 +317,7 @@ TYKO_Error SESS_verifyBootAdd(SESS_Layout inLayout, SessCmd& ioAdd, BsState& ioB
     HUX_TRACE_ALWAYS("BOOT: Bad configuration of DM Account root\n");
     return TYKO_ERR_INVALID_INPUT;
   }
+  TYKO_TRY(resolveInboxItems(ioAdd.items));
   TYKO_TRY(findAccountNode(account, ioAdd.items));
   HUX_TRACE(SESSION, "SESS_processBoot: account is %s \n", account.path.c_str());
   for (SessItem& item : ioAdd.items) TYKO_TRY(verifyItem(account, item));

@@ -1,0 +1,133 @@
+#include <gmock/gmock.h>
+
+#include <sstream>
+
+#include "foundation_fixture.h"
+#include "test_bytes.h"
+#include "test_peers.h"
+#include "test_platform.h"
+#include "test_provisioning.h"
+#include "wbxml_context.h"
+#include "wbxml_omacp.h"
+
+namespace tyko::test {
+namespace {
+
+ProvisioningDocument childrenOf(const WBXML_Characteristic& inParent) {
+  ProvisioningDocument nodes;
+  for (const WBXML_Characteristic& child : inParent.children) {
+    nodes.push_back({child.type.get(), {}, childrenOf(child)});
+    for (const WBXML_Parm& parm : child.parms) nodes.back().parms.emplace_back(parm.name.get(), parm.value.get());
+  }
+  return nodes;
+}
+
+std::vector<std::string> words(const std::string& inText) {
+  std::istringstream stream(inText);
+  return {std::istream_iterator<std::string>(stream), {}};
+}
+
+class ProvisioningDecoderTest : public FoundationTest {
+ protected:
+  ProvisioningDecoderTest() { EXPECT_EQ(WBXML_Context_create(), TYKO_ERR_OK); }
+  ~ProvisioningDecoderTest() override { WBXML_Context_destroy(); }
+
+  TYKO_Error decode(const std::string& inWbxml) {
+    WBXML_Characteristic root;
+    const TYKO_Error result = WBXML_decodeOMACPMessage(asBytes(inWbxml), root);
+    decoded_ = childrenOf(root);
+    return result;
+  }
+
+  ProvisioningDocument decoded_;
+};
+
+// The words are those of OMA-WAP-ProvCont 1.1. The peer turns them into its own tokens, so the tables must agree.
+TEST_F(ProvisioningDecoderTest, ReadsEveryTokenAsAnotherEncoderWritesIt) {
+  const auto types = words(
+      "PXLOGICAL PXPHYSICAL PORT VALIDITY NAPDEF BOOTSTRAP VENDORCONFIG CLIENTIDENTITY PXAUTHINFO NAPAUTHINFO ACCESS "
+      "APPLICATION APPADDR APPAUTH RESOURCE Unlisted");
+  const auto names = words(
+      "NAME NAP-ADDRESS NAP-ADDRTYPE CALLTYPE VALIDUNTIL AUTHTYPE AUTHNAME AUTHSECRET LINGER BEARER NAPID COUNTRY "
+      "NETWORK INTERNET PROXY-ID PROXY-PROVIDER-ID DOMAIN PROVURL PXAUTH-TYPE PXAUTH-ID PXAUTH-PW STARTPAGE BASAUTH-ID "
+      "BASAUTH-PW PUSHENABLED PXADDR PXADDRTYPE TO-NAPID PORTNBR SERVICE LINKSPEED DNLINKSPEED LOCAL-ADDR "
+      "LOCAL-ADDRTYPE CONTEXT-ALLOW TRUST MASTER SID SOC WSP-VERSION PHYSICAL-PROXY-ID CLIENT-ID DELIVERY-ERR-SDU "
+      "DELIVERY-ORDER TRAFFIC-CLASS MAX-SDU-SIZE MAX-BITRATE-UPLINK MAX-BITRATE-DNLINK RESIDUAL-BER SDU-ERROR-RATIO "
+      "TRAFFIC-HANDL-PRIO TRANSFER-DELAY GUARANTEED-BITRATE-UPLINK GUARANTEED-BITRATE-DNLINK PXADDR-FQDN PROXY-PW "
+      "PPGAUTH-TYPE PULLENABLED DNS-ADDR MAX-NUM-RETRY FIRST-RETRY-TIMEOUT REREG-THRESHOLD T-BIT AUTH-ENTITY SPI "
+      "AACCEPT AAUTHDATA AAUTHLEVEL AAUTHNAME AAUTHSECRET AAUTHTYPE ADDR ADDRTYPE APPID APROTOCOL PROVIDER-ID TO-PROXY "
+      "URI RULE Unlisted");
+  const auto values = words(
+      "IPV4 IPV6 E164 ALPHA APN SCODE TETRA-ITSI MAN ANALOG-MODEM V.120 V.110 X.31 BIT-TRANSPARENT "
+      "DIRECT-ASYNCHRONOUS-DATA-SERVICE PAP CHAP HTTP-BASIC HTTP-DIGEST WTLS-SS MD5 GSM-USSD GSM-SMS ANSI-136-GUTS "
+      "IS-95-CDMA-SMS IS-95-CDMA-CSD IS-95-CDMA-PACKET ANSI-136-CSD ANSI-136-GPRS GSM-CSD GSM-GPRS AMPS-CDPD PDC-CSD "
+      "PDC-PACKET IDEN-SMS IDEN-CSD IDEN-PACKET FLEX/REFLEX PHS-SMS PHS-CSD TETRA-SDS TETRA-PACKET ANSI-136-GHOST "
+      "MOBITEX-MPAK CDMA2000-1X-SIMPLE-IP CDMA2000-1X-MOBILE-IP AUTOBAUDING CL-WSP CO-WSP CL-SEC-WSP CO-SEC-WSP "
+      "CL-SEC-WTA CO-SEC-WTA OTA-HTTP-TO OTA-HTTP-TLS-TO OTA-HTTP-PO OTA-HTTP-TLS-PO AAA HA APPSRV OBEX , HTTP- BASIC "
+      "DIGEST BASIC,DIGEST THE-MANAGER-HAS-AN-APN,too");
+  ProvisioningDocument document = {w7Application()};
+  for (const std::string& name : names) document[0].parms.emplace_back(name, "repeated text");
+  for (const std::string& value : values) document[0].parms.emplace_back("APPID", value);
+  for (const std::string& type : types) document.push_back({type, {{"NAME", "caf\xC3\xA9"}}});
+
+  for (const char* options : {"-v 1.1", "-v 1.3 -n"}) {
+    ASSERT_EQ(decode(peerWbxml(provisioningXml(document), options)), TYKO_ERR_OK) << options;
+    EXPECT_EQ(provisioningXml(decoded_), provisioningXml(document)) << options;
+  }
+}
+
+TEST_F(ProvisioningDecoderTest, JoinsTheTokensOfAValue) {
+  // Latin-1, with "name" and "\xE9!" in the string table. The characteristic's code page 1 holds for its parms too.
+  const std::string header = "01 0B 04 08 6E616D6500 E92100";
+  ASSERT_EQ(
+      decode(fromHex(header + "45 C6 0001 55 01  87 36 06 8D 03 2DE900 83 05 0000 85 01  87 04 00 037800 01  01 01")),
+      TYKO_ERR_OK);
+  EXPECT_EQ(provisioningXml(decoded_),
+            provisioningXml({{"APPLICATION", {{"APPID", "APPSRV-\xC3\xA9\xC3\xA9!IPV4"}, {"x", ""}}}}));
+}
+
+TEST_F(ProvisioningDecoderTest, RefusesMalformedDocuments) {
+  const std::string start = "03 0B 6A 00 45";
+  const std::pair<const char*, std::string> cases[] = {
+      {"WBXML 1.0", "00 0B 6A 00 45 01"},
+      {"WBXML 1.4", "04 0B 6A 00 45 01"},
+      {"another document type", "03 0C 6A 00 45 01"},
+      {"document type in the string table", "03 00 00 6A 02 4100 45 01"},
+      {"UTF-16", "03 0B 8777 00 45 01"},
+      {"text in no character set", "03 0B 00 00 45 C6 50 034100 01 01 01"},
+      {"string table past the end", "03 0B 6A 8FFFFFFF7F 45 01"},
+      {"version 1.2", "03 0B 6A 00 C5 45 03312E3200 01 01"},
+      {"parm at the top", start + "87 07 01 01"},
+      {"characteristic without attributes", start + "46 01 01"},
+      {"characteristic without type", start + "C6 01 01 01"},
+      {"two types", start + "C6 55 56 01 01 01"},
+      {"four levels", start + "C65501 C65501 C65501 C65501 01 01 01 01 01"},
+      {"parm with content", start + "C65501 C7 07 01 01 01 01"},
+      {"parm without name", start + "C65501 87 06 85 01 01 01"},
+      {"two values", start + "C65501 87 07 06 06 01 01 01"},
+      {"code page 2", start + "C6 0002 55 01 01 01"},
+      {"undefined attribute", start + "C65501 87 40 01 01 01"},
+      {"undefined value", start + "C65501 87 07 06 8D 01 01 01"},
+      {"value past its table", start + "C65501 87 07 06 E2 01 01 01"},
+      {"opaque value", start + "C65501 87 07 06 C3 01 41 01 01 01"},
+      {"index past the string table", "03 0B 6A 02 4100 45 C6 50 83 02 01 01 01"},
+      {"unterminated table string", "03 0B 6A 02 4141 45 C6 50 83 00 01 01 01"},
+      {"empty literal", "03 0B 6A 01 00 45 C6 04 00 01 01 01"},
+      {"long literal", "03 0B 6A 13" + toHex(std::string(18, 'a')) + "00 45 C6 04 00 01 01 01"},
+  };
+  for (const auto& [name, hex] : cases) EXPECT_EQ(decode(fromHex(hex)), TYKO_ERR_INVALID_INPUT) << name;
+
+  const std::string whole = provisioningWbxml({w7Application()});
+  for (size_t length = 0; length < whole.size(); ++length) {
+    EXPECT_EQ(decode(whole.substr(0, length)), TYKO_ERR_INVALID_INPUT) << length;
+  }
+}
+
+TEST_F(ProvisioningDecoderTest, TakesValuesOfUpTo256Bytes) {
+  EXPECT_EQ(decode(provisioningWbxml({{"A", {{"B", std::string(256, 'v')}}}})), TYKO_ERR_OK);
+  EXPECT_EQ(decoded_.at(0).parms.at(0).second, std::string(256, 'v'));
+  EXPECT_EQ(decode(provisioningWbxml({{"A", {{"B", std::string(257, 'v')}}}})), TYKO_ERR_BUFFER_OVERFLOW);
+}
+
+}  // namespace
+}  // namespace tyko::test
