@@ -20,6 +20,25 @@ struct OnPlatformReset {
   explicit OnPlatformReset(void (*inReset)());
 };
 
+// A service's state behind its own mutex: gState.lock()->field.
+template <typename T>
+class Guarded {
+ public:
+  struct Locked {
+    std::unique_lock<std::mutex> lock;
+    T* value;
+
+    T* operator->() const { return value; }
+    T& operator*() const { return *value; }
+  };
+
+  Locked lock() { return {std::unique_lock(mutex_), &value_}; }
+
+ private:
+  std::mutex mutex_;
+  T value_{};
+};
+
 // Counts the calls of one kind and fails a chosen one.
 class FaultPlan {
  public:

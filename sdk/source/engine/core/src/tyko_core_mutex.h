@@ -7,9 +7,8 @@
 #include "tyko/error.h"
 #include "tyko_utl_mutex.h"
 
-// TYKO_ERR_NO_MEMORY when it cannot be made.
+// TYKO_ERR_NO_MEMORY when it cannot be made. It goes with the core context.
 TYKO_Error TYKO_CORE_Mutex_create();
-void TYKO_CORE_Mutex_destroy();
 
 // Null without an engine.
 TYKO_UTL_Mutex* TYKO_CORE_Mutex_get();

@@ -10,8 +10,8 @@ struct TRG_NotificationInfo {
   const uint8_t* vendorData;  // into the notification message
 };
 
-// They are kept from the moment the request is taken until the handler has run or the session ends.
-void TYKO_NIA_setContext(TYKO_NIAHandler inHandler, TYKO_SessionContext* inContext);
+// It is kept from the moment the request is taken until it has run or the session ends.
+void TYKO_NIA_setContext(TYKO_NIAHandler inHandler);
 void TYKO_NIA_term();
 
 // Hands a verified notification to the handler and returns its result. TYKO_ERR_UNSPECIFIED when the request brought no

@@ -1,0 +1,182 @@
+#include "hux_engine.h"
+
+#include "hux_context.h"
+#include "sess_context.h"
+#include "sml_context.h"
+#include "tman.h"
+#include "trg_context.h"
+#include "tyko/config.h"
+#include "tyko_client_pl_huxdebug.h"
+#include "tyko_mmi.h"
+#include "tyko_utl_cursor.h"
+#include "tyko_utl_error.h"
+#include "wbxml_context.h"
+
+using namespace tyko;
+
+namespace {
+
+constexpr struct {
+  TYKO_Error (*create)();
+  void (*destroy)();
+} kComponents[] = {
+    {HUX_Context_create, HUX_Context_destroy},   {SML_Context_create, SML_Context_destroy},
+    {SESS_Context_create, SESS_Context_destroy}, {TREE_Context_create, TREE_Context_destroy},
+    {TRG_Context_create, TRG_Context_destroy},   {WBXML_Context_create, WBXML_Context_destroy},
+};
+
+// A machine's answer to a trigger that the next one should try.
+constexpr TYKO_Error kNotOwned = TYKO_ERR_INVALID_STATE;
+
+void destroyComponents(size_t inCount) {
+  while (inCount > 0) kComponents[--inCount].destroy();
+}
+
+TYKO_Error startComponents() {
+  if (!HUX_MMI_init()) return TYKO_ERR_UNSPECIFIED;
+  TYKO_TRY(TMAN_init());
+  return TREE_read();
+}
+
+// The others only steer a session that runs already.
+bool isRequest(HUX_TRG_Type inType) {
+  return inType == HUX_TRG_BOOTSTRAP || inType == HUX_TRG_INIT_DM_SERVER || inType == HUX_TRG_INIT_DM_CLIENT ||
+         inType == HUX_TRG_INIT_DL;
+}
+
+// A path that is too long leaves the block's empty.
+TYKO_Error setAccount(TrgInfo& ioInfo, std::initializer_list<std::string_view> inPieces) {
+  ByteWriter writer({reinterpret_cast<uint8_t*>(ioInfo.account), sizeof ioInfo.account - 1});
+  const bool fits = std::all_of(inPieces.begin(), inPieces.end(), [&](auto inPiece) { return writer.put(inPiece); });
+  ioInfo.account[fits ? writer.written() : 0] = '\0';
+  return fits ? TYKO_ERR_OK : TYKO_ERR_BUFFER_OVERFLOW;
+}
+
+TYKO_Error setDefaultAccount(TrgInfo& ioInfo) {
+  const int32_t version = TYKO_Config_getDMVersion();
+  const char* root = "";
+  if (version == TYKO_DM_VERSION_112) root = TYKO_DM_112_ACCOUNT_ROOT;
+  if (version == TYKO_DM_VERSION_12) root = HUX_Context_getAccRoot();
+  if (TYKO_Config_getDMAccSingle() != 0) return setAccount(ioInfo, {root});
+
+  const TREE_Node* accounts = isNullOrEmpty(root) ? nullptr : TREE_findNode(root);
+  if (accounts != nullptr && accounts->firstChild != nullptr) {
+    return setAccount(ioInfo, {root, "/", accounts->firstChild->name.get()});
+  }
+  // A bootstrap makes the first account.
+  return ioInfo.type == HUX_TRG_BOOTSTRAP ? TYKO_ERR_OK : TYKO_ERR_NODE_MISSING;
+}
+
+TYKO_Error setTriggerInfo(const TRG_Data& inTrigger, TrgInfo& outInfo) {
+  outInfo = {};
+  outInfo.type = inTrigger.type;
+  outInfo.uiMode = TRG_UI_MODE_INFORMATIVE;
+  outInfo.profile = inTrigger.profile;
+  outInfo.msg = inTrigger.msg;
+  outInfo.msgLen = inTrigger.msgLen;
+  outInfo.uri = inTrigger.uri;
+  outInfo.errCode = inTrigger.errCode;
+  outInfo.alertType = inTrigger.alertType;
+  outInfo.correlator = inTrigger.correlator;
+  outInfo.genAlertsCreator = inTrigger.genAlertsCreator;
+  const TYKO_Error result =
+      inTrigger.account != nullptr ? setAccount(outInfo, {inTrigger.account}) : setDefaultAccount(outInfo);
+  // A running session must get its triggers whatever has become of the accounts.
+  if (isRequest(inTrigger.type)) TYKO_TRY(result);
+  return HUX_Context_updateVersion(outInfo);
+}
+
+TYKO_Error setSuspended(HUX_Context& ioEngine, bool inIsSuspended) {
+  return std::exchange(ioEngine.isSuspended, inIsSuspended) != inIsSuspended ? TYKO_ERR_OK : TYKO_ERR_INVALID_STATE;
+}
+
+// The last in line, so it also answers for what nobody owns.
+TYKO_Error routeToDownload(const TRG_Data& inTrigger) {
+  switch (inTrigger.type) {
+    case HUX_TRG_COMM_OPENED:
+    case HUX_TRG_COMM_RECVD:
+    case HUX_TRG_COMM_BROKEN:
+    case HUX_TRG_CMD_CANCEL:
+      return TYKO_ERR_OK;
+    case HUX_TRG_INIT_DL:
+    case HUX_TRG_MMI_DL_CONFIRM:
+    case HUX_TRG_BOOTSTRAP:
+    case HUX_TRG_INIT_DM_SERVER:
+    case HUX_TRG_INIT_DM_CLIENT:
+    case HUX_TRG_MMI_NOTI_DATA_HANDLED:
+    case HUX_TRG_MMI_USER_SELECT:
+    case HUX_TRG_MMI_PIN_ACCEPTED:
+      return kNotOwned;
+    default:
+      return TYKO_ERR_UNKNOWN_TRIGGER;
+  }
+}
+
+TYKO_Error runInternal(HUX_Context& ioEngine, const TRG_Data& inTrigger) {
+  TrgInfo info;
+  TYKO_TRY(setTriggerInfo(inTrigger, info));
+  if (inTrigger.type == HUX_TRG_CMD_SUSPEND) return setSuspended(ioEngine, true);
+  if (inTrigger.type == HUX_TRG_CMD_RESUME) return setSuspended(ioEngine, false);
+  if (ioEngine.isSuspended) return TYKO_ERR_SUSPENDED;
+
+  // No machine keeps a cancel to itself, so one ends all three.
+  TYKO_Error result = kNotOwned;
+  if (result == kNotOwned) result = routeToDownload(inTrigger);
+  return result;
+}
+
+}  // namespace
+
+TYKO_Error DmUpdateVersion(TrgInfo* ioInfo) {
+  const int32_t configured = TYKO_Config_getDMVersion();
+  if (configured != TYKO_DM_VERSION_112 && configured != TYKO_DM_VERSION_12) {
+    HUX_TRACE(SESSION, "DmUpdateVersion: Unsupported DM version!!!!\n");
+    return TYKO_ERR_INVALID_CALL;
+  }
+  const std::string_view account = ioInfo->account;
+  if (isRequest(ioInfo->type) && !account.empty() && TYKO_Config_getDMVersionExclusive() == 0) {
+    TYKO_Config_setDMVersion(account.starts_with(TYKO_DM_112_ACCOUNT_ROOT) ? TYKO_DM_VERSION_112 : TYKO_DM_VERSION_12);
+  }
+  const bool isDm112 = TYKO_Config_getDMVersion() == TYKO_DM_VERSION_112;
+  ioInfo->version = isDm112 ? HUX_VERSION_DM_112 : HUX_VERSION_DM_12;
+  SESS_Context_getProtoPcdata() = isDm112 ? kProtocolDm112 : kProtocolDm12;
+  SESS_Context_getVersionPcdata() = isDm112 ? kVersionDm112 : kVersionDm12;
+  return TYKO_ERR_OK;
+}
+
+TYKO_Error TRG_HUX_init_memory() {
+  for (size_t made = 0; made < std::size(kComponents); ++made) {
+    const TYKO_Error result = kComponents[made].create();
+    if (result == TYKO_ERR_OK) continue;
+    destroyComponents(made);
+    return result;
+  }
+  return TYKO_ERR_OK;
+}
+
+TYKO_Error TRG_HUX_init() {
+  if (HUX_Context_getEngineState() == nullptr || HUX_Context_isEngineStarted()) return TYKO_ERR_INVALID_CALL;
+  HUX_Context_setEngineStarted(true);
+  const TYKO_Error result = startComponents();
+  if (result != TYKO_ERR_OK) TRG_HUX_term();
+  return result;
+}
+
+TYKO_Error TRG_HUX_run(const TRG_Data* inTrigger) {
+  // Before the start the stored tree has not been read, and a session would write its own over it.
+  HUX_Context* engine = HUX_Context_getEngineState();
+  if (inTrigger == nullptr || !HUX_Context_isEngineStarted() || engine->isRunning) return TYKO_ERR_INVALID_CALL;
+  engine->isRunning = true;
+  const TYKO_Error result = runInternal(*engine, *inTrigger);
+  engine->isRunning = false;
+  return result;
+}
+
+void TRG_HUX_term() {
+  const HUX_Context* engine = HUX_Context_getEngineState();
+  if (engine == nullptr || engine->isRunning) return;
+  HUX_Context_setEngineStarted(false);
+  TMAN_term();
+  HUX_MMI_term();
+  destroyComponents(std::size(kComponents));
+}

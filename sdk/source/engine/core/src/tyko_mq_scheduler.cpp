@@ -1,0 +1,413 @@
+#include "tyko_mq_scheduler.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "hux_context.h"
+#include "tyko/config.h"
+#include "tyko/platform_wakeup.h"
+#include "tyko_core_context.h"
+#include "tyko_core_huxadapter.h"
+#include "tyko_core_mutex.h"
+#include "tyko_core_session.h"
+#include "tyko_pl_condition.h"
+#include "tyko_pl_thread.h"
+#include "tyko_pl_time.h"
+#include "tyko_utl_cursor.h"
+#include "tyko_utl_error.h"
+#include "tyko_utl_logger.h"
+
+using namespace tyko;
+
+struct TYKO_MQ_Scheduler {
+  void* wakeUp;
+  OwnedBy<TYKO_UTL_MsgQueue, TYKO_MQ_TrgQueue_destroy> triggers = nullptr;
+  OwnedBy<TYKO_UTL_MsgQueue, TYKO_MQ_TEventQueue_destroy> timedEvents = nullptr;
+  OwnedMutex dispatchMutex = nullptr;  // held for a whole run turn, and for the shutdown
+
+  OwnedMutex stateMutex = nullptr;
+  E_SchedState state = E_SchedState_Down;
+
+  // Nothing is queued or run any more. A producer that was admitted just before may still add its item after the
+  // shutdown's purge; that one goes with the queue.
+  std::atomic<bool> isClosed{false};
+  std::atomic<bool> isEngineLost{false};  // a failed start took its contexts with it
+  std::atomic<bool> isStopCalled{false};
+  std::atomic<bool> isShutdownTaken{false};  // the host thread has got to the request
+  TYKO_MQ_TimedEvent shutdownEvent{};
+
+  uint32_t sessionCounts[kSessionTypeCount] = {};  // under the engine mutex
+  std::atomic<uint32_t> internalThreshold{0};
+  std::atomic<TYKO_SessionEnableMode> enableMode{TYKO_SESSION_ENABLE_ALL};
+};
+
+namespace {
+
+using Scheduler = TYKO_MQ_Scheduler;
+
+constexpr uint32_t kShutdownTime = 0;
+constexpr uint32_t kLatestDueTime = TYKO_NO_EVENT_TIME - 1;
+
+// ---- State and thresholds ----
+
+void switchState(Scheduler& ioScheduler, E_SchedState inState) {
+  static constexpr const char* kNames[] = {"E_SchedState_Down", "E_SchedState_Idle", "E_SchedState_Busy",
+                                           "E_SchedState_ShuttingDown", "E_SchedState_Stopped"};
+  const LockGuard guard(ioScheduler.stateMutex);
+  TYKO_LOG(CORE, VERBOSE, "Switch state: %s => %s\n", kNames[ioScheduler.state], kNames[inState]);
+  ioScheduler.state = inState;
+}
+
+// Whether a producer may queue something.
+TYKO_Error admit(Scheduler& ioScheduler) {
+  const LockGuard guard(ioScheduler.stateMutex);
+  if (ioScheduler.isClosed) return TYKO_ERR_SHUTDOWN;
+  if (ioScheduler.state == E_SchedState_Down) switchState(ioScheduler, E_SchedState_Idle);
+  return TYKO_ERR_OK;
+}
+
+uint8_t runningSessions(const Scheduler& inScheduler) {
+  uint8_t bits = 0;
+  for (const TYKO_SessionType type : {TYKO_SESSION_TYPE_BOOTSTRAP, TYKO_SESSION_TYPE_DM, TYKO_SESSION_TYPE_DOWNLOAD}) {
+    if (inScheduler.sessionCounts[type] > 0) bits |= sessionBit(type);
+  }
+  return bits;
+}
+
+void updateThreshold(Scheduler& ioScheduler) {
+  const uint8_t running = runningSessions(ioScheduler);
+  uint32_t threshold = kPriorityLastSteering;
+  if (running == 0) threshold = kPriorityAll;
+  if (running == sessionBit(TYKO_SESSION_TYPE_DM)) threshold = kPriorityBesideDmSession;
+  const uint32_t old = ioScheduler.internalThreshold.exchange(threshold);
+  if (old != threshold) TYKO_LOG(CORE, INFO, "TYKO_MQ_Scheduler_setThreshold: from(%u) to (%u)\n", old, threshold);
+}
+
+uint32_t calcWeightedThreshold(const Scheduler& inScheduler) {
+  const TYKO_SessionEnableMode mode = inScheduler.enableMode;
+  uint32_t ofMode = kPriorityAll;
+  if (mode == TYKO_SESSION_ENABLE_NO_SERVER_INITIATED) ofMode = kPriorityRequest;
+  if (mode == TYKO_SESSION_ENABLE_NONE) ofMode = kPriorityLastSteering;
+  const uint32_t internal = inScheduler.internalThreshold;
+  const uint32_t weighted = std::min(internal, ofMode);
+  TYKO_LOG(CORE, DEBUG, "=> WEIGHTED THRESHOLD=%u (app mode=%u(%u) internal=(%u))\n", weighted, mode, ofMode, internal);
+  return weighted;
+}
+
+// The type decides. Which session a connection event is for only the state machines know, and they ignore the events of
+// a connection that is gone.
+void purgeAfterAbort(Scheduler& ioScheduler) {
+  TYKO_LOG(CORE, INFO, "SSC: session aborted - queue cleanup (removing aborted session's items)\n");
+  for (const TYKO_MQ_TriggerKind& kind : TYKO_MQ_triggerKinds()) {
+    if (kind.priority > kPriorityLastSteering || (kind.waiters & runningSessions(ioScheduler)) != 0) continue;
+    TYKO_MQ_TrgQueue_removeByKind(ioScheduler.triggers.get(), kind);
+  }
+}
+
+// ---- Producers ----
+
+TYKO_Error enqueueTrigger(Scheduler& ioScheduler, const TRG_Data& inTrigger, const TYKO_MQ_TriggerExtra& inExtra) {
+  TYKO_TRY(admit(ioScheduler));
+  if (ioScheduler.isEngineLost) return TYKO_ERR_INVALID_CALL;
+  const TYKO_MQ_TriggerKind* kind = TYKO_MQ_findTriggerKind(inTrigger.type);
+  if (kind == nullptr) {
+    TYKO_LOG(CORE, ERROR, "ERROR: Invalid trigger type\n");
+    return TYKO_ERR_INVALID_INPUT;
+  }
+  // Despite the setting's name, this is what lets a download start while a DM session runs.
+  const bool isBesideDm = inTrigger.type == HUX_TRG_INIT_DL && TYKO_Config_isSimultaneousSessionsDisabled() != 0;
+  const uint32_t priority = isBesideDm ? kPriorityBesideDmSession : kind->priority;
+  const TYKO_Error result = TYKO_MQ_TrgQueue_enqueue(ioScheduler.triggers.get(), inTrigger, inExtra, priority);
+  TYKO_LOG(CORE, INFO, "Tyko Enqueue (%s)\t<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<\n", kind->name);
+  return result;
+}
+
+TYKO_Error enqueueTimedEvent(Scheduler& ioScheduler, uint32_t inDelaySeconds, TYKO_TimedEventCallback inCallback,
+                             void* inArgument, TYKO_MQ_TimedEvent** outEvent) {
+  TYKO_TRY(admit(ioScheduler));
+  uint32_t now = 0;
+  if (TYKO_PL_getCurrentTime(&now) != 0) return TYKO_ERR_UNSPECIFIED;
+  const auto dueTime = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{now} + inDelaySeconds, kLatestDueTime));
+  auto event = make<TYKO_MQ_TimedEvent>(dueTime, inCallback, inArgument);
+  if (!event) return TYKO_ERR_NO_MEMORY;
+  TYKO_TRY(TYKO_MQ_TEventQueue_enqueue(ioScheduler.timedEvents.get(), event.get()));
+  *outEvent = event.release();
+  return TYKO_ERR_OK;
+}
+
+// ---- Shutdown ----
+
+// The caller holds the dispatch mutex.
+void enterShutdown(Scheduler& ioScheduler) {
+  const bool wasBusy = TYKO_MQ_Scheduler_getState(ioScheduler) == E_SchedState_Busy;
+  ioScheduler.isClosed = true;
+  switchState(ioScheduler, E_SchedState_ShuttingDown);
+  if (wasBusy) {
+    const LockGuard engine(TYKO_CORE_Mutex_get());
+    TYKO_CORE_HUXAdapater_run(triggerOf(HUX_TRG_CMD_CANCEL));
+  }
+  TYKO_MQ_TEventQueue_purge(ioScheduler.timedEvents.get());
+  TYKO_MQ_TrgQueue_purge(ioScheduler.triggers.get());
+  TYKO_LOG(CORE, VERBOSE, "enterShutdown: queues are now empty\n");
+  TYKO_CORE_HUXAdapater_term();
+  switchState(ioScheduler, E_SchedState_Stopped);
+  TYKO_LOG(CORE, VERBOSE, "enterShutdown: Engine stopped\n");
+}
+
+// While the state is Down no turn is under way, and the host thread has never been asked for one.
+bool closeIfDown(Scheduler& ioScheduler) {
+  const LockGuard guard(ioScheduler.stateMutex);
+  if (ioScheduler.state == E_SchedState_Down) ioScheduler.isClosed = true;
+  return ioScheduler.isClosed;
+}
+
+void requestShutdownCB(void* ioScheduler) {
+  static_cast<Scheduler*>(ioScheduler)->isShutdownTaken = true;
+  TYKO_PL_Condition_notifyAll();
+}
+
+// Has the host thread shut down and waits for the end of that turn. False when the request cannot be queued.
+bool requestShutdown(Scheduler& ioScheduler) {
+  if (closeIfDown(ioScheduler)) {
+    TYKO_CORE_HUXAdapater_term();
+    return true;
+  }
+  ioScheduler.shutdownEvent = {kShutdownTime, requestShutdownCB, &ioScheduler};
+  if (TYKO_MQ_TEventQueue_enqueue(ioScheduler.timedEvents.get(), &ioScheduler.shutdownEvent) != TYKO_ERR_OK) return false;
+  const auto isTaken = [](void* inScheduler) { return static_cast<Scheduler*>(inScheduler)->isShutdownTaken.load(); };
+  TYKO_PL_Condition_waitUntil(isTaken, &ioScheduler);
+  const LockGuard endOfTurn(ioScheduler.dispatchMutex);
+  return true;
+}
+
+// ---- A run turn ----
+
+TYKO_Error runDueEvents(Scheduler& ioScheduler) {
+  while (true) {
+    // Without a clock only the shutdown request is due.
+    uint32_t now = kShutdownTime;
+    const int clockResult = TYKO_PL_getCurrentTime(&now);
+    if (clockResult != 0) TYKO_LOG(CORE, ERROR, "TYKO_PL_getCurrentTime failed: error 0x%hx\n", clockResult);
+
+    TYKO_MQ_TimedEvent* event = TYKO_MQ_TEventQueue_dequeue(ioScheduler.timedEvents.get(), now);
+    if (event == nullptr) return clockResult == 0 ? TYKO_ERR_OK : TYKO_ERR_UNSPECIFIED;
+    TYKO_LOG(CORE, VERBOSE, "dispatch event with time %u \n", event->dueTime);
+    event->callback(event->argument);
+    if (event == &ioScheduler.shutdownEvent) {
+      enterShutdown(ioScheduler);
+      return TYKO_ERR_SHUTDOWN;
+    }
+    destroy(event);
+    if (ioScheduler.isClosed) return TYKO_ERR_SHUTDOWN;
+  }
+}
+
+TYKO_Error dispatchTimedEvents(Scheduler& ioScheduler) {
+  TYKO_LOG(CORE, VERBOSE, "+TYKO_MQ_Scheduler_dispatchTimedEvents\n");
+  const TYKO_Error result = runDueEvents(ioScheduler);
+  TYKO_LOG(CORE, VERBOSE, "-TYKO_MQ_Scheduler_dispatchTimedEvents (0x%hx)\n", result);
+  return result;
+}
+
+// Nothing for any other trigger, or a message too short to hold one.
+std::optional<uint16_t> notificationSessionId(const TRG_Data& inTrigger) {
+  constexpr size_t kSessionIdOffset = 21;
+  if (inTrigger.type != HUX_TRG_INIT_DM_SERVER) return std::nullopt;
+  ByteReader reader(Bytes(inTrigger.msg, inTrigger.msgLen));
+  uint16_t id = 0;
+  if (!reader.skip(kSessionIdOffset) || !reader.takeU16BigEndian(&id)) return std::nullopt;
+  return id;
+}
+
+Owned<TYKO_MQ_QueuedTrigger> takeNotificationOfSession(TYKO_UTL_MsgQueue* ioQueue, uint16_t inSessionId) {
+  const LockGuard guard(TYKO_UTL_MsgQueue_getMutex(ioQueue));
+  const TYKO_MQ_QueuedTrigger* head = TYKO_MQ_TrgQueue_peek(ioQueue, kPriorityServerRequest);
+  if (head == nullptr || notificationSessionId(*head->record) != inSessionId) return nullptr;
+  return TYKO_MQ_TrgQueue_dequeue(ioQueue, kPriorityServerRequest);
+}
+
+// A server that repeats its notification gets one session: with the last message, for the first requester.
+void foldNotifications(TYKO_UTL_MsgQueue* ioQueue, TYKO_MQ_QueuedTrigger& ioFirst) {
+  const std::optional<uint16_t> sessionId = notificationSessionId(*ioFirst.record);
+  if (!sessionId) return;
+  while (const auto repeat = takeNotificationOfSession(ioQueue, *sessionId)) ioFirst.record = std::move(repeat->record);
+}
+
+Owned<TYKO_MQ_QueuedTrigger> dequeueTrigger(Scheduler& ioScheduler) {
+  TYKO_LOG(CORE, VERBOSE, "+Scheduler_dequeueTrigger\n");
+  TYKO_UTL_MsgQueue* queue = ioScheduler.triggers.get();
+  auto item = TYKO_MQ_TrgQueue_dequeue(queue, calcWeightedThreshold(ioScheduler));
+  if (item) {
+    foldNotifications(queue, *item);
+    if (item->record->type == HUX_TRG_COMM_BROKEN) {
+      TYKO_MQ_TrgQueue_removeByConnId(queue, kPriorityCommEvent, item->record->connId);
+    }
+  }
+  TYKO_LOG(CORE, VERBOSE, "-Scheduler_dequeueTrigger\n");
+  return item;
+}
+
+void dispatchTrigger(Scheduler& ioScheduler, TYKO_MQ_QueuedTrigger& ioItem) {
+  const LockGuard engine(TYKO_CORE_Mutex_get());
+  const std::optional<TYKO_SessionType> requested = TYKO_CORE_Session_takeRequest(ioItem);
+  const char* name = TYKO_DbgTriggerTypeAsString(ioItem.record->type);
+  TYKO_LOG(CORE, INFO, "Tyko Dispatch (=%s)\t >>>>>>>>>>>>>>>>>>>>>>>>>>>>>>\n", name);
+  const TYKO_Error result = TYKO_CORE_HUXAdapater_run(*ioItem.record);
+  if (result != TYKO_ERR_NO_MEMORY) {
+    logRecord(TYKO_COMPONENT_CORE, result == TYKO_ERR_OK ? TYKO_LOG_VERBOSE : TYKO_LOG_ERROR, TYKO_FILE_TAIL, __LINE__,
+              "TRG_HUX_run for (%s) returned (0x%hx) >>==========>>\n", name, result);
+  }
+  // No report will come for a request that the engine refused.
+  if (requested && ioScheduler.sessionCounts[*requested] == 0) TYKO_CORE_Session_dropRequest(*requested);
+}
+
+TYKO_Error runTurn(Scheduler& ioScheduler) {
+  {
+    const LockGuard guard(ioScheduler.stateMutex);
+    if (ioScheduler.isClosed) return TYKO_ERR_SHUTDOWN;
+    // This thread is inside a callback of its own turn, which will go on with the work.
+    if (ioScheduler.state == E_SchedState_Busy) return TYKO_ERR_OK;
+    switchState(ioScheduler, E_SchedState_Busy);
+  }
+  while (!ioScheduler.isClosed) {
+    TYKO_MQ_Scheduler_DbgDump(ioScheduler);
+    if (dispatchTimedEvents(ioScheduler) == TYKO_ERR_SHUTDOWN) break;
+    const auto item = dequeueTrigger(ioScheduler);
+    if (!item) {
+      switchState(ioScheduler, E_SchedState_Idle);
+      return TYKO_ERR_OK;
+    }
+    dispatchTrigger(ioScheduler, *item);
+    TYKO_PL_Async_yield(ioScheduler.wakeUp);
+  }
+  return TYKO_ERR_SHUTDOWN;
+}
+
+}  // namespace
+
+TYKO_Error TYKO_MQ_init(void* inWakeUp) {
+  Scheduler* scheduler = TYKO_CORE_Context_get()->scheduler = make<Scheduler>(inWakeUp).release();
+  if (scheduler == nullptr) {
+    TYKO_LOG(CORE, ERROR, "error - no memory to create scheduler\n");
+    return TYKO_ERR_NO_MEMORY;
+  }
+  updateThreshold(*scheduler);
+  scheduler->triggers.reset(TYKO_MQ_TrgQueue_create(inWakeUp));
+  scheduler->timedEvents.reset(TYKO_UTL_MsgQueue_create(inWakeUp));
+  scheduler->dispatchMutex.reset(TYKO_UTL_Mutex_create());
+  scheduler->stateMutex.reset(TYKO_UTL_Mutex_create());
+  TYKO_TRY(orNoMemory(scheduler->triggers && scheduler->timedEvents && scheduler->dispatchMutex && scheduler->stateMutex));
+  return TYKO_CORE_HUXAdapater_init();
+}
+
+void TYKO_MQ_term() {
+  Scheduler*& scheduler = TYKO_CORE_Context_get()->scheduler;
+  if (scheduler != nullptr) TYKO_MQ_Scheduler_stop(*scheduler);
+  destroy(std::exchange(scheduler, nullptr));
+}
+
+TYKO_Error TYKO_enqueueTrigger(const TRG_Data& inTrigger, const TYKO_MQ_TriggerExtra& inExtra) {
+  const CoreCall core;
+  if (!core) return TYKO_ERR_INVALID_CALL;
+  TYKO_LOG(CORE, VERBOSE, "+Scheduler_enqueueTrigger\n");
+  const TYKO_Error result = enqueueTrigger(*core->scheduler, inTrigger, inExtra);
+  TYKO_LOG(CORE, VERBOSE, "-Scheduler_enqueueTrigger\n");
+  return result;
+}
+
+TYKO_Error TYKO_MQ_Scheduler_start(Scheduler& ioScheduler) {
+  if (ioScheduler.isClosed) return TYKO_ERR_SHUTDOWN;
+  const LockGuard engine(TYKO_CORE_Mutex_get());
+  const TYKO_Error result = TYKO_CORE_HUXAdapater_start();
+  ioScheduler.isEngineLost = result != TYKO_ERR_OK && HUX_Context_getEngineState() == nullptr;
+  return result;
+}
+
+TYKO_Error TYKO_MQ_Scheduler_dispatch(Scheduler& ioScheduler) {
+  const LockGuard guard(ioScheduler.dispatchMutex);
+  TYKO_LOG(CORE, VERBOSE, "+Scheduler_dispatch\n");
+  const TYKO_Error result = runTurn(ioScheduler);
+  TYKO_LOG(CORE, VERBOSE, "-Scheduler_dispatch (0x%hx)\n", result);
+  return result;
+}
+
+void TYKO_MQ_Scheduler_stop(Scheduler& ioScheduler) {
+  if (ioScheduler.isStopCalled.exchange(true)) return;
+  const bool hasHostThread = ioScheduler.wakeUp != nullptr && TYKO_PL_getCurrentThreadId() != kNoThreadId;
+  if (hasHostThread && requestShutdown(ioScheduler)) return;
+
+  // Closing first makes a turn that is under way give up the dispatch mutex after its current trigger.
+  ioScheduler.isClosed = true;
+  const LockGuard guard(ioScheduler.dispatchMutex);
+  enterShutdown(ioScheduler);
+}
+
+TYKO_MQ_TimedEvent* TYKO_MQ_Scheduler_enqueueTimedEvent(Scheduler& ioScheduler, uint32_t inDelaySeconds,
+                                                        TYKO_TimedEventCallback inCallback, void* inArgument) {
+  TYKO_LOG(CORE, VERBOSE, "+TYKO_MQ_Scheduler_enqueueTimedEvent\n");
+  TYKO_MQ_TimedEvent* event = nullptr;
+  const TYKO_Error result = enqueueTimedEvent(ioScheduler, inDelaySeconds, inCallback, inArgument, &event);
+  TYKO_LOG(CORE, VERBOSE, "-TYKO_MQ_Scheduler_enqueueTimedEvent (0x%hx)\n", result);
+  return event;
+}
+
+void TYKO_MQ_Scheduler_removeTimedEvent(Scheduler& ioScheduler, TYKO_MQ_TimedEvent* inEvent) {
+  TYKO_MQ_TEventQueue_removeEvent(ioScheduler.timedEvents.get(), inEvent);
+}
+
+uint32_t TYKO_MQ_Scheduler_getNextTimedEventTime(const Scheduler& inScheduler) {
+  const LockGuard guard(TYKO_UTL_MsgQueue_getMutex(inScheduler.timedEvents.get()));
+  const TYKO_MQ_TimedEvent* event = TYKO_MQ_TEventQueue_peek(inScheduler.timedEvents.get(), TYKO_NO_EVENT_TIME);
+  return event != nullptr && event != &inScheduler.shutdownEvent ? event->dueTime : TYKO_NO_EVENT_TIME;
+}
+
+void TYKO_MQ_Scheduler_sessionStateNotify(Scheduler& ioScheduler, TYKO_SessionType inType, TYKO_SessionState inState) {
+  TYKO_LOG(CORE, VERBOSE, "+TYKO_MQ_Scheduler_sessionStateNotify\n");
+  uint32_t& count = ioScheduler.sessionCounts[inType];
+  if (inState == TYKO_SESSION_STATE_STARTED) {
+    ++count;
+  } else if (count > 0) {
+    --count;
+  }
+  if (inState == TYKO_SESSION_STATE_ABORTED) purgeAfterAbort(ioScheduler);
+  updateThreshold(ioScheduler);
+  TYKO_LOG(CORE, VERBOSE, "-TYKO_MQ_Scheduler_sessionStateNotify\n");
+}
+
+void TYKO_MQ_Scheduler_setSessionEnableMode(Scheduler& ioScheduler, TYKO_SessionEnableMode inMode) {
+  const TYKO_SessionEnableMode old = ioScheduler.enableMode.exchange(inMode);
+  TYKO_LOG(CORE, VERBOSE, "+Scheduler_setSessionEnableMode (from %u,  to %u)\n", old, inMode);
+  if (inMode < old) {
+    TYKO_LOG(CORE, DEBUG, "\t====> Threshold lowered - Signal event <==== \n");
+    if (ioScheduler.wakeUp != nullptr) TYKO_PL_Async_signal(ioScheduler.wakeUp);
+  }
+  calcWeightedThreshold(ioScheduler);  // for its log line
+  TYKO_LOG(CORE, VERBOSE, "-Scheduler_setSessionEnableMode\n");
+}
+
+TYKO_SessionEnableMode TYKO_MQ_Scheduler_getSessionEnableMode(const Scheduler& inScheduler) {
+  return inScheduler.enableMode;
+}
+
+bool TYKO_MQ_Scheduler_isIdle(const Scheduler& inScheduler) {
+  return calcWeightedThreshold(inScheduler) == kPriorityAll && TYKO_UTL_MsgQueue_isQueueEmpty(inScheduler.triggers.get());
+}
+
+E_SchedState TYKO_MQ_Scheduler_getState(const Scheduler& inScheduler) {
+  const LockGuard guard(inScheduler.stateMutex);
+  return inScheduler.state;
+}
+
+uint32_t TYKO_MQ_Scheduler_TriggerCount(const Scheduler& inScheduler, HUX_TRG_Type inType) {
+  return TYKO_MQ_TrgQueue_count(inScheduler.triggers.get(), inType);
+}
+
+void TYKO_MQ_Scheduler_DbgDump(const Scheduler& inScheduler) {
+  TYKO_LOG(CORE, INFO, "~~~~~~~~~~~~~~~~~~++ TYKO DEBUG: DUMP ++~~~~~~~~~~~~~~~~~~~~\n");
+  calcWeightedThreshold(inScheduler);  // for its log line
+  // This runs before every trigger, and describing the queue costs a block for each.
+  if (TYKO_UTL_Logger_isAboveThreshold(TYKO_COMPONENT_UTIL, TYKO_LOG_INFO)) {
+    TYKO_MQ_TrgQueue_DbgDumpQueue(inScheduler.triggers.get());
+  }
+  TYKO_LOG(CORE, INFO, "~~~~~~~~~~~~~~~~~~-- TYKO DEBUG: DUMP --~~~~~~~~~~~~~~~~~~~~\n");
+}

@@ -1,0 +1,16 @@
+#include "tyko_nia.h"
+
+#include "tyko_core_context.h"
+
+void TYKO_NIA_setContext(TYKO_NIAHandler inHandler) { TYKO_CORE_Context_get()->notificationHandler = inHandler; }
+
+void TYKO_NIA_term() { TYKO_CORE_Context_get()->notificationHandler.reset(); }
+
+TYKO_Error HUX_TRG_setNotificationData(const TRG_NotificationInfo& inInfo) {
+  TYKO_CORE_Context& core = *TYKO_CORE_Context_get();
+  const std::optional<TYKO_NIAHandler> handler = std::exchange(core.notificationHandler, std::nullopt);
+  if (!handler) return TYKO_ERR_NO_MEMORY;
+  if (*handler == nullptr) return TYKO_ERR_UNSPECIFIED;
+  return (*handler)(inInfo.uiMode, inInfo.version, inInfo.vendorData, inInfo.vendorDataLength,
+                    core.sessionContexts[TYKO_SESSION_TYPE_DM]);
+}
