@@ -39,7 +39,8 @@ std::string treeFile(const std::string& inChildren = "");
 std::string interiorNode(const std::string& inName, const std::string& inChildren = "");
 std::string leafNode(const std::string& inName, const std::string& inValue, const std::string& inFormat = "chr");
 
-// Destroys the engine at the end of its scope. Nothing here insists on success, so it also serves under injected faults.
+// Destroys the engine at the end of its scope. Nothing here insists on success, so it also serves under injected
+// faults.
 class TestEngine {
  public:
   TestEngine() = default;

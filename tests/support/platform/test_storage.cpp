@@ -40,7 +40,9 @@ std::string valueName(const char* inKey, const char* inName) { return std::strin
 
 }  // namespace
 
-std::optional<std::string> storedItem(TYKO_Client_PL_StorageType inType) { return gStores.lock()->items[inType].content; }
+std::optional<std::string> storedItem(TYKO_Client_PL_StorageType inType) {
+  return gStores.lock()->items[inType].content;
+}
 
 void setStoredItem(TYKO_Client_PL_StorageType inType, std::optional<std::string> inContent) {
   gStores.lock()->items[inType].content = std::move(inContent);

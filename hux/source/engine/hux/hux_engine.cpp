@@ -1,6 +1,9 @@
 #include "hux_engine.h"
 
+#include "hux_bootstrap.h"
 #include "hux_context.h"
+#include "hux_dm.h"
+#include "omadl.h"
 #include "sess_context.h"
 #include "sml_context.h"
 #include "tman.h"
@@ -90,16 +93,30 @@ TYKO_Error setSuspended(HUX_Context& ioEngine, bool inIsSuspended) {
   return std::exchange(ioEngine.isSuspended, inIsSuspended) != inIsSuspended ? TYKO_ERR_OK : TYKO_ERR_INVALID_STATE;
 }
 
+TYKO_Error startDownload(const HUX_Context& inEngine, const char* inUrlNode) {
+  if (inEngine.dlState != nullptr || inEngine.bsState != nullptr) return kNotOwned;
+  ByteBuffer url;
+  TYKO_TRY(TMAN_readValue(TMAN_APPLICATION, orEmpty(inUrlNode), url));
+  return HUL_download(url.c_str());
+}
+
 // The last in line, so it also answers for what nobody owns.
-TYKO_Error routeToDownload(const TRG_Data& inTrigger) {
+TYKO_Error routeToDownload(const HUX_Context& inEngine, const TRG_Data& inTrigger) {
+  const bool isItsConnection = HUL_ownsConnection(inTrigger.connId);
   switch (inTrigger.type) {
-    case HUX_TRG_COMM_OPENED:
-    case HUX_TRG_COMM_RECVD:
-    case HUX_TRG_COMM_BROKEN:
-    case HUX_TRG_CMD_CANCEL:
-      return TYKO_ERR_OK;
     case HUX_TRG_INIT_DL:
+      return startDownload(inEngine, inTrigger.uri);
+    case HUX_TRG_COMM_OPENED:
+      return isItsConnection ? HUL_onOpened() : TYKO_ERR_OK;
+    case HUX_TRG_COMM_RECVD:
+      return isItsConnection ? HUL_onReceived() : TYKO_ERR_OK;
+    case HUX_TRG_COMM_BROKEN:
+      return isItsConnection ? HUL_onBroken(static_cast<TYKO_Error>(inTrigger.errCode)) : TYKO_ERR_OK;
+    case HUX_TRG_CMD_CANCEL:
+      HUL_onAbort(true);
+      return TYKO_ERR_OK;
     case HUX_TRG_MMI_DL_CONFIRM:
+      return HUL_onContinue();
     case HUX_TRG_BOOTSTRAP:
     case HUX_TRG_INIT_DM_SERVER:
     case HUX_TRG_INIT_DM_CLIENT:
@@ -120,8 +137,9 @@ TYKO_Error runInternal(HUX_Context& ioEngine, const TRG_Data& inTrigger) {
   if (ioEngine.isSuspended) return TYKO_ERR_SUSPENDED;
 
   // No machine keeps a cancel to itself, so one ends all three.
-  TYKO_Error result = kNotOwned;
-  if (result == kNotOwned) result = routeToDownload(inTrigger);
+  TYKO_Error result = DmRun(info, inTrigger.connId);
+  if (result == kNotOwned) result = BsRun(inTrigger, info);
+  if (result == kNotOwned) result = routeToDownload(ioEngine, inTrigger);
   return result;
 }
 
@@ -175,6 +193,9 @@ TYKO_Error TRG_HUX_run(const TRG_Data* inTrigger) {
 void TRG_HUX_term() {
   const HUX_Context* engine = HUX_Context_getEngineState();
   if (engine == nullptr || engine->isRunning) return;
+  DmStop();
+  BsTerm(TYKO_ERR_SESSION_STOPPED);
+  HUL_term();
   HUX_Context_setEngineStarted(false);
   TMAN_term();
   HUX_MMI_term();

@@ -30,8 +30,9 @@ constexpr TextField kProxy = {&TYKO_CommParams::proxy, "proxy"};
 constexpr TextField kUserAgent = {&TYKO_CommParams::userAgent, "userAgent"};
 constexpr LoginField kHttpLogin = {
     &TYKO_CommParams::authLevel, "authLevel", {&TYKO_CommParams::userNamePassword, "userNamePassword"}};
-constexpr LoginField kProxyLogin = {
-    &TYKO_CommParams::proxyAuthLevel, "proxyAuthLevel", {&TYKO_CommParams::proxyUsernamePassword, "proxyUsernamePassword"}};
+constexpr LoginField kProxyLogin = {&TYKO_CommParams::proxyAuthLevel,
+                                    "proxyAuthLevel",
+                                    {&TYKO_CommParams::proxyUsernamePassword, "proxyUsernamePassword"}};
 
 // A set owns its texts, though its readers see them as constant.
 void replaceText(TYKO_CommParams& ioParams, const TextField& inField, OwnedText inText) {
@@ -67,7 +68,8 @@ const char* getText(SetId inSet, const TextField& inField) {
   return params != nullptr ? params->*inField.text : nullptr;
 }
 
-TYKO_Error setText(SetId inSet, const TextField& inField, const char* inSetter, const char* inArgument, const char* inText) {
+TYKO_Error setText(SetId inSet, const TextField& inField, const char* inSetter, const char* inArgument,
+                   const char* inText) {
   const LockGuard guard(TYKO_CORE_Mutex_get());
   TYKO_CommParams* params = paramsOf(inSet);
   if (params == nullptr) return TYKO_ERR_INVALID_STATE;
@@ -80,7 +82,8 @@ TYKO_Error setText(SetId inSet, const TextField& inField, const char* inSetter, 
   return result;
 }
 
-TYKO_Error encodeUsernamePassword(int32_t inLevel, const char* inUserName, const char* inPassword, OwnedText& outCredential) {
+TYKO_Error encodeUsernamePassword(int32_t inLevel, const char* inUserName, const char* inPassword,
+                                  OwnedText& outCredential) {
   if (inLevel == TYKO_HTTP_AUTH_NONE) return TYKO_ERR_OK;
   if (inLevel != TYKO_HTTP_AUTH_BASIC) {
     return inLevel == TYKO_HTTP_AUTH_DIGEST ? TYKO_ERR_NOT_SUPPORTED : TYKO_ERR_INVALID_INPUT;
@@ -148,11 +151,15 @@ void TYKO_Config_dumpCommConfiguration() {
 
 const char* TYKO_Config_getOMADMUserAgentName() { return getText(kDm, kUserAgent); }
 
-TYKO_Error TYKO_Config_setOMADMUserAgentName(const char* inUserAgent) { return setText(kDm, kUserAgent, __func__, "inOMADMuserAgentName", inUserAgent); }
+TYKO_Error TYKO_Config_setOMADMUserAgentName(const char* inUserAgent) {
+  return setText(kDm, kUserAgent, __func__, "inOMADMuserAgentName", inUserAgent);
+}
 
 const char* TYKO_Config_getOMADLUserAgentName() { return getText(kDl, kUserAgent); }
 
-TYKO_Error TYKO_Config_setOMADLUserAgentName(const char* inUserAgent) { return setText(kDl, kUserAgent, __func__, "inOMADLuserAgentName", inUserAgent); }
+TYKO_Error TYKO_Config_setOMADLUserAgentName(const char* inUserAgent) {
+  return setText(kDl, kUserAgent, __func__, "inOMADLuserAgentName", inUserAgent);
+}
 
 const char* TYKO_Config_getDMProxy() { return getText(kDm, kProxy); }
 
@@ -162,13 +169,21 @@ const char* TYKO_Config_getDLProxy() { return getText(kDl, kProxy); }
 
 TYKO_Error TYKO_Config_setDLProxy(const char* inProxy) { return setText(kDl, kProxy, __func__, "inProxy", inProxy); }
 
-TYKO_Error TYKO_Config_setDMHttpAuthentication(int32_t inAuthLevel, const char* inUserName, const char* inPassword) { return setHttpAuthentication(kDm, kHttpLogin, __func__, inAuthLevel, inUserName, inPassword); }
+TYKO_Error TYKO_Config_setDMHttpAuthentication(int32_t inAuthLevel, const char* inUserName, const char* inPassword) {
+  return setHttpAuthentication(kDm, kHttpLogin, __func__, inAuthLevel, inUserName, inPassword);
+}
 
-TYKO_Error TYKO_Config_setDLHttpAuthentication(int32_t inAuthLevel, const char* inUserName, const char* inPassword) { return setHttpAuthentication(kDl, kHttpLogin, __func__, inAuthLevel, inUserName, inPassword); }
+TYKO_Error TYKO_Config_setDLHttpAuthentication(int32_t inAuthLevel, const char* inUserName, const char* inPassword) {
+  return setHttpAuthentication(kDl, kHttpLogin, __func__, inAuthLevel, inUserName, inPassword);
+}
 
-TYKO_Error TYKO_Config_setDMProxyAuthentication(int32_t inAuthLevel, const char* inUserName, const char* inPassword) { return setHttpAuthentication(kDm, kProxyLogin, __func__, inAuthLevel, inUserName, inPassword); }
+TYKO_Error TYKO_Config_setDMProxyAuthentication(int32_t inAuthLevel, const char* inUserName, const char* inPassword) {
+  return setHttpAuthentication(kDm, kProxyLogin, __func__, inAuthLevel, inUserName, inPassword);
+}
 
-TYKO_Error TYKO_Config_setDLProxyAuthentication(int32_t inAuthLevel, const char* inUserName, const char* inPassword) { return setHttpAuthentication(kDl, kProxyLogin, __func__, inAuthLevel, inUserName, inPassword); }
+TYKO_Error TYKO_Config_setDLProxyAuthentication(int32_t inAuthLevel, const char* inUserName, const char* inPassword) {
+  return setHttpAuthentication(kDl, kProxyLogin, __func__, inAuthLevel, inUserName, inPassword);
+}
 
 TYKO_Error TYKO_Config_setConnIdleTimeout(int32_t inConnTimeoutMS) {
   const LockGuard guard(TYKO_CORE_Mutex_get());

@@ -230,51 +230,95 @@ void TYKO_Config_getDMAccountConfiguration(int32_t* outVersion, const char** out
 
 // ---- Setters ----
 
-TYKO_Error TYKO_Config_setEncodeWBXMLMsg(int32_t inIsEncode) { return set("isWBXMLMsgEncoding", __func__, "inIsEncode", inIsEncode); }
+TYKO_Error TYKO_Config_setEncodeWBXMLMsg(int32_t inIsEncode) {
+  return set("isWBXMLMsgEncoding", __func__, "inIsEncode", inIsEncode);
+}
 
-TYKO_Error TYKO_Config_setMaxNetRetries(int32_t inMaxNetRetries) { return set("maxNetRetries", __func__, "inMaxNetRetries", inMaxNetRetries); }
+TYKO_Error TYKO_Config_setMaxNetRetries(int32_t inMaxNetRetries) {
+  return set("maxNetRetries", __func__, "inMaxNetRetries", inMaxNetRetries);
+}
 
 TYKO_Error TYKO_Config_setAlternativeDL(int32_t inType) { return set("alternativeDL", __func__, "inType", inType); }
 
-TYKO_Error TYKO_Config_setIfRangeInsteadOfIfMatch(int32_t inIsIfRange) { return set("isIfRangeInsteadOfIfMatch", __func__, "inIsIfRange", inIsIfRange); }
+TYKO_Error TYKO_Config_setIfRangeInsteadOfIfMatch(int32_t inIsIfRange) {
+  return set("isIfRangeInsteadOfIfMatch", __func__, "inIsIfRange", inIsIfRange);
+}
 
-TYKO_Error TYKO_Config_setMaxMsgSize(int32_t inMaxMsgSize) { return set("maxMsgSize", __func__, "inMaxMsgSize", inMaxMsgSize); }
+TYKO_Error TYKO_Config_setMaxMsgSize(int32_t inMaxMsgSize) {
+  return set("maxMsgSize", __func__, "inMaxMsgSize", inMaxMsgSize);
+}
 
-TYKO_Error TYKO_Config_setMaxObjSize(int32_t inMaxObjSize) { return set("maxObjSize", __func__, "inMaxObjSize", inMaxObjSize); }
+TYKO_Error TYKO_Config_setMaxObjSize(int32_t inMaxObjSize) {
+  return set("maxObjSize", __func__, "inMaxObjSize", inMaxObjSize);
+}
 
-TYKO_Error TYKO_Config_setTndsEnabled(int32_t inIsEnabled) { return set("isTndsEnabled", __func__, "isEnabled", inIsEnabled); }
+TYKO_Error TYKO_Config_setTndsEnabled(int32_t inIsEnabled) {
+  return set("isTndsEnabled", __func__, "isEnabled", inIsEnabled);
+}
 
-TYKO_Error TYKO_Config_setDMAccSingle(int32_t inIsSingle) { return set("isDmAccNodeSingleton", __func__, "inIsSingle", inIsSingle); }
+TYKO_Error TYKO_Config_setDMAccSingle(int32_t inIsSingle) {
+  return set("isDmAccNodeSingleton", __func__, "inIsSingle", inIsSingle);
+}
 
-TYKO_Error TYKO_Config_setAllowBootstrapOverwriteAccount(int32_t inIsAllowed) { return set("isAllowBootstrapOverwriteAccount", __func__, "inIsAllowed", inIsAllowed); }
+TYKO_Error TYKO_Config_setAllowBootstrapOverwriteAccount(int32_t inIsAllowed) {
+  return set("isAllowBootstrapOverwriteAccount", __func__, "inIsAllowed", inIsAllowed);
+}
 
-TYKO_Error TYKO_Config_setSwapCpPeers(int32_t inIsSwapped) { return set("isSwapCpPeers", __func__, "inIsSwapped", inIsSwapped); }
+TYKO_Error TYKO_Config_setSwapCpPeers(int32_t inIsSwapped) {
+  return set("isSwapCpPeers", __func__, "inIsSwapped", inIsSwapped);
+}
 
-TYKO_Error TYKO_Config_setAbortIfClientCommandFailed(int32_t inIsAbort) { return set("isAbortIfClientCommandFailed", __func__, "inIsAbort", inIsAbort); }
+TYKO_Error TYKO_Config_setAbortIfClientCommandFailed(int32_t inIsAbort) {
+  return set("isAbortIfClientCommandFailed", __func__, "inIsAbort", inIsAbort);
+}
 
-TYKO_Error TYKO_Config_setIsClientNoncePerMessage(int32_t inIsClientNoncePerMessage) { return set("isClientNoncePerMessage", __func__, "inIsClientNoncePerMessage", inIsClientNoncePerMessage); }
+TYKO_Error TYKO_Config_setIsClientNoncePerMessage(int32_t inIsClientNoncePerMessage) {
+  return set("isClientNoncePerMessage", __func__, "inIsClientNoncePerMessage", inIsClientNoncePerMessage);
+}
 
-TYKO_Error TYKO_Config_setIsServerNoncePerMessage(int32_t inIsServerNoncePerMessage) { return set("isServerNoncePerMessage", __func__, "TYKO_Config_setIsServerNoncePerMessage", inIsServerNoncePerMessage); }
+TYKO_Error TYKO_Config_setIsServerNoncePerMessage(int32_t inIsServerNoncePerMessage) {
+  return set("isServerNoncePerMessage", __func__, "TYKO_Config_setIsServerNoncePerMessage", inIsServerNoncePerMessage);
+}
 
-TYKO_Error TYKO_Config_setB64EncodeBinDataOverWBXML(int32_t inIsB64) { return set("isForceB64EncodeBinDataOverWBXML", __func__, "inIsB64", inIsB64); }
+TYKO_Error TYKO_Config_setB64EncodeBinDataOverWBXML(int32_t inIsB64) {
+  return set("isForceB64EncodeBinDataOverWBXML", __func__, "inIsB64", inIsB64);
+}
 
-TYKO_Error TYKO_Config_setAllowChallengeWithPkg1(int32_t inIsAllowed) { return set("isAllowChallengeWithPkg1", __func__, "inIsAllowed", inIsAllowed); }
+TYKO_Error TYKO_Config_setAllowChallengeWithPkg1(int32_t inIsAllowed) {
+  return set("isAllowChallengeWithPkg1", __func__, "inIsAllowed", inIsAllowed);
+}
 
-TYKO_Error TYKO_Config_setSessionIDAsDec(int32_t inSessionIDAsDec) { return set("isDecimalSessionId", __func__, "inSessionIDAsDec", inSessionIDAsDec); }
+TYKO_Error TYKO_Config_setSessionIDAsDec(int32_t inSessionIDAsDec) {
+  return set("isDecimalSessionId", __func__, "inSessionIDAsDec", inSessionIDAsDec);
+}
 
-TYKO_Error TYKO_Config_setDDVersionCheck(int32_t inDDVersionCheck) { return set("isCheckDDVersion", __func__, "inDDVersionCheck", inDDVersionCheck); }
+TYKO_Error TYKO_Config_setDDVersionCheck(int32_t inDDVersionCheck) {
+  return set("isCheckDDVersion", __func__, "inDDVersionCheck", inDDVersionCheck);
+}
 
-TYKO_Error TYKO_Config_setIsOMADLAbsoluteURL(int32_t inIsAbsoluteURL) { return set("isOMADLUseAbsoluteURL", __func__, "inIsAbsoulteURL", inIsAbsoluteURL); }
+TYKO_Error TYKO_Config_setIsOMADLAbsoluteURL(int32_t inIsAbsoluteURL) {
+  return set("isOMADLUseAbsoluteURL", __func__, "inIsAbsoulteURL", inIsAbsoluteURL);
+}
 
-TYKO_Error TYKO_Config_setNotificationVerificationMode(int32_t inMode) { return set("notificationVerificationMode", __func__, "inMode", inMode); }
+TYKO_Error TYKO_Config_setNotificationVerificationMode(int32_t inMode) {
+  return set("notificationVerificationMode", __func__, "inMode", inMode);
+}
 
-TYKO_Error TYKO_Config_setPCDataOpaqueAsCDATA(int32_t inAsCData) { return set("isPCDataOpaqueAsCDATA", __func__, "inAsCData", inAsCData); }
+TYKO_Error TYKO_Config_setPCDataOpaqueAsCDATA(int32_t inAsCData) {
+  return set("isPCDataOpaqueAsCDATA", __func__, "inAsCData", inAsCData);
+}
 
-TYKO_Error TYKO_Config_setIsDMAccNameOptional(int32_t inIsOptional) { return set("isDMAccNameIsOptional", __func__, "inIsOptional", inIsOptional); }
+TYKO_Error TYKO_Config_setIsDMAccNameOptional(int32_t inIsOptional) {
+  return set("isDMAccNameIsOptional", __func__, "inIsOptional", inIsOptional);
+}
 
-TYKO_Error TYKO_Config_setInstallNotifySuccessOnly(int32_t inIsSuccessOnly) { return set("isInstallNotifySuccessOnly", __func__, "inIsSuccessOnly", inIsSuccessOnly); }
+TYKO_Error TYKO_Config_setInstallNotifySuccessOnly(int32_t inIsSuccessOnly) {
+  return set("isInstallNotifySuccessOnly", __func__, "inIsSuccessOnly", inIsSuccessOnly);
+}
 
-TYKO_Error TYKO_Config_set202statusCodeNotSupportedByServer(int32_t inIsNotSupported) { return set("is202StatusCodeNotSupported", __func__, "inIsNotSupported", inIsNotSupported); }
+TYKO_Error TYKO_Config_set202statusCodeNotSupportedByServer(int32_t inIsNotSupported) {
+  return set("is202StatusCodeNotSupported", __func__, "inIsNotSupported", inIsNotSupported);
+}
 
 TYKO_Error TYKO_Config_setPkgURLIsAlwaysDD() {
   TYKO_LOG(CORE, VERBOSE, "+%s\n", __func__);

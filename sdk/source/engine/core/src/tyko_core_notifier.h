@@ -1,4 +1,5 @@
-// The session-state observers and the host's session actions. Any thread may change either, under the core's data mutex.
+// The session-state observers and the host's session actions. Any thread may change either, under the core's data
+// mutex.
 #pragma once
 
 #include "tyko/session.h"

@@ -60,7 +60,8 @@ constexpr TYKO_MMI_Observer kObserver = {
         [](bool inAccepted) {
           return TYKO_MMI_triggerCommand(inAccepted ? TYKO_MMI_COMMAND_ACCEPTED : TYKO_MMI_COMMAND_DECLINED);
         },
-    .notifyInputQueryResult = [](const char* inText) { return TYKO_MMI_triggerCommand(TYKO_MMI_COMMAND_ACCEPTED, inText); },
+    .notifyInputQueryResult =
+        [](const char* inText) { return TYKO_MMI_triggerCommand(TYKO_MMI_COMMAND_ACCEPTED, inText); },
     .notifyChoiceListQueryResult =
         [](uint32_t inBits) { return TYKO_MMI_triggerCommand(TYKO_MMI_COMMAND_ACCEPTED, nullptr, inBits); },
     .notifyCanceled = [] { return TYKO_MMI_triggerCommand(TYKO_MMI_COMMAND_CANCELLED); },
@@ -106,7 +107,8 @@ TYKO_MMI_Result HUX_MMI_setOptionList(const char* const* inOptions, uint32_t inD
   for (const char* option : std::span(inOptions, inCount)) {
     OwnedText copy;
     if (!assignText(copy, option)) return dropScreen(TYKO_MMI_TOO_MANY_OPTIONS);
-    if (!screen.optionTexts.push(copy.get()) || !screen.options.push(std::move(copy))) return dropScreen(TYKO_MMI_FAILED);
+    if (!screen.optionTexts.push(copy.get()) || !screen.options.push(std::move(copy)))
+      return dropScreen(TYKO_MMI_FAILED);
   }
   return TYKO_MMI_OK;
 }

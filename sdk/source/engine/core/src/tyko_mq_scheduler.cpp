@@ -173,7 +173,8 @@ bool requestShutdown(Scheduler& ioScheduler) {
     return true;
   }
   ioScheduler.shutdownEvent = {kShutdownTime, requestShutdownCB, &ioScheduler};
-  if (TYKO_MQ_TEventQueue_enqueue(ioScheduler.timedEvents.get(), &ioScheduler.shutdownEvent) != TYKO_ERR_OK) return false;
+  if (TYKO_MQ_TEventQueue_enqueue(ioScheduler.timedEvents.get(), &ioScheduler.shutdownEvent) != TYKO_ERR_OK)
+    return false;
   const auto isTaken = [](void* inScheduler) { return static_cast<Scheduler*>(inScheduler)->isShutdownTaken.load(); };
   TYKO_PL_Condition_waitUntil(isTaken, &ioScheduler);
   const LockGuard endOfTurn(ioScheduler.dispatchMutex);
@@ -296,7 +297,8 @@ TYKO_Error TYKO_MQ_init(void* inWakeUp) {
   scheduler->timedEvents.reset(TYKO_UTL_MsgQueue_create(inWakeUp));
   scheduler->dispatchMutex.reset(TYKO_UTL_Mutex_create());
   scheduler->stateMutex.reset(TYKO_UTL_Mutex_create());
-  TYKO_TRY(orNoMemory(scheduler->triggers && scheduler->timedEvents && scheduler->dispatchMutex && scheduler->stateMutex));
+  TYKO_TRY(
+      orNoMemory(scheduler->triggers && scheduler->timedEvents && scheduler->dispatchMutex && scheduler->stateMutex));
   return TYKO_CORE_HUXAdapater_init();
 }
 
@@ -390,7 +392,8 @@ TYKO_SessionEnableMode TYKO_MQ_Scheduler_getSessionEnableMode(const Scheduler& i
 }
 
 bool TYKO_MQ_Scheduler_isIdle(const Scheduler& inScheduler) {
-  return calcWeightedThreshold(inScheduler) == kPriorityAll && TYKO_UTL_MsgQueue_isQueueEmpty(inScheduler.triggers.get());
+  return calcWeightedThreshold(inScheduler) == kPriorityAll &&
+         TYKO_UTL_MsgQueue_isQueueEmpty(inScheduler.triggers.get());
 }
 
 E_SchedState TYKO_MQ_Scheduler_getState(const Scheduler& inScheduler) {

@@ -18,7 +18,8 @@ TYKO_Error TYKO_PersistentData_init(TYKO_PersistentData** outData, const char* i
   auto data = tyko::make<TYKO_PersistentData>(tyko::OwnedText(TYKO_PL_strjoin("\\", inPath, inName, nullptr)));
   if (!data || !data->key) return TYKO_ERR_NO_MEMORY;
   uint32_t existed = 0;
-  if (TYKO_Client_PL_Registry_createKey(data->key.get(), &existed) != 0 && existed == 0) return TYKO_ERR_REGISTRY_FAILED;
+  if (TYKO_Client_PL_Registry_createKey(data->key.get(), &existed) != 0 && existed == 0)
+    return TYKO_ERR_REGISTRY_FAILED;
   *outData = data.release();
   return TYKO_ERR_OK;
 }
