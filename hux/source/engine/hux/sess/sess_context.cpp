@@ -1,12 +1,52 @@
 #include "sess_context.h"
 
+#include "sess_account.h"
+#include "sess_auth.h"
+#include "sess_callbacks.h"
+#include "sess_core.h"
+#include "sess_message.h"
+#include "sess_pkg1.h"
+#include "sess_results.h"
+#include "sess_setup.h"
 #include "tyko_utl_context.h"
 
 using namespace tyko;
 
 namespace {
 
-constexpr SESS_VTable initDefaultVTable() { return {}; }
+constexpr SESS_VTable initDefaultVTable() {
+  return {
+      .initQueues = SESS_initQueues,
+      .destroyQueues = SESS_destroyQueues,
+      .dumpQueues = SESS_dumpQueues,
+      .alertNoEndOfData = SESS_alertNoEndOfData,
+      .init = HUX_SESS_init,
+      .terminate = HUX_SESS_terminate,
+      .getAuthType = SESS_getAuthType,
+      .getDevIdUri = SESS_getDevIdUri,
+      .getProtoAndVersion = SESS_UTIL_getProtoAndVersion,
+      .handleAddCmd = SESS_handleAddCmd,
+      .handleOtherAlert = nullptr,
+      .handleGetCmd = SESS_handleGetCmd,
+      .handleDeleteCmd = SESS_handleDeleteCmd,
+      .handleExecCmd = SESS_handleExecCmd,
+      .handleLargeObject = SESS_handleLargeObject,
+      .handlePkg2StatusCmd = SESS_handlePkg2StatusCmd,
+      .handleReplaceCmd = SESS_handleReplaceCmd,
+      .handleStatusCmd = SESS_handleStatusCmd,
+      .isProtocolDm112 = SESS_isProtocolDm112,
+      .handleUnknownCmd = nullptr,
+      .validateCmd = SESS_validateCmd,
+      .prepareAlertCmd = SESS_prepareAlert,
+      .preparePkg1 = SESS_preparePkg1,
+      .prepareResult = SESS_prepareResult,
+      .prepareResultQ = SESS_prepareResultQ,
+      .protoToSmlVersion = SESS_protoToSmlVersion,
+      .verifyProtocol = huxVerifyProtocol,
+      .verifyProtocolVersion = huxVerifyProtocolVersion,
+      .onStatusReceived = nullptr,
+  };
+}
 
 constexpr SESS_VTable kDefaultVTable = initDefaultVTable();
 
@@ -18,7 +58,7 @@ struct SESS_Context {
   const char* version = kVersionDm12;
   Vector<SessMO> objects;  // oldest first
   bool credValid407 = false;
-  SESS_Pkg1ReplaceItemsCreator createPkg1ReplaceItems = nullptr;
+  SESS_Pkg1ReplaceItemsCreator createPkg1ReplaceItems = HUX_createPkg1DevInfoItemsList;
   TYKO_CPObserver cpObserver = nullptr;
   ByteBuffer conNodeUri;
 };
