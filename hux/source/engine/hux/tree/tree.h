@@ -260,6 +260,9 @@ TYKO_Error TREE_execNode(TREE_Node* inNode, const void* inData, uint32_t inSize,
 
 // --- The tree file. ---
 
+// See HUX_TREE_setNodeDynamicMode.
+TYKO_Error TREE_setDynamicMode(const char* inPath, uint32_t inMode);
+
 // Replaces the tree by the stored one. TYKO_ERR_INVALID_INPUT for a malformed file, or the storage's code; the nodes
 // read until then stay.
 TYKO_Error TREE_read();
