@@ -2,6 +2,7 @@
 // with the engine mutex held.
 #pragma once
 
+#include "hux_account_root.h"
 #include "tyko/extension.h"
 
 struct DmState;
@@ -38,8 +39,5 @@ BsState* HUX_Context_getBsState();
 void HUX_Context_setDmState(DmState* inState);
 void HUX_Context_setDlState(DlState* inState);
 void HUX_Context_setBsState(BsState* inState);
-
-// The DM 1.2 account root, which the caller does not free. Never null.
-const char* HUX_Context_getAccRoot();
 
 TYKO_Error HUX_Context_updateVersion(TrgInfo& ioInfo);

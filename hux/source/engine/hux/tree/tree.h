@@ -232,8 +232,8 @@ TYKO_Error TREE_setValue(TREE_Node* ioLeaf, uint32_t inOffset, const void* inDat
 // TYKO_ERR_NO_DIRECT_STORAGE unless Type and Format are the leaf's own and a plain leaf is empty.
 TYKO_Error TREE_loPrepare(TREE_Node* ioNode, const char* inType, const char* inFormat, uint32_t inTotalSize);
 
-// A plain leaf reads as empty until its last chunk is stored. TYKO_ERR_INVALID_CALL when it is no longer prepared or
-// the chunk does not fit.
+// A plain leaf reads as empty until its last chunk is stored. The total may turn out smaller than was prepared, as
+// with base64 padding. TYKO_ERR_INVALID_CALL when the leaf is no longer prepared or the chunk does not fit.
 TYKO_Error TREE_loStore(TREE_Node* ioNode, uint32_t inOffset, const void* inData, uint32_t inLength,
                         uint32_t inTotalSize);
 

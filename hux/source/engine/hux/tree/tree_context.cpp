@@ -102,7 +102,8 @@ TREE_Node* tyko::linkNode(Owned<TREE_Node> inNode, TREE_Node* inParent, TREE_Nod
 TYKO_Error TREE_addNode(TREE_Node* ioParent, std::string_view inName, bool inIsLeaf, uint8_t inAccessTypes,
                         TREE_Node** outNode) {
   if (TREE_isLeaf(ioParent)) return TYKO_ERR_LEAF_NODE;
-  Owned<TREE_Node> node = makeNode(inName, inIsLeaf ? (inAccessTypes & ~TREE_FLAG_ADD) | TREE_FLAG_LEAF : inAccessTypes);
+  Owned<TREE_Node> node =
+      makeNode(inName, inIsLeaf ? (inAccessTypes & ~TREE_FLAG_ADD) | TREE_FLAG_LEAF : inAccessTypes);
   if (!node) return TYKO_ERR_NO_MEMORY;
   *outNode = linkNode(std::move(node), ioParent, &ioParent->firstChild);
   return TYKO_ERR_OK;

@@ -43,8 +43,9 @@ struct FlagElement {
 
 // In the order in which they are written.
 inline constexpr FlagElement kFlagElements[] = {
-    {"permanent", TREE_FLAG_PERMANENT}, {"add", TREE_FLAG_ADD}, {"copy", TREE_FLAG_COPY}, {"delete", TREE_FLAG_DELETE},
-    {"exec", TREE_FLAG_EXEC}, {"get", TREE_FLAG_GET}, {"replace", TREE_FLAG_REPLACE},
+    {"permanent", TREE_FLAG_PERMANENT}, {"add", TREE_FLAG_ADD},   {"copy", TREE_FLAG_COPY},
+    {"delete", TREE_FLAG_DELETE},       {"exec", TREE_FLAG_EXEC}, {"get", TREE_FLAG_GET},
+    {"replace", TREE_FLAG_REPLACE},
 };
 
 struct TreeFileEscape {

@@ -63,7 +63,8 @@ TYKO_Error tyko::writeExternal(TREE_Node* inLeaf, uint32_t inOffset, const void*
 
 TYKO_Error tyko::announceExternal(TREE_Node* inLeaf, uint32_t inTotalSize) {
   if (inLeaf->external.write == nullptr) return TYKO_ERR_NO_WRITE_HANDLER;
-  HUX_TRACE(TREE, "calling TYKO_Tree_WriteExternalCB: inContext=%p, inOffset=0, inDataLen=0, inTotalSize=%u, inData:0\n",
+  HUX_TRACE(TREE,
+            "calling TYKO_Tree_WriteExternalCB: inContext=%p, inOffset=0, inDataLen=0, inTotalSize=%u, inData:0\n",
             inLeaf->external.context, inTotalSize);
   return callWrite(inLeaf, 0, nullptr, 0, inTotalSize);
 }

@@ -14,7 +14,9 @@ constexpr const char* skipRootPrefix(const char* inPath) {
   return inPath[0] == '.' && inPath[1] == '/' ? inPath + 2 : inPath;
 }
 
-constexpr std::string_view upToNul(std::string_view inText) { return {inText.data(), std::min(inText.find('\0'), inText.size())}; }
+constexpr std::string_view upToNul(std::string_view inText) {
+  return {inText.data(), std::min(inText.find('\0'), inText.size())};
+}
 
 // Replaces a node's text by a copy, or by nothing when the new one is empty. False, with the old one kept, when memory
 // is short.

@@ -92,7 +92,8 @@ void tyko::dropValue(TREE_Node* ioLeaf) {
 }
 
 bool AclNotice::reserve(const TREE_Node* inNode, size_t inAclLength) {
-  return TREE_Context_get()->aclNotify == nullptr || texts_.reserve(TREE_calcNodeFullPathSize(inNode) + 1 + inAclLength);
+  return TREE_Context_get()->aclNotify == nullptr ||
+         texts_.reserve(TREE_calcNodeFullPathSize(inNode) + 1 + inAclLength);
 }
 
 TYKO_Error AclNotice::send(const TREE_Node* inNode) {
@@ -205,7 +206,7 @@ TYKO_Error TREE_loStore(TREE_Node* ioNode, uint32_t inOffset, const void* inData
   }
   // A server may send every byte first, and then close the object with an empty chunk.
   if (inOffset == inTotalSize && ioNode->valueLength == inTotalSize) return TYKO_ERR_OK;
-  if (ioNode->preparedSize == 0 || ioNode->preparedSize != inTotalSize) return TYKO_ERR_INVALID_CALL;
+  if (ioNode->preparedSize == 0 || ioNode->preparedSize < inTotalSize) return TYKO_ERR_INVALID_CALL;
 
   storeBytes(ioNode, inOffset, inData, inLength);
   if (inOffset + inLength == inTotalSize) ioNode->valueLength = std::exchange(ioNode->preparedSize, 0);

@@ -1,0 +1,145 @@
+// Reading and editing ACLs. An ACL is entries joined by "&"; an entry is a command, "=", and ids joined by "+".
+#include "tman_internal.h"
+#include "tree_internal.h"
+#include "tyko_client_pl_huxdebug.h"
+#include "tyko_utl_cursor.h"
+#include "tyko_utl_error.h"
+
+using namespace tyko;
+
+namespace {
+
+constexpr std::string_view kEveryone = "*";
+
+struct AclCommand {
+  TREE_NodeFlags accessType;
+  std::string_view entryStart;
+};
+
+// Whoever may read a leaf may copy it.
+constexpr AclCommand kAclCommands[] = {
+    {TREE_FLAG_ADD, "Add="},   {TREE_FLAG_COPY, "Get="}, {TREE_FLAG_DELETE, "Delete="},
+    {TREE_FLAG_EXEC, "Exec="}, {TREE_FLAG_GET, "Get="},  {TREE_FLAG_REPLACE, "Replace="},
+};
+
+// Steps over the id if it comes next, and whole.
+bool consumeId(ByteReader& ioIds, std::string_view inId) {
+  ByteReader ahead = ioIds;
+  if (!ahead.consume(inId) || !(ahead.atEnd() || ahead.startsWith("+"))) return false;
+  ioIds = ahead;
+  return true;
+}
+
+std::string_view takeId(ByteReader& ioIds) {
+  return ioIds.takeWhile([](char inChar) { return inChar != '+'; });
+}
+
+bool lists(ByteReader inIds, std::string_view inId) {
+  do {
+    if (consumeId(inIds, inId)) return true;
+    takeId(inIds);
+  } while (inIds.consume('+'));
+  return false;
+}
+
+TYKO_Error checkEffectiveAcl(const TREE_Node* inNode, TREE_NodeFlags inAccessType, std::string_view inRequester) {
+  const char* acl = TREE_effectiveAcl(inNode);
+  if (acl == nullptr) return TYKO_ERR_ACL_DENIED;
+  const auto* command = std::find_if(std::begin(kAclCommands), std::end(kAclCommands),
+                                     [=](const AclCommand& inRow) { return inRow.accessType == inAccessType; });
+  if (command == std::end(kAclCommands)) return TYKO_ERR_UNSPECIFIED;
+
+  for (ByteReader entries(acl); !entries.atEnd();) {
+    ByteReader entry(entries.takeField('&'));
+    if (entry.consume(command->entryStart) && (lists(entry, kEveryone) || lists(entry, inRequester)))
+      return TYKO_ERR_OK;
+  }
+  return TYKO_ERR_ACL_DENIED;
+}
+
+// Takes one server's id out of every ACL. All that can fail does so in the first pass, before any change.
+class Pruner {
+ public:
+  explicit Pruner(std::string_view inServerId) : serverId_(inServerId) {}
+
+  TYKO_Error run() {
+    const TREE_NodeWatch root(TREE_findNode("."));
+    TYKO_TRY(TREE_forEachNode(root.get(), [this](TREE_Node* inNode) { return prepare(inNode); }));
+    return forEachSurvivingNode(root, [this](TREE_Node* ioNode) { return pruneAcl(ioNode); });
+  }
+
+ private:
+  TYKO_Error prepare(const TREE_Node* inNode) {
+    if (!inNode->acl) return TYKO_ERR_OK;
+    HUX_TRACE(ENGINE, "pruneAcl: \"%s\"\n", inNode->acl.get());
+    TYKO_TRY(rewrite(inNode));
+    return orNoMemory(!hasRemoved_ || notice_.reserve(inNode, pruned_.size()));
+  }
+
+  TYKO_Error pruneAcl(TREE_Node* ioNode) {
+    if (!ioNode->acl) return TYKO_ERR_OK;
+    TYKO_TRY(rewrite(ioNode));
+    if (!hasRemoved_) return TYKO_ERR_OK;
+    HUX_TRACE(ENGINE, "pruneAcl: PRUNED to \"%s\"\n", pruned_.c_str());
+    // Pruning never lengthens an ACL, so its block takes the result.
+    TYKO_PL_strcpy(ioNode->acl.get(), pruned_.c_str());
+    if (pruned_.empty()) ioNode->acl.reset();
+    return notice_.send(ioNode);
+  }
+
+  // Makes the node's pruned ACL, and notes whether that differs.
+  TYKO_Error rewrite(const TREE_Node* inNode) {
+    pruned_.clear();
+    hasRemoved_ = false;
+    for (ByteReader entries(inNode->acl.get()); !entries.atEnd();) {
+      TYKO_TRY(rewriteEntry(ByteReader(entries.takeField('&')), inNode->parent == nullptr));
+    }
+    return TYKO_ERR_OK;
+  }
+
+  TYKO_Error rewriteEntry(ByteReader inEntry, bool inIsRoot) {
+    std::string_view command;
+    if (!inEntry.takeUntil('=', &command)) return TYKO_ERR_UNSPECIFIED;
+    bool isFirst = true;
+    const auto keep = [&](std::string_view inId) {
+      if (!std::exchange(isFirst, false)) return orNoMemory(pruned_.appendAll({"+", inId}));
+      return orNoMemory(pruned_.appendAll({pruned_.empty() ? "" : "&", command, "=", inId}));
+    };
+    do {
+      if (namesOneServer() && consumeId(inEntry, serverId_)) {
+        hasRemoved_ = true;
+      } else {
+        TYKO_TRY(keep(takeId(inEntry)));
+      }
+    } while (inEntry.consume('+'));
+    // The root has nobody to inherit from, so a command that only this server had would be lost to all.
+    return isFirst && inIsRoot ? keep(kEveryone) : TYKO_ERR_OK;
+  }
+
+  bool namesOneServer() const { return !serverId_.empty() && serverId_ != kEveryone; }
+
+  std::string_view serverId_;
+  ByteBuffer pruned_;
+  bool hasRemoved_ = false;
+  AclNotice notice_;
+};
+
+}  // namespace
+
+TYKO_Error TMAN_checkAcl(const TREE_Node* inNode, TREE_NodeFlags inAccessType, TMAN_CheckMode inMode,
+                         const char* inRequester) {
+  if (inRequester[0] == '\0') return TYKO_ERR_OK;
+  if (inMode != TMAN_CHECK_ACL_ONLY && !TREE_isAllowed(inNode, inAccessType)) return TYKO_ERR_NOT_ALLOWED;
+  if (inMode != TMAN_CHECK_ACL_CHANGE) return checkEffectiveAcl(inNode, inAccessType, inRequester);
+  if (!TREE_isLeaf(inNode) && checkEffectiveAcl(inNode, inAccessType, inRequester) == TYKO_ERR_OK) return TYKO_ERR_OK;
+  return checkEffectiveAcl(inNode->parent, inAccessType, inRequester);
+}
+
+TYKO_Error tyko::findPermitted(const char* inRequester, const char* inPath, TREE_NodeFlags inAccessType,
+                               TREE_Node** outNode) {
+  *outNode = TREE_findNode(inPath);
+  if (*outNode == nullptr) return TYKO_ERR_NODE_MISSING;
+  return TMAN_checkAcl(*outNode, inAccessType, TMAN_CHECK_NODE, inRequester);
+}
+
+TYKO_Error TMAN_pruneAcls(std::string_view inServerId) { return Pruner(inServerId).run(); }

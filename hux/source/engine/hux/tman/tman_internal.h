@@ -1,0 +1,15 @@
+// What the files of the tree manager share.
+#pragma once
+
+#include "tman.h"
+
+// The default access types of a new node.
+uint8_t getInteriorFlags(const char* inPath);
+uint8_t getLeafFlags(const char* inPath);
+
+namespace tyko {
+
+// The node at the path, if the requester may use the command on it.
+TYKO_Error findPermitted(const char* inRequester, const char* inPath, TREE_NodeFlags inAccessType, TREE_Node** outNode);
+
+}  // namespace tyko

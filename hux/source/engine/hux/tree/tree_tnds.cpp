@@ -1,0 +1,184 @@
+#include "tree_tnds.h"
+
+#include "sml_owned.h"
+#include "tman.h"
+#include "tree_internal.h"
+#include "tyko_client_pl_huxdebug.h"
+#include "tyko_utl_error.h"
+
+using namespace tyko;
+
+namespace {
+
+constexpr std::string_view kDtdVersion = "1.2";
+constexpr std::string_view kDtdPublicId = "-//OMA//DTD-DM-DDF 1.2//EN";
+
+// Builds the TNDS tree along a walk. Each node is linked before it is filled, so the tree owns all that was made.
+class Exporter {
+ public:
+  Exporter(const char* inRequester, uint8_t inMask, uint32_t* outEstimate)
+      : requester_(inRequester), mask_(inMask), estimate_(outEstimate) {}
+
+  TYKO_Error run(TREE_Node* inStart, TndsMgmtTree* ioTree) {
+    *estimate_ = 0;
+    TYKO_TRY(setText(ioTree->VerDTD, kDtdVersion));
+    if (!TREE_isLeaf(inStart)) count(kDtdPublicId);
+    link_ = &ioTree->firstNode;
+    const auto visitor = [](TREE_Node* inNode, TREE_WalkKind inKind, void* inSelf) {
+      return static_cast<Exporter*>(inSelf)->visit(inNode, inKind);
+    };
+    return TREE_walkNodes(inStart, true, visitor, this);
+  }
+
+ private:
+  TYKO_Error visit(TREE_Node* inNode, TREE_WalkKind inKind) {
+    if (inKind == TREE_WALK_INTERIOR_AFTER) {
+      link_ = &parent_->nextSibling;
+      parent_ = parent_->parent;
+      return TYKO_ERR_OK;
+    }
+    TndsNode* made = *link_ = make<TndsNode>().release();
+    if (made == nullptr) return TYKO_ERR_NO_MEMORY;
+    made->parent = parent_;
+    TYKO_TRY(describe(inNode, made));
+    if (inKind == TREE_WALK_LEAF) {
+      link_ = &made->nextSibling;
+      return setValue(inNode, made);
+    }
+    parent_ = made;
+    link_ = &made->firstChild;
+    return TYKO_ERR_OK;
+  }
+
+  TYKO_Error describe(const TREE_Node* inNode, TndsNode* outNode) {
+    outNode->getAllowed =
+        requester_ != nullptr && TMAN_checkAcl(inNode, TREE_FLAG_GET, TMAN_CHECK_NODE, requester_) == TYKO_ERR_OK;
+    if (inNode->parent != nullptr) {
+      const OwnedText path = TREE_getNodeFullPathDup(inNode->parent);
+      TYKO_TRY(path ? setText(outNode->Path, path.get()) : TYKO_ERR_NO_MEMORY);
+    }
+    TYKO_TRY(setText(outNode->NodeName, inNode->name.get()));
+    TYKO_TRY(setProperty(TREE_TNDS_ACL, outNode->ACL, TREE_effectiveAcl(inNode)));
+    TYKO_TRY(
+        setProperty(TREE_TNDS_FORMAT, outNode->Format, TREE_isLeaf(inNode) ? inNode->format.get() : kInteriorFormat));
+    return setProperty(TREE_TNDS_TYPE, outNode->Type, inNode->type.get());
+  }
+
+  TYKO_Error setValue(TREE_Node* inLeaf, TndsNode* outNode) {
+    ByteBuffer value;
+    TYKO_TRY(TREE_readValue(inLeaf, value));
+    return value.empty() ? TYKO_ERR_OK : setText(outNode->Value, value.view());
+  }
+
+  TYKO_Error setProperty(uint8_t inMaskBit, SmlPcdata*& outField, const char* inText) {
+    return (mask_ & inMaskBit) != 0 && inText != nullptr ? setText(outField, inText) : TYKO_ERR_OK;
+  }
+
+  // A WBXML string would end at the first NUL.
+  TYKO_Error setText(SmlPcdata*& outField, std::string_view inText) {
+    count(inText);
+    return orNoMemory(setPcdata(outField, inText, upToNul(inText) == inText ? SML_PCDATA_STRING : SML_PCDATA_OPAQUE));
+  }
+
+  void count(std::string_view inText) {
+    constexpr uint32_t kFraming = 2;
+    *estimate_ = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{*estimate_} + inText.size() + kFraming, UINT32_MAX));
+  }
+
+  const char* requester_;
+  uint8_t mask_;
+  uint32_t* estimate_;
+
+  // Where the next node goes.
+  TndsNode* parent_ = nullptr;
+  TndsNode** link_ = nullptr;
+};
+
+constexpr TREE_ListKind asNew(TREE_ListKind inKind) {
+  return inKind == TREE_LIST_LEAF ? TREE_LIST_NEW_LEAF : TREE_LIST_NEW_INTERIOR;
+}
+
+// Marks the incoming entry, if there is one, that stands for a node of the tree.
+bool markPresent(TREE_NodeList* ioIncoming, const TREE_NodeList& inPresent) {
+  const char* path = inPresent.path.get();
+  for (TREE_NodeList* entry = ioIncoming; entry != nullptr; entry = entry->next) {
+    if (TYKO_PL_strcmp(skipRootPrefix(entry->path.get()), skipRootPrefix(path)) != 0) continue;
+    if (entry->kind == asNew(inPresent.kind)) {
+      entry->kind = inPresent.kind;
+      HUX_TRACE(TREE, "masking out node %s\n", path);
+      return true;
+    }
+    HUX_TRACE(TREE, "different types of nodes, when comparing node %s, source:%u, mask:%u\n", path, entry->kind,
+              inPresent.kind);
+  }
+  HUX_TRACE(TREE, "node %s found only in mask, removing\n", path);
+  return false;
+}
+
+// Returns what is left of the tree's list: the nodes without an incoming entry.
+TREE_NodeList* TREE_compareLists(TREE_NodeList* ioIncoming, TREE_OwnedList inPresent) {
+  TREE_NodeList* left = inPresent.release();
+  for (TREE_NodeList** link = &left; *link != nullptr;) {
+    if (markPresent(ioIncoming, **link)) {
+      destroy(std::exchange(*link, (*link)->next));
+    } else {
+      (*link)->kind = TREE_LIST_TREE_ONLY;
+      link = &(*link)->next;
+    }
+  }
+  return left;
+}
+
+}  // namespace
+
+TYKO_Error TREE_TNDS_getTndsTree(const char* inRequester, TREE_Node* inStart, uint32_t* outSizeEstimate, uint8_t inMask,
+                                 TndsMgmtTree* ioTree) {
+  return Exporter(inRequester, inMask, outSizeEstimate).run(inStart, ioTree);
+}
+
+void TREE_FreeList(TREE_NodeList* inList) {
+  while (inList != nullptr) destroy(std::exchange(inList, inList->next));
+}
+
+TREE_NodeList* TREE_newListEntry(std::string_view inPath, TREE_ListKind inKind, void* inItem) {
+  OwnedText path = copyText(inPath);
+  return path ? make<TREE_NodeList>(std::move(path), inKind, inItem).release() : nullptr;
+}
+
+TYKO_Error TREE_generateNodes(const char* inPath, TREE_OwnedList& outList) {
+  TREE_NodeList* first = nullptr;
+  TREE_NodeList** link = &first;
+  const TYKO_Error result = TREE_forEachNode(TREE_findNode(inPath), [&link](TREE_Node* inNode) {
+    OwnedText path = TREE_getNodeFullPathDup(inNode);
+    if (!path) return TYKO_ERR_NO_MEMORY;
+    HUX_TRACE(TREE, "walking node %s(%s)\n", inNode->name.get(), path.get());
+    *link = make<TREE_NodeList>(std::move(path), TREE_isLeaf(inNode) ? TREE_LIST_LEAF : TREE_LIST_INTERIOR).release();
+    if (*link == nullptr) return TYKO_ERR_NO_MEMORY;
+    link = &(*link)->next;
+    return TYKO_ERR_OK;
+  });
+  outList.reset(first);
+  if (result != TYKO_ERR_OK) outList.reset();
+  return result;
+}
+
+TYKO_Error TREE_CompareListToTree(TREE_NodeList* ioList, const char* inPath) {
+  TREE_NodeList* last = nullptr;
+  for (TREE_NodeList* entry = ioList; entry != nullptr; entry = entry->next) {
+    if (entry->kind != TREE_LIST_LEAF && entry->kind != TREE_LIST_INTERIOR) return TYKO_ERR_INVALID_CALL;
+    entry->kind = asNew(entry->kind);
+    last = entry;
+  }
+  if (last == nullptr) return TYKO_ERR_INVALID_CALL;
+
+  HUX_TRACE(TREE, "generating list of nodes for path %s\n", inPath);
+  TREE_OwnedList present;
+  const TYKO_Error result = TREE_generateNodes(inPath, present);
+  if (result == TYKO_ERR_NODE_MISSING) {
+    HUX_TRACE(TREE, "the path %s doesn't exists!\n", inPath);
+    return TYKO_ERR_OK;
+  }
+  TYKO_TRY(result);
+  last->next = TREE_compareLists(ioList, std::move(present));
+  return TYKO_ERR_OK;
+}
