@@ -45,7 +45,14 @@ target_link_libraries(tyko_static PUBLIC Threads::Threads)
 
 set(libraries tyko_static)
 if(TYKO_JAVA)
-  add_library(tyko_shared SHARED $<TARGET_OBJECTS:tyko_engine>)
+  # Only the JNI headers: the VM that loads the library is not linked.
+  find_package(JNI REQUIRED OPTIONAL_COMPONENTS JVM)
+  tyko_add_objects(tyko_binding ${TYKO_BINDING_FOLDERS})
+  target_link_libraries(tyko_binding PUBLIC tyko_engine JNI::JNI)
+  # A native method is declared by its Java class.
+  target_compile_options(tyko_binding PRIVATE -Wno-missing-declarations)
+
+  add_library(tyko_shared SHARED $<TARGET_OBJECTS:tyko_engine> $<TARGET_OBJECTS:tyko_binding>)
   target_link_libraries(tyko_shared PRIVATE Threads::Threads $<$<BOOL:${ANDROID}>:log>)
   set(exports ${CMAKE_CURRENT_LIST_DIR}/exports.map)
   target_link_options(tyko_shared PRIVATE LINKER:--version-script=${exports} LINKER:--gc-sections LINKER:--as-needed)

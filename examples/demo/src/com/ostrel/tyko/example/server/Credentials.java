@@ -1,0 +1,57 @@
+package com.ostrel.tyko.example.server;
+
+import static java.nio.charset.StandardCharsets.UTF_8;
+
+import java.security.MessageDigest;
+import java.security.NoSuchAlgorithmException;
+import java.security.SecureRandom;
+import java.util.Base64;
+
+/** How one side proves itself with "syncml:auth-md5": a name, a password, and the nonce that the other side gave. */
+public final class Credentials {
+  static final String TYPE = "syncml:auth-md5";
+
+  public final String name;
+  public final String password;
+  private volatile byte[] nonce;
+
+  Credentials(String name, String password, String firstNonce) {
+    this.name = name;
+    this.password = password;
+    nonce = firstNonce.getBytes(UTF_8);
+  }
+
+  public byte[] nonce() {
+    return nonce.clone();
+  }
+
+  /** B64(MD5(B64(MD5(name:password)):nonce)). */
+  String digest() {
+    String secret = base64Md5((name + ":" + password).getBytes(UTF_8));
+    return base64Md5((secret + ":").getBytes(UTF_8), nonce);
+  }
+
+  void takeNonce(String base64) {
+    nonce = Base64.getMimeDecoder().decode(base64);
+  }
+
+  /** Returns the new nonce in base64. */
+  String renewNonce() {
+    byte[] fresh = new byte[16];
+    new SecureRandom().nextBytes(fresh);
+    nonce = fresh;
+    return Base64.getEncoder().encodeToString(fresh);
+  }
+
+  static String base64Md5(byte[]... pieces) {
+    try {
+      MessageDigest md5 = MessageDigest.getInstance("MD5");
+      for (byte[] piece : pieces) {
+        md5.update(piece);
+      }
+      return Base64.getEncoder().encodeToString(md5.digest());
+    } catch (NoSuchAlgorithmException e) {
+      throw new IllegalStateException(e);
+    }
+  }
+}

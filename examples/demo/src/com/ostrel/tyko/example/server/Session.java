@@ -1,0 +1,170 @@
+package com.ostrel.tyko.example.server;
+
+import static com.ostrel.tyko.example.server.Xml.leaf;
+import static com.ostrel.tyko.example.server.Xml.meta;
+import static com.ostrel.tyko.example.server.Xml.tag;
+import static java.nio.charset.StandardCharsets.UTF_8;
+
+import java.util.ArrayList;
+import java.util.Deque;
+import java.util.HashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.concurrent.ConcurrentHashMap;
+import java.util.concurrent.CopyOnWriteArrayList;
+
+/** The server's side of one DM 1.2 session, and what it learned of the device. */
+public final class Session {
+  private static final int OK = 200, AUTHENTICATED = 212, CHUNK_ACCEPTED = 213, UNAUTHORIZED = 401,
+                           NO_CREDENTIALS = 407;
+  private static final int NEXT_MESSAGE = 1222;
+  // Room for the tags that enclose a message.
+  private static final int ENVELOPE_SIZE = 160;
+
+  public final String id;
+  /** The Alert elements that the device sent. The first says who started the session: 1200 the server, 1201 itself. */
+  public final List<Xml> alerts = new CopyOnWriteArrayList<>();
+  /** The leaves of ./DevInfo, by URI. */
+  public final Map<String, String> deviceInfo = new ConcurrentHashMap<>();
+
+  private final DmServer server;
+  private final Deque<Command> queue;
+  private final Map<String, Command> sentByCommandId = new HashMap<>();
+  private final List<Command> lastSent = new ArrayList<>();
+  private volatile boolean isDeviceAccepted;
+  private volatile boolean isServerAccepted;
+  private int messageId;
+  private int commandId;
+
+  Session(String id, DmServer server, Deque<Command> queue) {
+    this.id = id;
+    this.server = server;
+    this.queue = queue;
+  }
+
+  /** Whether each side has accepted the other's credentials. */
+  public boolean isAuthenticated() {
+    return isDeviceAccepted && isServerAccepted;
+  }
+
+  /** Answers a message of the device. An answer without commands ends the session. */
+  String answer(Xml message) {
+    messageId++;
+    StringBuilder body = new StringBuilder(answerHeader(message));
+    takeVerdict(message.all("SyncBody/Status"));
+    if (isDeviceAccepted) {
+      takeAnswers(message);
+    }
+    body.append(answerCommands(message));
+
+    String header = header(message);
+    boolean isFinal = message.has("SyncBody/Final");
+    if (!isFinal) {
+      body.append(tag("Alert", leaf("CmdID", ++commandId), leaf("Data", NEXT_MESSAGE)));
+    } else if (isDeviceAccepted) {
+      String limit = message.text("SyncHdr/Meta/MaxMsgSize");
+      int room = limit.isEmpty() ? Integer.MAX_VALUE : Integer.parseInt(limit) - ENVELOPE_SIZE - sizeOf(header + body);
+      body.append(nextCommands(room));
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SyncML xmlns=\"SYNCML:SYNCML1.2\">" + header
+        + tag("SyncBody", body.toString(), isFinal ? "<Final/>" : "") + "</SyncML>";
+  }
+
+  private String header(Xml message) {
+    return tag("SyncHdr", leaf("VerDTD", "1.2"), leaf("VerProto", "DM/1.2"), leaf("SessionID", id),
+        leaf("MsgID", messageId), tag("Target", leaf("LocURI", message.text("SyncHdr/Source/LocURI"))),
+        tag("Source", leaf("LocURI", server.url()), leaf("LocName", server.identity.name)),
+        tag("Cred", tag("Meta", digestMeta()), leaf("Data", server.identity.digest())));
+  }
+
+  // A nonce serves once: right or wrong, the credentials are answered with the next one.
+  private String answerHeader(Xml message) {
+    if (isDeviceAccepted) {
+      return status(message, "0", "SyncHdr", "", OK);
+    }
+    isDeviceAccepted = message.text("SyncHdr/Cred/Data").equals(server.user.digest());
+    int code = isDeviceAccepted ? AUTHENTICATED : message.has("SyncHdr/Cred") ? UNAUTHORIZED : NO_CREDENTIALS;
+    String challenge = tag("Chal", tag("Meta", digestMeta(), meta("NextNonce", server.user.renewNonce())));
+    return status(message, "0", "SyncHdr", challenge, code);
+  }
+
+  // The device's first status is that of our header. When it refuses the header, it has run none of our commands.
+  private void takeVerdict(List<Xml> statuses) {
+    if (statuses.isEmpty()) {
+      return;
+    }
+    Xml verdict = statuses.get(0);
+    if (verdict.has("Chal/Meta/NextNonce")) {
+      server.identity.takeNonce(verdict.text("Chal/Meta/NextNonce"));
+    }
+    isServerAccepted = codeOf(verdict) == OK || codeOf(verdict) == AUTHENTICATED;
+    while (!isServerAccepted && !lastSent.isEmpty()) {
+      queue.addFirst(lastSent.remove(lastSent.size() - 1));
+    }
+    lastSent.clear();
+  }
+
+  private void takeAnswers(Xml message) {
+    for (String kind : List.of("Status", "Results")) {
+      for (Xml answer : message.all("SyncBody/" + kind)) {
+        Command command = sentByCommandId.get(answer.text("CmdRef"));
+        if (command != null) {
+          answer.all("Item").forEach(command::takeItem);
+          if (kind.equals("Status")) {
+            command.takeStatus(codeOf(answer));
+          }
+        }
+      }
+    }
+    alerts.addAll(message.all("SyncBody/Alert"));
+    for (Xml item : message.all("SyncBody/Replace/Item")) {
+      deviceInfo.put(item.text("Source/LocURI"), item.text("Data"));
+    }
+  }
+
+  private String answerCommands(Xml message) {
+    StringBuilder statuses = new StringBuilder();
+    for (String kind : List.of("Alert", "Replace", "Results")) {
+      for (Xml command : message.all("SyncBody/" + kind)) {
+        boolean isChunk = command.has("Item/MoreData");
+        if (isChunk || !kind.equals("Results")) {
+          int code = !isDeviceAccepted ? UNAUTHORIZED : isChunk ? CHUNK_ACCEPTED : OK;
+          statuses.append(status(message, command.text("CmdID"), kind, "", code));
+        }
+      }
+    }
+    return statuses.toString();
+  }
+
+  // As many as fit, and at least one.
+  private String nextCommands(int room) {
+    StringBuilder commands = new StringBuilder();
+    for (Command next; (next = queue.peek()) != null;) {
+      String xml = next.toXml(commandId + 1);
+      if (commands.length() > 0 && sizeOf(commands + xml) > room) {
+        break;
+      }
+      commands.append(xml);
+      sentByCommandId.put(Integer.toString(++commandId), next);
+      lastSent.add(queue.remove());
+    }
+    return commands.toString();
+  }
+
+  private String status(Xml message, String commandRef, String command, String challenge, int code) {
+    return tag("Status", leaf("CmdID", ++commandId), leaf("MsgRef", message.text("SyncHdr/MsgID")),
+        leaf("CmdRef", commandRef), leaf("Cmd", command), challenge, leaf("Data", code));
+  }
+
+  private static String digestMeta() {
+    return meta("Format", "b64") + meta("Type", Credentials.TYPE);
+  }
+
+  private static int codeOf(Xml status) {
+    return Integer.parseInt(status.text("Data"));
+  }
+
+  private static int sizeOf(String xml) {
+    return xml.getBytes(UTF_8).length;
+  }
+}

@@ -1,0 +1,142 @@
+package com.ostrel.tyko.comm;
+
+import com.ostrel.tyko.ConfigProxy;
+import com.ostrel.tyko.PLProxy;
+import com.ostrel.tyko.ResultCode;
+import com.ostrel.tyko.TykoException;
+import java.io.IOException;
+import java.security.cert.CertificateException;
+import java.util.HashSet;
+import java.util.Set;
+import javax.net.ssl.SSLPeerUnverifiedException;
+import javax.net.ssl.SSLSocketFactory;
+
+/**
+ * The engine's connections, over sockets. Every call blocks the host thread.
+ *
+ * <p>A failure that may pass (no route, refused, reset, timed out) throws {@link ResultCode#COMMS_NON_FATAL}, which the
+ * engine retries. A certificate that is not trusted or names another host, and a proxy's refusal, throw {@link
+ * ResultCode#COMMS_FATAL}; a URL without a usable host throws {@link ResultCode#COMMS_BAD_HOST}.
+ */
+public class CommConnProxy extends PLProxy {
+  public static final int DEFAULT_TIMEOUT_MILLIS = 30_000;
+
+  // To the engine -1 means no connection, and 999 one that failed to open.
+  private static final int FIRST_ID = 1000;
+
+  static {
+    initIDs();
+  }
+
+  private final SSLSocketFactory tls;
+  private final int timeoutMillis;
+  private final Set<CommRawConnection> live = new HashSet<>();
+  private boolean isBroken;
+  private int lastId = Integer.MAX_VALUE;
+
+  public CommConnProxy() {
+    this(null, DEFAULT_TIMEOUT_MILLIS);
+  }
+
+  /**
+   * @param tls decides which certificates are trusted; null for the system's
+   * @param timeoutMillis how long connecting, or one send or receive, may take
+   */
+  public CommConnProxy(SSLSocketFactory tls, int timeoutMillis) {
+    if (timeoutMillis <= 0) {
+      throw new IllegalArgumentException("The time-out must be positive");
+    }
+    this.tls = tls;
+    this.timeoutMillis = timeoutMillis;
+  }
+
+  /** Begins the connections of one session or download, up to {@link #term}. The texts may be null. */
+  protected synchronized CommRawConnection init(
+      String proxy, int proxyAuthLevel, String proxyCredentials, String userAgent) {
+    String credentials = proxyAuthLevel == ConfigProxy.AUTH_BASIC ? proxyCredentials : null;
+    CommRawConnection connection = new CommRawConnection(proxy, credentials, userAgent, timeoutMillis);
+    if (isBroken) {
+      connection.breakForGood();
+    }
+    live.add(connection);
+    return connection;
+  }
+
+  /** Connects to the URL's host and returns a new connection id. */
+  protected int open(String url, CommRawConnection connection) {
+    try {
+      connection.open(url, tls);
+      return nextId();
+    } catch (IOException | RuntimeException e) {
+      connection.close();
+      throw failure(e);
+    }
+  }
+
+  protected void send(byte[] bytes, CommRawConnection connection) {
+    try {
+      connection.send(bytes);
+    } catch (IOException e) {
+      throw failure(e);
+    }
+  }
+
+  /** Waits for at least one byte and returns how many came; -1 when the peer has closed. */
+  protected int receive(byte[] buffer, CommRawConnection connection) {
+    try {
+      return connection.receive(buffer);
+    } catch (IOException e) {
+      throw failure(e);
+    }
+  }
+
+  protected void close(CommRawConnection connection) {
+    connection.close();
+  }
+
+  protected synchronized void term(CommRawConnection connection) {
+    if (live.remove(connection)) {
+      connection.close();
+    }
+  }
+
+  /** For shutting down, from any thread: the call that is waiting fails at once, and so does every later one. */
+  public synchronized void breakAll() {
+    isBroken = true;
+    live.forEach(CommRawConnection::breakForGood);
+  }
+
+  /** Makes this the object that the engine calls, until {@link #destroyInstance}. {@code Tyko} calls both. */
+  public synchronized void register() {
+    isBroken = false;
+    initInstance();
+  }
+
+  private synchronized int nextId() {
+    lastId = lastId == Integer.MAX_VALUE ? FIRST_ID : lastId + 1;
+    return lastId;
+  }
+
+  private synchronized TykoException failure(Exception e) {
+    if (e instanceof TykoException) {
+      return (TykoException) e;
+    }
+    boolean mayPass = e instanceof IOException && !isBroken && !isUntrustedPeer(e);
+    return new TykoException(mayPass ? ResultCode.COMMS_NON_FATAL : ResultCode.COMMS_FATAL, e);
+  }
+
+  private static boolean isUntrustedPeer(Throwable failure) {
+    for (Throwable cause = failure; cause != null; cause = cause.getCause()) {
+      if (cause instanceof CertificateException || cause instanceof SSLPeerUnverifiedException) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  private static native void initIDs();
+
+  private native void initInstance();
+
+  public native void destroyInstance();
+}

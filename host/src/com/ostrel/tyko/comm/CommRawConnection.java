@@ -1,0 +1,193 @@
+package com.ostrel.tyko.comm;
+
+import com.ostrel.tyko.ResultCode;
+import com.ostrel.tyko.TykoException;
+import java.io.BufferedInputStream;
+import java.io.EOFException;
+import java.io.IOException;
+import java.io.InputStream;
+import java.io.OutputStream;
+import java.net.InetAddress;
+import java.net.InetSocketAddress;
+import java.net.Proxy;
+import java.net.Socket;
+import java.nio.charset.StandardCharsets;
+import java.util.concurrent.Future;
+import java.util.concurrent.ScheduledThreadPoolExecutor;
+import java.util.concurrent.TimeUnit;
+import javax.net.ssl.SSLParameters;
+import javax.net.ssl.SSLSocket;
+import javax.net.ssl.SSLSocketFactory;
+
+/** The connections of one DM session or download, one after another. The engine speaks HTTP over them itself. */
+public class CommRawConnection {
+  // The engine takes a download in small pieces; this keeps them from being a system call each.
+  private static final int READ_AHEAD = 64 * 1024;
+  private static final int MAX_PROXY_ANSWER = 16 * 1024;
+
+  // A socket has no time-out for writing. This thread exists only for a moment around each write.
+  private static final ScheduledThreadPoolExecutor WATCHDOG = new ScheduledThreadPoolExecutor(1, task -> {
+    Thread thread = new Thread(task, "tyko-watchdog");
+    thread.setDaemon(true);
+    return thread;
+  });
+
+  static {
+    WATCHDOG.setRemoveOnCancelPolicy(true);
+    WATCHDOG.setKeepAliveTime(1, TimeUnit.SECONDS);
+    WATCHDOG.allowCoreThreadTimeOut(true);
+  }
+
+  private final String proxy;
+  private final String proxyCredentials;
+  private final String userAgent;
+  private final int timeoutMillis;
+
+  // Another thread may close the TCP socket, which ends any call that waits on it or on TLS over it.
+  private Socket tcp;
+  private boolean isBroken;
+
+  private InputStream input;
+  private OutputStream output;
+
+  /** The three texts may be null. The credentials are those of Basic authentication, in base64. */
+  protected CommRawConnection(String proxy, String proxyCredentials, String userAgent, int timeoutMillis) {
+    this.proxy = proxy;
+    this.proxyCredentials = proxyCredentials;
+    this.userAgent = userAgent;
+    this.timeoutMillis = timeoutMillis;
+  }
+
+  /** With https, returns only when the server has proved that it is the URL's host. Null trusts the system's CAs. */
+  void open(String url, SSLSocketFactory tls) throws IOException {
+    close();
+    Endpoint server = new Endpoint(url);
+    boolean isDirect = proxy == null || proxy.isEmpty();
+    Endpoint firstHop = isDirect ? server : Endpoint.ofProxy(proxy);
+    Socket socket = connect(firstHop);
+    if (firstHop.isSecure) {
+      socket = secure(socket, firstHop, tls);
+    }
+    if (!isDirect && server.isSecure) {
+      tunnel(socket, server);
+      socket = secure(socket, server, tls);
+    }
+    input = new BufferedInputStream(socket.getInputStream(), READ_AHEAD);
+    output = socket.getOutputStream();
+  }
+
+  void send(byte[] bytes) throws IOException {
+    requireOpen();
+    Future<?> deadline = WATCHDOG.schedule(this::closeSocket, timeoutMillis, TimeUnit.MILLISECONDS);
+    try {
+      output.write(bytes);
+    } finally {
+      deadline.cancel(false);
+    }
+  }
+
+  /** -1 when the peer has closed. */
+  int receive(byte[] buffer) throws IOException {
+    requireOpen();
+    return input.read(buffer);
+  }
+
+  void close() {
+    input = null;
+    output = null;
+    closeSocket();
+  }
+
+  /** From any thread: fails the call that is waiting, and every later one. */
+  synchronized void breakForGood() {
+    isBroken = true;
+    closeSocket();
+  }
+
+  private void requireOpen() throws IOException {
+    if (input == null) {
+      throw new IOException("Not connected");
+    }
+  }
+
+  private synchronized Socket newSocket() {
+    if (isBroken) {
+      throw new TykoException(ResultCode.COMMS_FATAL);
+    }
+    closeSocket();
+    tcp = new Socket(Proxy.NO_PROXY);
+    return tcp;
+  }
+
+  private synchronized void closeSocket() {
+    try {
+      if (tcp != null) {
+        tcp.close();
+      }
+    } catch (IOException e) {
+      // It is gone either way.
+    }
+    tcp = null;
+  }
+
+  private Socket connect(Endpoint peer) throws IOException {
+    IOException failure = null;
+    for (InetAddress address : InetAddress.getAllByName(peer.host)) {
+      Socket socket = newSocket();
+      try {
+        socket.connect(new InetSocketAddress(address, peer.port), timeoutMillis);
+        socket.setSoTimeout(timeoutMillis);
+        socket.setTcpNoDelay(true);
+        return socket;
+      } catch (IOException e) {
+        failure = e;
+      }
+    }
+    throw failure;
+  }
+
+  private static Socket secure(Socket socket, Endpoint peer, SSLSocketFactory tls) throws IOException {
+    SSLSocketFactory factory = tls != null ? tls : (SSLSocketFactory) SSLSocketFactory.getDefault();
+    SSLSocket secured = (SSLSocket) factory.createSocket(socket, peer.host, peer.port, true);
+    SSLParameters parameters = secured.getSSLParameters();
+    parameters.setEndpointIdentificationAlgorithm("HTTPS");
+    secured.setSSLParameters(parameters);
+    secured.startHandshake();
+    return secured;
+  }
+
+  private void tunnel(Socket socket, Endpoint server) throws IOException {
+    String request = "CONNECT " + server.authority() + " HTTP/1.1\r\n" + header("Host", "", server.authority())
+        + header("User-Agent", "", userAgent) + header("Proxy-Authorization", "Basic ", proxyCredentials) + "\r\n";
+    socket.getOutputStream().write(request.getBytes(StandardCharsets.ISO_8859_1));
+    String answer = readHead(socket.getInputStream());
+    if (!hasStatusClass(answer, 2)) {
+      // A gateway's trouble may pass; a refusal will not.
+      throw new TykoException(hasStatusClass(answer, 5) ? ResultCode.COMMS_NON_FATAL : ResultCode.COMMS_FATAL);
+    }
+  }
+
+  private static String header(String name, String prefix, String value) {
+    return value == null ? "" : name + ": " + prefix + value.replaceAll("\\p{Cntrl}", " ") + "\r\n";
+  }
+
+  private static boolean hasStatusClass(String head, int firstDigit) {
+    return head.matches("(?s)HTTP/1\\.\\d " + firstDigit + "\\d\\d\\s.*");
+  }
+
+  // Byte by byte, because what follows the empty line belongs to TLS.
+  private static String readHead(InputStream stream) throws IOException {
+    StringBuilder head = new StringBuilder();
+    while (head.indexOf("\r\n\r\n", head.length() - 4) < 0) {
+      int next = stream.read();
+      if (next < 0) {
+        throw new EOFException("The proxy closed the connection");
+      }
+      if (head.length() == MAX_PROXY_ANSWER) {
+        throw new TykoException(ResultCode.COMMS_FATAL);
+      }
+      head.append((char) next);
+    }
+    return head.toString();
+  }
+}

@@ -1,0 +1,168 @@
+// Raw connections, served by a Java CommConnProxy.
+//
+// An observer's slot may call back into this service, or free the context. So each call into Java has ended, and has
+// given up its references, before the slot is called, and the context is not used after it.
+#include "tyko/platform_connection.h"
+#include "tyko_jni_service.h"
+#include "tyko_utl_logger.h"
+#include "tyko_utl_owned.h"
+
+using tyko::JavaCall;
+
+struct TYKO_Comm_PL_ConnContext {
+  TYKO_Comm_PL_ConnObserver observer;
+  jobject connection = nullptr;  // a global reference to the CommRawConnection
+};
+
+namespace {
+
+tyko::JavaService s_connections;
+tyko::JavaMethod s_init{
+    "init", "(Ljava/lang/String;ILjava/lang/String;Ljava/lang/String;)Lcom/ostrel/tyko/comm/CommRawConnection;"};
+tyko::JavaMethod s_open{"open", "(Ljava/lang/String;Lcom/ostrel/tyko/comm/CommRawConnection;)I"};
+tyko::JavaMethod s_send{"send", "([BLcom/ostrel/tyko/comm/CommRawConnection;)V"};
+tyko::JavaMethod s_receive{"receive", "([BLcom/ostrel/tyko/comm/CommRawConnection;)I"};
+tyko::JavaMethod s_close{"close", "(Lcom/ostrel/tyko/comm/CommRawConnection;)V"};
+tyko::JavaMethod s_term{"term", "(Lcom/ostrel/tyko/comm/CommRawConnection;)V"};
+
+// What the observer is to hear of a call.
+enum class Event { kNone, kOpen, kTransport, kBroken };
+
+struct Outcome {
+  Event event;
+  TYKO_Error code;
+};
+
+Outcome outcomeOf(const JavaCall& inCall, Event inSuccess) {
+  return {inCall.threw() ? Event::kBroken : inCall.failed() ? Event::kNone : inSuccess, inCall.error()};
+}
+
+TYKO_Error report(const TYKO_Comm_PL_ConnObserver& inObserver, int32_t inConnId, Outcome inOutcome) {
+  switch (inOutcome.event) {
+    case Event::kOpen:
+      TYKO_LOG(CONNECTION, VERBOSE, "calling notifyCommOpen...\n");
+      return inObserver.notifyCommOpen(inObserver.context, inConnId);
+    case Event::kTransport:
+      TYKO_LOG(CONNECTION, VERBOSE, "calling notifyTransport...\n");
+      return inObserver.notifyTransport(inObserver.context, inConnId);
+    case Event::kBroken:
+      TYKO_LOG(CONNECTION, VERBOSE, "calling notifyCommBrokenEx...\n");
+      return inObserver.notifyCommBrokenEx(inObserver.context, inConnId, inOutcome.code);
+    case Event::kNone:
+      break;
+  }
+  return inOutcome.code;
+}
+
+TYKO_Error initInJava(TYKO_Comm_PL_ConnContext& ioContext, const TYKO_Comm_PL_ConnParams& inParams) {
+  JavaCall call(s_connections);
+  ioContext.connection =
+      call.keep(call.callObject(&s_init, call.string(inParams.proxy), inParams.proxyAuthLevel,
+                                call.string(inParams.proxyUsernamePassword), call.string(inParams.userAgent)));
+  return call.error();
+}
+
+Outcome openInJava(jobject inConnection, const char* inUrl, int32_t* outConnId) {
+  JavaCall call(s_connections);
+  const jint id = call.callInt(&s_open, call.string(inUrl), inConnection);
+  *outConnId = call.threw() ? TYKO_CONN_ID_FAILED : call.failed() ? TYKO_CONN_ID_NONE : id;
+  return outcomeOf(call, Event::kOpen);
+}
+
+Outcome sendInJava(jobject inConnection, const void* inData, uint32_t inDataLen) {
+  JavaCall call(s_connections);
+  call.callVoid(&s_send, call.bytes(inData, inDataLen), inConnection);
+  return outcomeOf(call, Event::kTransport);
+}
+
+Outcome receiveInJava(jobject inConnection, void* outBuffer, uint32_t inBufSize, int32_t* outDataLen) {
+  JavaCall call(s_connections);
+  const jbyteArray buffer = call.zeroedBytes(inBufSize);
+  const uint32_t count = tyko::clampCount(call.callInt(&s_receive, buffer, inConnection), inBufSize);
+  const Outcome outcome = outcomeOf(call, count > 0 ? Event::kTransport : Event::kBroken);
+  if (outcome.event == Event::kBroken) *outDataLen = -1;
+  if (outcome.event == Event::kTransport) {
+    *outDataLen = static_cast<int32_t>(count);
+    TYKO_LOG(CONNECTION, VERBOSE, "*outDataLen = %d\n", *outDataLen);
+    call.copyOut(buffer, outBuffer, count);
+  }
+  return outcome;
+}
+
+}  // namespace
+
+TYKO_NATIVE void Java_com_ostrel_tyko_comm_CommConnProxy_initIDs(JNIEnv* inEnv, jclass inClass) {
+  tyko::lookUpMethods(inEnv, inClass, {&s_init, &s_open, &s_send, &s_receive, &s_close, &s_term});
+}
+
+TYKO_NATIVE void Java_com_ostrel_tyko_comm_CommConnProxy_initInstance(JNIEnv* inEnv, jobject inThis) {
+  s_connections.setObject(inEnv, inThis);
+}
+
+TYKO_NATIVE void Java_com_ostrel_tyko_comm_CommConnProxy_destroyInstance(JNIEnv* inEnv, jobject) {
+  s_connections.setObject(inEnv, nullptr);
+}
+
+TYKO_Error TYKO_Comm_PL_Conn_init(TYKO_Comm_PL_ConnContext** outContext, const TYKO_Comm_PL_ConnObserver* inObserver,
+                                  const TYKO_Comm_PL_ConnParams* inParams) {
+  if (!s_connections.isRegistered()) return TYKO_ERR_OK;
+  TYKO_LOG(CONNECTION, VERBOSE, "+TYKO_Comm_PL_Conn_init\n");
+  TYKO_Error result = TYKO_ERR_NO_MEMORY;
+  if (auto context = tyko::make<TYKO_Comm_PL_ConnContext>(*inObserver)) {
+    *outContext = context.release();
+    result = initInJava(**outContext, *inParams);
+  }
+  TYKO_LOG(CONNECTION, VERBOSE, "-TYKO_Comm_PL_Conn_init\n");
+  return result;
+}
+
+// In the calls below the context is null when the object was registered only after the context's init.
+
+TYKO_Error TYKO_Comm_PL_Conn_open(TYKO_Comm_PL_ConnContext* ioContext, int32_t* outConnId, const char* inUrl) {
+  if (!s_connections.isRegistered()) return TYKO_ERR_OK;
+  if (ioContext == nullptr) return TYKO_ERR_INVALID_CALL;
+  TYKO_LOG(CONNECTION, VERBOSE, "+TYKO_Comm_PL_Conn_open\n");
+  const Outcome outcome = openInJava(ioContext->connection, inUrl, outConnId);
+  const TYKO_Error result = report(ioContext->observer, *outConnId, outcome);
+  TYKO_LOG(CONNECTION, VERBOSE, "-TYKO_Comm_PL_Conn_open (result=0x%x)\n", result);
+  return result;
+}
+
+TYKO_Error TYKO_Comm_PL_Conn_send(TYKO_Comm_PL_ConnContext* ioContext, int32_t inConnId, const void* inData,
+                                  uint32_t inDataLen) {
+  if (!s_connections.isRegistered()) return TYKO_ERR_OK;
+  if (ioContext == nullptr) return TYKO_ERR_INVALID_CALL;
+  TYKO_LOG(CONNECTION, VERBOSE, "+TYKO_Comm_PL_Conn_send connId %d\n", inConnId);
+  const TYKO_Error result = report(ioContext->observer, inConnId, sendInJava(ioContext->connection, inData, inDataLen));
+  TYKO_LOG(CONNECTION, VERBOSE, "-TYKO_Comm_PL_Conn_send (result=0x%x)\n", result);
+  return result;
+}
+
+TYKO_Error TYKO_Comm_PL_Conn_receive(TYKO_Comm_PL_ConnContext* ioContext, int32_t inConnId, void* outBuffer,
+                                     uint32_t inBufSize, int32_t* outDataLen) {
+  if (!s_connections.isRegistered()) return TYKO_ERR_OK;
+  if (ioContext == nullptr) return TYKO_ERR_INVALID_CALL;
+  TYKO_LOG(CONNECTION, VERBOSE, "+TYKO_Comm_PL_Conn_receive\n");
+  const Outcome outcome = receiveInJava(ioContext->connection, outBuffer, inBufSize, outDataLen);
+  const TYKO_Error result = report(ioContext->observer, inConnId, outcome);
+  TYKO_LOG(CONNECTION, VERBOSE, "-TYKO_Comm_PL_Conn_receive (result=0x%x)\n", result);
+  return result;
+}
+
+void TYKO_Comm_PL_Conn_close(TYKO_Comm_PL_ConnContext* ioContext, int32_t inConnId) {
+  if (!s_connections.isRegistered() || ioContext == nullptr) return;
+  TYKO_LOG(CONNECTION, VERBOSE, "+TYKO_Comm_PL_Conn_close\n");
+  JavaCall(s_connections).callVoid(&s_close, ioContext->connection);
+  TYKO_LOG(CONNECTION, VERBOSE, "-TYKO_Comm_PL_Conn_close (connId = %d)\n", inConnId);
+}
+
+TYKO_Error TYKO_Comm_PL_Conn_term(TYKO_Comm_PL_ConnContext* inContext) {
+  const tyko::Owned<TYKO_Comm_PL_ConnContext> context(inContext);
+  if (!context) return TYKO_ERR_OK;
+  if (s_connections.isRegistered()) {
+    TYKO_LOG(CONNECTION, VERBOSE, "+TYKO_Comm_PL_Conn_term\n");
+    JavaCall(s_connections).callVoid(&s_term, context->connection);
+  }
+  tyko::deleteGlobalRef(JNU_GetEnv(), context->connection);
+  return TYKO_ERR_OK;
+}

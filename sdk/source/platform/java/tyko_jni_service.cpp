@@ -1,0 +1,146 @@
+#include "tyko_jni_service.h"
+
+namespace tyko {
+
+bool lookUpMethods(JNIEnv* inEnv, jclass inClass, std::initializer_list<JavaMethod*> ioMethods) {
+  for (JavaMethod* method : ioMethods) {
+    method->id = inEnv->GetMethodID(inClass, method->name, method->signature);
+    if (method->id == nullptr) return false;
+  }
+  return true;
+}
+
+bool JavaService::setObject(JNIEnv* inEnv, jobject inObject) {
+  const jobject kept = inObject != nullptr ? inEnv->NewGlobalRef(inObject) : nullptr;
+  deleteGlobalRef(inEnv, object_.exchange(kept));
+  return kept != nullptr || inObject == nullptr;
+}
+
+JavaCall::JavaCall(const JavaService& inService) : env_(JNU_GetEnv()), object_(inService.object()) {
+  if (env_ == nullptr || object_ == nullptr) error_ = TYKO_ERR_INVALID_CALL;
+}
+
+JavaCall::~JavaCall() {
+  while (referenceCount_ > 0) env_->DeleteLocalRef(references_[--referenceCount_]);
+}
+
+template <typename T>
+T JavaCall::own(T inReference) {
+  if (inReference != nullptr && referenceCount_ < kMaxReferences) {
+    references_[referenceCount_++] = inReference;
+    return inReference;
+  }
+  if (inReference != nullptr) env_->DeleteLocalRef(inReference);
+  noteAllocation(false);
+  return nullptr;
+}
+
+void JavaCall::noteAllocation(bool inSucceeded) {
+  if (inSucceeded) return;
+  env_->ExceptionClear();
+  error_ = TYKO_ERR_NO_MEMORY;
+}
+
+bool JavaCall::canAllocate(size_t inLength) {
+  if (!failed()) noteAllocation(inLength <= INT32_MAX);
+  return !failed();
+}
+
+jstring JavaCall::string(const char* inText) {
+  return inText == nullptr || failed() ? nullptr : own(newJavaString(env_, inText));
+}
+
+jobjectArray JavaCall::strings(std::span<const char* const> inTexts) {
+  if (!canAllocate(inTexts.size())) return nullptr;
+  const jobjectArray array = own(JNU_NewStringArray(env_, static_cast<jsize>(inTexts.size())));
+  for (size_t i = 0; i < inTexts.size() && !failed(); ++i) {
+    if (inTexts[i] == nullptr) continue;
+    const LocalRef item(env_, newJavaString(env_, inTexts[i]));
+    if (item) env_->SetObjectArrayElement(array, static_cast<jsize>(i), item.get());
+    noteAllocation(item && !env_->ExceptionCheck());
+  }
+  return failed() ? nullptr : array;
+}
+
+jbyteArray JavaCall::zeroedBytes(uint32_t inLength) {
+  return canAllocate(inLength) ? own(env_->NewByteArray(static_cast<jsize>(inLength))) : nullptr;
+}
+
+jintArray JavaCall::zeroedInts(uint32_t inLength) {
+  return canAllocate(inLength) ? own(env_->NewIntArray(static_cast<jsize>(inLength))) : nullptr;
+}
+
+jbyteArray JavaCall::bytes(const void* inData, uint32_t inLength) {
+  const jbyteArray array = zeroedBytes(inLength);
+  if (array != nullptr && inData != nullptr) {
+    env_->SetByteArrayRegion(array, 0, static_cast<jsize>(inLength), static_cast<const jbyte*>(inData));
+  }
+  return array;
+}
+
+jobject JavaCall::keep(jobject inObject) {
+  if (inObject == nullptr || failed()) return nullptr;
+  const jobject kept = env_->NewGlobalRef(inObject);
+  noteAllocation(kept != nullptr);
+  return kept;
+}
+
+bool JavaCall::canCall(const JavaMethod* inMethod) {
+  if (!failed() && inMethod->id == nullptr) error_ = TYKO_ERR_INVALID_CALL;
+  return !failed();
+}
+
+bool JavaCall::returnedNormally() {
+  threw_ = env_->ExceptionCheck();
+  if (!threw_) return true;
+  const TYKO_Error code = JNU_handleException(env_);
+  error_ = code != TYKO_ERR_OK ? code : TYKO_ERR_UNSPECIFIED;
+  return false;
+}
+
+void JavaCall::callVoid(const JavaMethod* inMethod, ...) {
+  if (!canCall(inMethod)) return;
+  va_list arguments;
+  va_start(arguments, inMethod);
+  env_->CallVoidMethodV(object_, inMethod->id, arguments);
+  va_end(arguments);
+  returnedNormally();
+}
+
+jint JavaCall::callIntV(const JavaMethod* inMethod, va_list inArguments) {
+  if (!canCall(inMethod)) return 0;
+  const jint result = env_->CallIntMethodV(object_, inMethod->id, inArguments);
+  return returnedNormally() ? result : 0;
+}
+
+jint JavaCall::callInt(const JavaMethod* inMethod, ...) {
+  va_list arguments;
+  va_start(arguments, inMethod);
+  const jint result = callIntV(inMethod, arguments);
+  va_end(arguments);
+  return result;
+}
+
+TYKO_Error JavaCall::callForCode(const JavaMethod* inMethod, ...) {
+  va_list arguments;
+  va_start(arguments, inMethod);
+  const jint result = callIntV(inMethod, arguments);
+  va_end(arguments);
+  return failed() ? error_ : static_cast<TYKO_Error>(result);
+}
+
+jobject JavaCall::callObject(const JavaMethod* inMethod, ...) {
+  if (!canCall(inMethod)) return nullptr;
+  va_list arguments;
+  va_start(arguments, inMethod);
+  const jobject result = env_->CallObjectMethodV(object_, inMethod->id, arguments);
+  va_end(arguments);
+  return returnedNormally() && result != nullptr ? own(result) : nullptr;
+}
+
+void JavaCall::copyOut(jbyteArray inArray, void* outBuffer, uint32_t inLength) {
+  if (failed() || inLength == 0) return;
+  env_->GetByteArrayRegion(inArray, 0, static_cast<jsize>(inLength), static_cast<jbyte*>(outBuffer));
+}
+
+}  // namespace tyko
