@@ -19,6 +19,8 @@ public final class ResultCode {
   public static final int LEAF_NODE = 0x6005;
   public static final int INTERIOR_NODE = 0x6006;
   public static final int UNKNOWN_PROPERTY = 0x6007;
+  /** The engine was stopped, or a bootstrap was cancelled. */
+  public static final int SESSION_STOPPED = 0x600A;
   /** For a node handler: the server gets status 403. */
   public static final int FORBIDDEN = 0x600D;
   public static final int AUTHENTICATION_FAILED = 0x6011;

@@ -81,7 +81,7 @@ public final class Demo {
     }
     System.out.printf("  server:  session %s with %s (%s), both sides authenticated by MD5 digest%n", session.id,
         session.deviceInfo.get("./DevInfo/DevId"), session.deviceInfo.get("./DevInfo/Mod"));
-    System.out.printf("%n%-50s%s%n", "The server asked", "The handset answered");
+    System.out.printf("%n%-52s%s%n", "The server asked", "The handset answered");
     for (Command command : commands) {
       String data = command.data().isEmpty() ? "" : ": " + String.join(", ", command.data());
       System.out.printf(

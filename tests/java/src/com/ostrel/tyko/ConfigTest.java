@@ -1,0 +1,91 @@
+package com.ostrel.tyko;
+
+import static org.junit.jupiter.api.Assertions.*;
+
+import com.ostrel.tyko.ruk.TykoRukProxy;
+import java.io.IOException;
+import java.lang.reflect.Method;
+import java.util.HashMap;
+import java.util.Map;
+import org.junit.jupiter.api.BeforeEach;
+import org.junit.jupiter.api.Test;
+
+class ConfigTest extends EngineFixture {
+  @BeforeEach
+  void createEngine() {
+    create();
+  }
+
+  @Test
+  void eachSetterChangesItsOwnSettingAndNoOther() throws ReflectiveOperationException {
+    Map<Method, Object> expected = readAll();
+    assertEquals(24, expected.size());
+    for (Method getter : new HashMap<>(expected).keySet()) {
+      Object old = expected.get(getter);
+      Object changed = old instanceof Boolean ? !(Boolean) old
+          : old instanceof Integer            ? (Integer) old + 1
+                                              : "é" + getter.getName();
+      ConfigProxy.class.getMethod("s" + getter.getName().substring(1), getter.getReturnType()).invoke(config, changed);
+      expected.put(getter, changed);
+      assertEquals(expected, readAll(), getter.getName());
+    }
+    config.setDmProxy(null);
+    assertNull(config.getDmProxy());
+  }
+
+  private Map<Method, Object> readAll() throws ReflectiveOperationException {
+    Map<Method, Object> values = new HashMap<>();
+    for (Method method : ConfigProxy.class.getDeclaredMethods()) {
+      if (method.getName().startsWith("get") && method.getParameterCount() == 0) {
+        values.put(method, method.invoke(config));
+      }
+    }
+    return values;
+  }
+
+  @Test
+  void theStartFreezesWhatShapesASession() throws IOException {
+    config.setPkgURLisAlwaysDD();
+    config.setIgnoreMissingETag();
+    config.setIsDMAccNameOptional(true);
+    config.setIsUsingSavoServer(true, "x");
+    start();
+
+    assertEquals("25856", assertThrows(TykoException.class, () -> config.setMaxMsgSize(9000)).getMessage());
+    assertEquals(3000, config.getMaxMsgSize());
+    assertThrowsCode(ResultCode.INVALID_STATE, config::setPkgURLisAlwaysDD);
+    assertThrowsCode(ResultCode.INVALID_STATE, () -> config.setIsUsingSavoServer(true, "x"));
+    assertFalse(config.setNotificationVerificationMode(3));
+
+    config.setDlHttpAuthentication(ConfigProxy.AUTH_BASIC, null, null);
+    assertThrowsCode(0x6103, () -> config.setDlProxyAuthentication(2, "user", "password"));
+    TykoRukProxy alternativeDownloads = new TykoRukProxy();
+    assertEquals(ResultCode.OK, alternativeDownloads.create());
+    alternativeDownloads.destroy();
+  }
+
+  static class Partial {
+    String dm12root;
+    boolean updateInactiveDMAccount;
+  }
+
+  @Test
+  void theAccountConfigurationFillsWhateverFieldsThereAre() {
+    assertThrowsCode(ResultCode.INVALID_INPUT, () -> config.setDmAccConfiguration(2, "./SyncML/DMAcc", false, false));
+    config.setDmAccConfiguration(ConfigProxy.DM_1_1_2, "./Accounts", false, true);
+
+    ConfigProxy.DmAccConfiguration whole = new ConfigProxy.DmAccConfiguration();
+    assertEquals(1, config.getDmAccConfiguration(whole));
+    assertEquals("./Accounts", whole.dm12root);
+    assertFalse(whole.isExclusive);
+    assertTrue(whole.updateInactiveDMAccount);
+
+    Partial partial = new Partial();
+    assertEquals(1, config.getDmAccConfiguration(partial));
+    assertEquals("./Accounts", partial.dm12root);
+    assertFalse(partial.updateInactiveDMAccount);
+
+    assertEquals(1, config.getDmAccConfiguration(new Object()));
+    assertEquals(1, config.getDmAccConfiguration(null));
+  }
+}

@@ -1,0 +1,201 @@
+package com.ostrel.tyko;
+
+import static org.junit.jupiter.api.Assertions.*;
+
+import com.ostrel.tyko.comm.CommConnProxy;
+import com.ostrel.tyko.comm.CommRawConnection;
+import com.ostrel.tyko.example.server.Command;
+import com.ostrel.tyko.example.server.DmServer;
+import java.net.InetAddress;
+import java.net.ServerSocket;
+import java.nio.file.Path;
+import java.security.KeyStore;
+import java.util.List;
+import java.util.concurrent.CopyOnWriteArrayList;
+import javax.net.ssl.KeyManagerFactory;
+import javax.net.ssl.SSLContext;
+import javax.net.ssl.SSLSocketFactory;
+import javax.net.ssl.TrustManagerFactory;
+import org.junit.jupiter.api.BeforeAll;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+
+class ConnectionTest extends EngineFixture {
+  private static final int TIMEOUT = CommConnProxy.DEFAULT_TIMEOUT_MILLIS;
+
+  // Each has one self-signed certificate, and trusts only that.
+  private static SSLContext loopback, otherHost;
+
+  private final List<String> calls = new CopyOnWriteArrayList<>();
+
+  class Watched extends CommConnProxy {
+    Watched(SSLSocketFactory tls, int timeoutMillis) {
+      super(tls, timeoutMillis);
+    }
+
+    @Override
+    protected int open(String url, CommRawConnection connection) {
+      calls.add("open");
+      return super.open(url, connection);
+    }
+
+    @Override
+    protected void send(byte[] bytes, CommRawConnection connection) {
+      calls.add("send");
+      super.send(bytes, connection);
+    }
+
+    int connect(String url) {
+      return open(url, init(null, 0, null, null));
+    }
+
+    void sendWithoutEnd(String url) {
+      CommRawConnection connection = init(null, 0, null, null);
+      open(url, connection);
+      while (true) {
+        send(new byte[1 << 20], connection);
+      }
+    }
+  }
+
+  @BeforeAll
+  static void makeCertificates(@TempDir Path keys) throws Exception {
+    loopback = selfSigned(keys.resolve("loopback.p12"), "ip:127.0.0.1");
+    otherHost = selfSigned(keys.resolve("other.p12"), "dns:dm.example.net");
+  }
+
+  private static SSLContext selfSigned(Path file, String name) throws Exception {
+    String password = "password";
+    Process keytool = new ProcessBuilder(Path.of(System.getProperty("java.home"), "bin", "keytool").toString(),
+        "-genkeypair", "-keyalg", "EC", "-dname", "CN=test", "-ext", "SAN=" + name, "-keystore", file.toString(),
+        "-storepass", password)
+                          .start();
+    assertEquals(0, keytool.waitFor());
+    KeyStore store = KeyStore.getInstance(file.toFile(), password.toCharArray());
+    KeyManagerFactory keys = KeyManagerFactory.getInstance("PKIX");
+    keys.init(store, password.toCharArray());
+    TrustManagerFactory trust = TrustManagerFactory.getInstance("PKIX");
+    trust.init(store);
+    SSLContext context = SSLContext.getInstance("TLS");
+    context.init(keys.getKeyManagers(), trust.getTrustManagers(), null);
+    return context;
+  }
+
+  private void startWithHttps(SSLContext ofServer, SSLSocketFactory ofDevice) throws Exception {
+    server = closeLater(new DmServer(ofServer));
+    services.connections = new Watched(ofDevice, TIMEOUT);
+    startWithAccount();
+  }
+
+  private void setServerUrl(String url) {
+    tree.replaceStringValue(account + "/AppAddr/main/Addr", url);
+  }
+
+  // The system accepts its connections, and nobody reads them.
+  private String silentServer() throws Exception {
+    return "http://127.0.0.1:" + closeLater(new ServerSocket(0, 10, InetAddress.getLoopbackAddress())).getLocalPort();
+  }
+
+  private void assertAbortsWithNothingSent() throws InterruptedException {
+    trigger();
+    assertAborts(ResultCode.COMMS_FATAL);
+    assertEquals(List.of("open"), calls);
+    assertEquals(0, server.messageCount());
+  }
+
+  @Test
+  void aSessionRunsOverHttps() throws Exception {
+    startWithHttps(loopback, loopback.getSocketFactory());
+    assertEquals(200, statusOf(Command.get("./DevInfo/Lang")));
+  }
+
+  @Test
+  void anUntrustedCertificateAborts() throws Exception {
+    startWithHttps(loopback, null);
+    assertAbortsWithNothingSent();
+  }
+
+  @Test
+  void aTrustedCertificateOfAnotherHostAborts() throws Exception {
+    startWithHttps(otherHost, otherHost.getSocketFactory());
+    assertAbortsWithNothingSent();
+  }
+
+  @Test
+  void aProxyTunnelsHttpsForTheRightPasswordAndForwardsHttp() throws Exception {
+    DmServer plain = server;
+    TinyProxy proxy = closeLater(new TinyProxy(scratch));
+    startWithHttps(loopback, loopback.getSocketFactory());
+    config.setDmProxy(proxy.address);
+    config.setDmProxyAuthentication(ConfigProxy.AUTH_BASIC, TinyProxy.USER, "wrong");
+    assertAbortsWithNothingSent();
+
+    config.setDmProxyAuthentication(ConfigProxy.AUTH_BASIC, TinyProxy.USER, TinyProxy.PASSWORD);
+    assertEquals(200, statusOf(Command.get("./DevInfo/Lang")));
+    proxy.awaitLog("CONNECT 127.0.0.1:" + server.http().getAddress().getPort());
+
+    server = plain;
+    setServerUrl(server.url());
+    config.setDmProxy("http://" + proxy.address + "/");
+    assertEquals(200, statusOf(Command.get("./DevInfo/Lang")));
+    proxy.awaitLog("POST " + server.url());
+  }
+
+  @Test
+  void aRefusedConnectionIsRetriedAndTheNextSessionRuns() throws Exception {
+    services.connections = new Watched(null, TIMEOUT);
+    create();
+    config.setMaxNetRetries(2);
+    startWithAccount();
+    setServerUrl("http://127.0.0.1:" + TinyProxy.freePort() + "/dm");
+    trigger();
+    assertAborts(ResultCode.COMMS_NON_FATAL);
+    assertEquals(List.of("open", "open", "open"), calls);
+
+    setServerUrl(server.url());
+    assertEquals(200, statusOf(Command.get("./DevInfo/Lang")));
+  }
+
+  @Test
+  void aPeerThatNeitherAnswersNorReadsTimesOut() throws Exception {
+    Watched connections = new Watched(null, 100);
+    services.connections = connections;
+    startWithAccount();
+    setServerUrl(silentServer() + "/dm");
+    trigger();
+    assertAborts(ResultCode.COMMS_NON_FATAL);
+    assertThrowsCode(ResultCode.COMMS_NON_FATAL, () -> connections.sendWithoutEnd(silentServer()));
+  }
+
+  @Test
+  void urlsAreCheckedAndIdsAreNew() throws Exception {
+    Watched connections = new Watched(null, TIMEOUT);
+    closeLater(connections::breakAll);
+    for (String url : new String[] {null, "ftp://127.0.0.1/", "http:///a", "http://a b/", "http://a\r\nX: y/",
+             "http://a\n", "http://127.0.0.1:65536/", "http://127.0.0.1:80@example.net/"}) {
+      assertThrowsCode(ResultCode.COMMS_BAD_HOST, () -> connections.connect(url));
+    }
+    String url = silentServer();
+    int first = connections.connect(url);
+    assertTrue(first > 999);
+    assertNotEquals(first, connections.connect(url + "/any|path"));
+  }
+
+  @Test
+  void aCountBeyondTheBufferOrAThrowingCloseHarmsNothing() throws Exception {
+    services.connections = new CommConnProxy() {
+      @Override
+      protected int receive(byte[] buffer, CommRawConnection connection) {
+        return calls.add("receive") && calls.size() == 1 ? Integer.MAX_VALUE : -1;
+      }
+
+      @Override
+      protected void close(CommRawConnection connection) {
+        throw new IllegalStateException();
+      }
+    };
+    startWithAccount();
+    trigger();
+    assertEquals(SessionEvent.State.ABORTED, awaitEnd().state);
+  }
+}

@@ -1,0 +1,220 @@
+package com.ostrel.tyko;
+
+import static org.junit.jupiter.api.Assertions.*;
+
+import com.ostrel.tyko.comm.CommConnProxy;
+import com.ostrel.tyko.example.Factory;
+import com.ostrel.tyko.example.server.Command;
+import com.ostrel.tyko.ruk.TykoRukProxy;
+import java.io.IOException;
+import java.lang.ref.WeakReference;
+import java.lang.reflect.Method;
+import java.lang.reflect.Modifier;
+import java.net.InetAddress;
+import java.net.ServerSocket;
+import java.net.Socket;
+import java.nio.file.Files;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.atomic.AtomicInteger;
+import org.junit.jupiter.api.Test;
+
+class LifeCycleTest extends EngineFixture {
+  @Test
+  void everyNativeIsExportedUnderItsJniName() {
+    List<String> symbols = new ArrayList<>();
+    for (Class<?> type : List.of(PLProxy.class, PLStorageProxy.class, PLRegistryProxy.class, PLDlpkgProxy.class,
+             CommConnProxy.class, MmiProxy.class, SessionStateNotifier.class, ConfigProxy.class, TykoProxy.class,
+             TykoTreeProxy.class, TykoRukProxy.class)) {
+      for (Method method : type.getDeclaredMethods()) {
+        if (Modifier.isNative(method.getModifiers())) {
+          symbols.add("Java_" + type.getName().replace('.', '_') + "_" + method.getName().replace("_", "_1"));
+        }
+      }
+    }
+    assertEquals(135, symbols.size());
+    symbols.addAll(List.of("JNI_OnLoad", "JNI_OnUnload"));
+    symbols.removeIf(TestNatives::isExported);
+    assertEquals(List.of(), symbols);
+  }
+
+  @Test
+  void answersWithoutAnEngine() {
+    TykoProxy proxy = new TykoProxy(listener);
+    assertEquals("4.06.00.20", TykoProxy.getVersion());
+    assertTrue(proxy.isIdle());
+    assertNull(proxy.getCurrentAccount());
+    assertEquals(18, proxy.run());
+    assertEquals(18, proxy.cancelSession());
+    assertThrowsCode(18, () -> proxy.triggerDMSession(null, null, null, null));
+    assertThrowsCode(18, proxy::notifyNIASessionProceed);
+    assertThrowsCode(18, proxy::notifyDLSessionProceed);
+    assertThrowsCode(18, () -> proxy.notifyUserPinSet("1234", true));
+    new MmiProxy(listener).tykoNotifyInputResult("dropped");
+  }
+
+  @Test
+  void aSecondCreateIsRefusedAndTakesNothingOver() throws Exception {
+    startWithAccount();
+    assertEquals(18, new TykoProxy(listener)._create(new Object()));
+    assertThrowsCode(18, () -> new Tyko(scratch.resolve("other"), new TykoListener() {}));
+    runSession();
+
+    TykoProxy intruder = new TykoProxy(listener) {
+      @Override
+      void getPin(BootMsgHandler handler) {
+        throw new TykoException(ResultCode.NODE_EXISTS);
+      }
+    };
+    assertEquals(18, intruder._create(null));
+    engine.triggerBootstrapSession(null, TykoProxy.PROFILE_WAP, TykoProxy.SEC_USERPIN, "0".repeat(40), new byte[8], 8,
+        () -> engine.notifyUserPinSet(null, false), null);
+    assertAborts(ResultCode.SESSION_STOPPED);
+  }
+
+  @Test
+  void doesNotStartWithoutATreeFileAndNeverOverwritesABadOne() throws IOException {
+    create();
+    assertEquals(24598, engine.start());
+    tyko.close();
+
+    create();
+    assertThrowsCode(ResultCode.INVALID_INPUT, () -> tyko.start("<huxtree><ver".getBytes()));
+    tyko.close();
+    assertEquals("<huxtree><ver", Files.readString(folder.resolve(PLStorageProxy.TREE_FILE)));
+  }
+
+  @Test
+  void aStoppedEngineGivesTheShutdownCodeInBothForms() throws IOException {
+    start();
+    engine.cancelSession();
+    engine.stop();
+    assertEquals(-32766, engine.run());
+    TykoException refusal = assertThrows(TykoException.class, () -> engine.triggerDMSession(null, null, null, null));
+    assertEquals("4294934530", refusal.getMessage());
+    assertEquals(ResultCode.SHUTDOWN, refusal.code());
+    assertThrows(TykoException.class, tyko::close);
+  }
+
+  @Test
+  void eachEngineWakesItsOwnKindOfHost() throws IOException {
+    AtomicInteger signals = new AtomicInteger();
+    Object counting = new Object() {
+      boolean signal() {
+        return signals.incrementAndGet() > 0;
+      }
+    };
+    Object throwing = new Object() {
+      boolean signal() {
+        signals.addAndGet(10);
+        throw new IllegalStateException();
+      }
+    };
+    TykoProxy proxy = new TykoProxy(listener);
+    for (Object host : new Object[] {counting, new Object(), throwing, null, counting}) {
+      assertEquals(0, proxy._create(host));
+      // Lowering the mode signals without queueing anything, so the destroy need not wait for a host thread.
+      proxy.setSessionEnableMode(TykoProxy.ENABLE_NONE);
+      proxy.setSessionEnableMode(TykoProxy.ENABLE_ALL);
+      proxy._destroy();
+    }
+    assertEquals(12, signals.get());
+  }
+
+  @Test
+  void requestsRefuseLengthsThatTheirArraysDoNotHave() throws IOException {
+    start();
+    for (int length : new int[] {-1, 9, Integer.MIN_VALUE}) {
+      assertThrowsCode(18, () -> engine.triggerNIADmSession(new byte[8], length, null, null));
+      assertThrowsCode(18, () -> engine.triggerBootstrapSession(null, 0, -1, null, new byte[8], length, null, null));
+    }
+    assertThrowsCode(18, () -> engine.triggerNIADmSession(null, 8, null, null));
+    assertThrowsCode(18, () -> engine.triggerBootstrapSession(null, 0, -1, null, null, 0, null, null));
+    assertTrue(engine.isIdle());
+  }
+
+  @Test
+  void aRequestLetsGoOfItsInitiatorHoweverItEnds() throws Exception {
+    List<WeakReference<Object>> initiators = new ArrayList<>();
+    start();
+    // Dropped for want of an account, refused, completed, and still queued at the stop.
+    engine.triggerDMSession(null, null, null, watchedInitiator(initiators));
+    assertThrowsCode(
+        18, () -> engine.triggerBootstrapSession(null, 0, -1, null, null, 0, null, watchedInitiator(initiators)));
+    account = Factory.addAccount(tree, server);
+    engine.triggerDMSession(account, null, null, watchedInitiator(initiators));
+    while (awaitEnd().state != SessionEvent.State.COMPLETED) {
+      continue;
+    }
+    engine.setSessionEnableMode(TykoProxy.ENABLE_NONE);
+    engine.triggerDMSession(account, null, null, watchedInitiator(initiators));
+    tyko.close();
+
+    events.clear();
+    System.gc();
+    initiators.forEach(initiator -> assertNull(initiator.get()));
+  }
+
+  private static SessionInitiator watchedInitiator(List<WeakReference<Object>> watched) {
+    SessionInitiator initiator = new ArrayList<SessionEvent>()::add;
+    watched.add(new WeakReference<>(initiator));
+    return initiator;
+  }
+
+  @Test
+  void closingStoresTheTreeAlsoOnAnInterruptedThread() throws IOException {
+    start();
+    tree.replaceStringValue("./Settings/Apn", "kept");
+    Thread.currentThread().interrupt();
+    tyko.close();
+    assertTrue(Thread.interrupted());
+    restart();
+    assertEquals("kept", tree.getStringValue("./Settings/Apn"));
+  }
+
+  @Test
+  void closingEndsASessionThatWaitsForTheUser() throws Exception {
+    startWithAccount();
+    trigger(Command.screen(Command.CONFIRM, "", "Well?"));
+    Screen screen = await(screens);
+    tyko.close();
+    assertEquals(SessionEvent.State.ABORTED, awaitEnd().state);
+    screen.cancel();
+  }
+
+  @Test
+  void closingDoesNotWaitForASilentServer() throws Exception {
+    services.connections = new CommConnProxy(null, Integer.MAX_VALUE);
+    startWithAccount();
+    ServerSocket silent = closeLater(new ServerSocket(0, 1, InetAddress.getLoopbackAddress()));
+    tree.replaceStringValue(account + "/AppAddr/main/Addr", "http://127.0.0.1:" + silent.getLocalPort() + "/dm");
+    trigger();
+    Socket peer = closeLater(silent.accept());
+    assertEquals('P', peer.getInputStream().read());
+    tyko.close();
+    assertEquals(SessionEvent.State.ABORTED, awaitEnd().state);
+  }
+
+  @Test
+  void theFullestLogHoldsNoSecret() throws Throwable {
+    String mac = "A1B2C3D4E5".repeat(4);
+    String log = logOf(() -> {
+      create();
+      engine.setDefaultLogLevel(TykoProxy.LOG_ERROR);
+      engine.setComponentLogLevel(0, TykoProxy.LOG_VERBOSE);
+      config.setDmHttpAuthentication(ConfigProxy.AUTH_BASIC, "visible-user", "http-secret");
+      startWithAccount();
+      tree.replaceStringValue("./Settings/Apn", "leaf-secret");
+      TestNatives.writeString("Token", "registry-secret");
+      TestNatives.readString("Token", new byte[32], new int[1]);
+      engine.triggerBootstrapSession(null, TykoProxy.PROFILE_WAP, TykoProxy.SEC_USERPIN, mac, new byte[8], 8,
+          () -> engine.notifyUserPinSet("pin-secret", true), null);
+      awaitEnd();
+      runSession();
+      tyko.close();
+    });
+    assertTrue(log.contains("visible-user") && log.contains("mac = (present)"), log);
+    assertFalse(log.contains("+TYKO_Comm_PL_Conn_open"), log);
+    assertFalse(log.contains("-secret") || log.contains(mac), log);
+  }
+}

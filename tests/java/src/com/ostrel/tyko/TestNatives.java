@@ -1,0 +1,31 @@
+package com.ostrel.tyko;
+
+/** Reaches what only native code can. An int result is a {@link ResultCode}. */
+final class TestNatives extends PLProxy {
+  static {
+    System.loadLibrary("tyko_test_natives");
+  }
+
+  static native boolean isExported(String symbol);
+
+  /** Sends the process's standard error, and so the engine's log, to a file. */
+  static native void redirectLog(String file);
+
+  static native void restoreLog();
+
+  static native int triggerDMSessionAs(String initiatorId);
+
+  // The persistent data at "Vendor\App".
+
+  static native int writeString(String name, String value);
+
+  static native int readString(String name, byte[] buffer, int[] length);
+
+  static native int writeInt(String name, int value);
+
+  static native int readInt(String name, int[] value);
+
+  static native int deleteKey();
+
+  static native DownloadDescriptor sampleDescriptor();
+}
