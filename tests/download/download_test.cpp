@@ -1,0 +1,286 @@
+#include "download_fixture.h"
+
+namespace tyko::test {
+namespace {
+
+using testing::IsEmpty;
+using testing::SizeIs;
+
+std::string chunkedOk(const std::string& inFields = "") {
+  return "HTTP/1.1 200 OK\r\n" + inFields + "Transfer-Encoding: chunked\r\n\r\n";
+}
+
+bool decline(const TYKO_DD*, TYKO_SessionContext*) { return false; }
+
+template <TYKO_Error kError>
+TYKO_Error failingWriter(const TYKO_DD*, uint32_t, const uint8_t*, uint32_t, TYKO_SessionContext*) {
+  return kError;
+}
+
+// Does something between two reads of the body.
+Reply interrupted(Reply inReply, std::function<void()> inAction) {
+  inReply.beforeRead = [inAction, done = false](size_t inRead) mutable {
+    if (inRead > 0 && !std::exchange(done, true)) inAction();
+  };
+  return inReply;
+}
+
+TEST_F(DownloadTest, FetchesDescriptorAndObjectAndNotifies) {
+  configure = [] {
+    TYKO_Config_setOMADLUserAgentName("Agent/1");
+    TYKO_Config_setDLHttpAuthentication(TYKO_HTTP_AUTH_BASIC, "user", "pw");
+  };
+  prompt = [](const TYKO_DD* inDescriptor, TYKO_SessionContext*) {
+    EXPECT_EQ(inDescriptor->size, 12000u);
+    EXPECT_STREQ(inDescriptor->strField[TYKO_DD_OBJECT_URI], kObjectUrl);
+    return false;
+  };
+  ASSERT_EQ(download(), kNotEnded);
+  EXPECT_THAT(sentRequests(), SizeIs(1));
+  EXPECT_EQ(openConnections(), 0);
+
+  TYKO_notifyDLSessionProceed();
+  run();
+  EXPECT_EQ(result(), TYKO_ERR_OK);
+  EXPECT_TRUE(stored(object));
+  EXPECT_FALSE(hasRecord());
+  EXPECT_EQ(progressReports().front(), (Progress{0, 12000}));
+  EXPECT_EQ(progressReports().back(), (Progress{12000, 12000}));
+
+  const auto common = [](const std::string& inHost) {
+    return " HTTP/1.1\r\nCache-Control: no-cache\r\nConnection: close\r\nAccept-Language: en\r\n"
+           "Accept-Charset: utf-8\r\nUser-Agent: Agent/1\r\nHost: " +
+           inHost + "\r\nAuthorization: Basic dXNlcjpwdw==\r\n";
+  };
+  ASSERT_THAT(sentRequests(), SizeIs(3));
+  EXPECT_EQ(sentRequests()[0].text,
+            "GET /package.dd" + common("dl.example") + "Accept: application/vnd.oma.dd+xml, */* \r\n\r\n");
+  EXPECT_EQ(sentRequests()[1].text, "GET /package.bin" + common("cdn.example:81") + "Accept: */*\r\n\r\n");
+  EXPECT_EQ(sentRequests()[2].text,
+            "POST /notify" + common("dl.example") + "Accept: */*\r\nContent-Length: 11\r\n\r\n900 Success");
+}
+
+TEST_F(DownloadTest, StoresTheSameBytesHoweverTheRepliesAreSplit) {
+  const std::string small = "0\r\n\r\n" + object.substr(0, 40);
+  const Reply dd = chunkedReply(descriptor(small.size()), 50, "content-type:\tapplication/vnd.oma.dd2+xml; a=b\r\n");
+  for (const Reply& reply : {httpReply(small), chunkedReply(small, 1), chunkedReply(small, 17)}) {
+    for (const size_t readSize : {1, 2, 3, 5, 7, 11, 48, 49, 50, 51, 52, 53, 5000}) {
+      startOver();
+      serveAlways(kDescriptorUrl, dd.splitInto({readSize}));
+      serveAlways(kObjectUrl, reply.splitInto({readSize}));
+      ASSERT_EQ(download(), TYKO_ERR_OK) << readSize;
+      ASSERT_EQ(storedPackage(), small) << readSize;
+    }
+  }
+}
+
+TEST_F(DownloadTest, NeedsNoMoreMemoryForALargeChunk) {
+  const auto peakFor = [&](size_t inSize) {
+    const std::string bytes = packageBytes(inSize);
+    serveDescriptor(descriptor(inSize));
+    serveAlways(kObjectUrl, chunkedReply(bytes, inSize));
+    resetHeapPeak();
+    EXPECT_EQ(download(), TYKO_ERR_OK);
+    EXPECT_TRUE(stored(bytes));
+    return heapUse().peakBytes;
+  };
+  EXPECT_EQ(peakFor(10000), peakFor(500000));
+}
+
+TEST_F(DownloadTest, TakesAResponseThatIsNoDescriptorForTheObjectWithoutAsking) {
+  prompt = decline;
+  EXPECT_EQ(download(kObjectUrl), TYKO_ERR_OK);
+  EXPECT_TRUE(stored(object));
+
+  serveAlways(kObjectUrl, chunkedReply("no size", 3));
+  EXPECT_EQ(download(kObjectUrl), TYKO_ERR_OK);
+  EXPECT_EQ(storedPackage(), "no size");
+
+  setMaxPackageSize(6);
+  EXPECT_EQ(download(kObjectUrl), TYKO_ERR_PACKAGE_TOO_LARGE);
+
+  serveAlways(kObjectUrl, chunkedReply("", 1));
+  EXPECT_EQ(download(kObjectUrl), TYKO_ERR_DL_BAD_DESCRIPTOR);
+
+  configure = [] { TYKO_Config_setPkgURLIsAlwaysDD(); };
+  serveAlways(kObjectUrl, httpReply(descriptor(5)));
+  EXPECT_EQ(download(kObjectUrl), kNotEnded);
+}
+
+// Each case runs twice. By default it ends with its code and notifies nobody; with the setting that has every outcome
+// notified, it posts its status, if it got as far as a descriptor.
+TEST_F(DownloadTest, RefusesEachFaultWithItsCodeAndInstallStatus) {
+  const auto withObject = [](const Reply& inReply) { return [inReply] { serveAlways(kObjectUrl, inReply); }; };
+  const auto withFirst = [](const Reply& inReply) { return [inReply] { serveAlways(kDescriptorUrl, inReply); }; };
+  const auto withDescriptor = [](const std::string& inText) { return [inText] { serveDescriptor(inText); }; };
+  const auto withElements = [&](const std::string& inElements) {
+    return withDescriptor("<media>" + inElements + "<installNotifyURI>" + kNotifyUrl + "</installNotifyURI></media>");
+  };
+  const auto resumedWith = [&](const std::string& inFields, const std::string& inBody) {
+    return [=, this] {
+      storePart(object.substr(0, 1000));
+      serveAlways(kObjectUrl, httpReply(inBody, inFields, 206));
+    };
+  };
+  const auto declined = [&] {
+    prompt = [](const TYKO_DD*, TYKO_SessionContext*) { return TYKO_cancelSession() != TYKO_ERR_OK; };
+  };
+  const std::string rest = object.substr(1000), ddType = "Content-Type: application/vnd.oma.dd+xml\r\n";
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    TYKO_Error code;
+    std::string status;
+  } cases[] = {
+      {"descriptor 401", withFirst(httpReply("", "", 401)), 0x6011, ""},
+      {"descriptor moved", withFirst(httpReply("", "Location: http://a/\r\n", 302)), 0x6340, ""},
+      {"descriptor cut", withFirst(descriptorReply(descriptor(1)).cutAfter(100)), 0x6303, ""},
+      {"descriptor too long", withDescriptor(descriptor(1) + std::string(5120, ' ')), 0x6302, ""},
+      {"descriptor badly chunked", withFirst({chunkedOk(ddType) + "zz\r\n"}), 0x6302, ""},
+      {"descriptor malformed", withElements("<size>12a</size>"), 0x6407, ""},
+      {"no object URL", withElements("<type>t</type><size>1</size>"), 0x6407, "906 Invalid descriptor"},
+      {"version 2", withElements("<DDVersion>2.0</DDVersion>"), 0x6407, "951 Invalid DDVersion"},
+      {"too large", [] { setMaxPackageSize(11999); }, 0x6214, "901 Insufficient memory"},
+      {"store has no size", [] { setMaxPackageSize(0, 0x6001); }, 0x6001, "952 Device Aborted"},
+      {"user declines", declined, 0x6404, "902 User cancelled"},
+      {"cancel", withObject(interrupted(httpReply(object), TYKO_cancelSession)), 0x6404, "902 User cancelled"},
+      {"store full", [&] { writer = failingWriter<0x11>; }, 0x11, "901 Insufficient memory"},
+      {"store fails", [&] { writer = failingWriter<0x10>; }, 0x10, "952 Device Aborted"},
+      {"object URL with a line break", withDescriptor(descriptor(1, "http://a/&#13;&#10;X:y")), 0x6406,
+       "954 Loader Error"},
+      {"object URL with a blank", withDescriptor(descriptor(1, "http://a/b c")), 0x6406, "954 Loader Error"},
+      {"object URL without path", [] { serveAlways("http://a", {}), serveDescriptor(descriptor(1, "http://a")); },
+       0x6406, ""},
+      {"object 401", withObject(httpReply("", "", 401)), 0x6011, "954 Loader Error"},
+      {"object 404", withObject(httpReply("", "", 404)), 0x6340, "954 Loader Error"},
+      {"206 unasked", withObject(httpReply(object, "", 206)), 0x6340, "954 Loader Error"},
+      {"always 412", withObject(httpReply("", "", 412)), 0x6340, "954 Loader Error"},
+      {"other length", withObject(httpReply(rest)), 0x6407, "905 Attribute mismatch"},
+      {"length above 32 bits", withObject({"HTTP/1.1 200 OK\r\nContent-Length: 4294979296\r\n\r\n" + object}), 0x6407,
+       "905 Attribute mismatch"},
+      {"body too long", withObject({httpReply(object).bytes + "x"}), 0x6302, "905 Attribute mismatch"},
+      {"body cut", withObject(httpReply(object).cutAfter(6000)), 0x6303, "903 Loss of Service"},
+      {"connection fails", withObject(httpReply(object).cutAfter(6000, 0x6302)), 0x6302, "903 Loss of Service"},
+      {"chunks cut", withObject(chunkedReply(object, 12000).cutAfter(12055)), 0x6303, "903 Loss of Service"},
+      {"chunks short", withObject(chunkedReply(object.substr(0, 11999), 500)), 0x6407, "905 Attribute mismatch"},
+      {"chunks long", withObject(chunkedReply(object + "x", 500)), 0x6302, "905 Attribute mismatch"},
+      {"chunk size no number", withObject({chunkedOk() + "2ee0\r\n" + object + "\r\nzz\r\n\r\n"}), 0x6302,
+       "905 Attribute mismatch"},
+      {"chunk size above 32 bits", withObject({chunkedOk() + "100002ee0\r\n" + object + "\r\n0\r\n\r\n"}), 0x6302,
+       "905 Attribute mismatch"},
+      {"no CR LF after a chunk", withObject({chunkedOk() + "2ee0\r\n" + object + "xx0\r\n\r\n"}), 0x6302,
+       "905 Attribute mismatch"},
+      {"range starts elsewhere", resumedWith("Content-Range: bytes 0-10999/12000\r\n", rest), 0x6407,
+       "905 Attribute mismatch"},
+      {"range of another size", resumedWith("Content-Range: bytes 1000-11999/13000\r\n", rest), 0x6407,
+       "905 Attribute mismatch"},
+      {"range not named", resumedWith("", rest), 0x6407, "905 Attribute mismatch"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    startOver();
+    c.arrange();
+    EXPECT_EQ(download(), c.code);
+    EXPECT_EQ(notified(), "");
+    EXPECT_TRUE(object.starts_with(storedPackage()));
+
+    startOver();
+    c.arrange();
+    configure = [] { TYKO_Config_setInstallNotifySuccessOnly(1); };
+    EXPECT_EQ(download(), c.status.empty() ? c.code : TYKO_ERR_OK);
+    EXPECT_EQ(notified(), c.status);
+  }
+}
+
+TEST_F(DownloadTest, SendsNoRequestThatIsUnsafeOrTooLong) {
+  EXPECT_EQ(download("http://dl.example/package.dd x"), TYKO_ERR_BAD_URL);
+  EXPECT_EQ(download(kDescriptorUrl + std::string(5000, 'x')), TYKO_ERR_BAD_URL);
+  configure = [] { TYKO_Config_setOMADLUserAgentName("a\r\nX: y"); };
+  EXPECT_EQ(download(), TYKO_ERR_INVALID_INPUT);
+  EXPECT_THAT(sentRequests(), IsEmpty());
+
+  startOver();
+  serveDescriptor(descriptor(object.size(), kObjectUrl, kNotifyUrl + std::string("&#10;X:y")));
+  EXPECT_EQ(download(), TYKO_ERR_BAD_URL);
+  EXPECT_THAT(sentRequests(), SizeIs(2));
+}
+
+TEST_F(DownloadTest, EndsByTheAnswerToItsNotification) {
+  const struct {
+    Reply reply;
+    TYKO_Error code;
+    size_t posts;
+  } cases[] = {
+      {httpReply("", "", 299), TYKO_ERR_OK, 1},
+      {httpReply("", "", 300), TYKO_ERR_COMMS_FATAL, 1},
+      {{}, TYKO_ERR_OK, 1},
+      {{.end = TYKO_ERR_COMMS_NON_FATAL}, TYKO_ERR_COMMS_NON_FATAL, 4},
+  };
+  for (const auto& c : cases) {
+    startOver();
+    serveAlways(kNotifyUrl, c.reply);
+    EXPECT_EQ(download(), c.code);
+    EXPECT_THAT(requestsTo(kNotifyUrl), SizeIs(c.posts));
+  }
+}
+
+TEST_F(DownloadTest, TriesAgainToConnectAsOftenAsConfigured) {
+  failOpens(3);
+  EXPECT_EQ(download(), TYKO_ERR_OK);
+  failOpens(4);
+  EXPECT_EQ(download(), TYKO_ERR_COMMS_NON_FATAL);
+}
+
+TEST_F(DownloadTest, TakesAConfirmationDuringTheTransferButNotBeforeTheDescriptor) {
+  const Reply dd = chunkedReply(descriptor(object.size()), 50, "Content-Type: application/vnd.oma.dd+xml\r\n");
+  serveAlways(kDescriptorUrl, interrupted(dd.splitInto({20}), TYKO_notifyDLSessionProceed));
+  serve(kObjectUrl, [&](const Request& inRequest) {
+    const Reply reply = objectReply(inRequest, object);
+    return inRequest.field("Range") ? reply : interrupted(reply, TYKO_notifyDLSessionProceed);
+  });
+  EXPECT_EQ(download(), TYKO_ERR_OK);
+  EXPECT_TRUE(stored(object));
+  EXPECT_THAT(requestsTo(kDescriptorUrl), SizeIs(1));
+  EXPECT_THAT(requestsTo(kObjectUrl), SizeIs(2));
+}
+
+TEST_F(DownloadTest, IgnoresASecondRequestAndEndsWithTheEngine) {
+  prompt = decline;
+  ASSERT_EQ(download(), kNotEnded);
+  TYKO_triggerDLSession(kUrlNode, nullptr, nullptr, nullptr);
+  run();
+  TYKO_stop();
+  EXPECT_EQ(result(), TYKO_ERR_SESSION_STOPPED);
+  EXPECT_THAT(sentRequests(), SizeIs(1));
+}
+
+// The store holds the beginning of another package, whose record must not survive what is written over it.
+TEST_F(DownloadTest, CompletesOnlyWithTheWholeObjectWhicheverCallFails) {
+  const std::string other = packageBytes(3000, 2);
+  for (FaultPlan* plan : {&allocationFaults(), &storageFaults(), &connectionFaults()}) {
+    for (uint64_t nth = 1, fired = true; fired; ++nth) {
+      SCOPED_TRACE(nth);
+      startOver();
+      storePart(other.substr(0, 2000), " \"v1\"", "http://other/");
+      serve("http://other/", [&](const Request& inRequest) { return objectReply(inRequest, other); });
+      serve(kObjectUrl, [&](const Request& inRequest) { return objectReply(inRequest, object).cutAfter(7000); });
+      engine.destroy();
+      plan->failNth(nth);
+      runDownload(engine);
+      fired = plan->fired();
+      plan->disarm();
+
+      const std::vector<SessionReport> reports = sessionReports();
+      ASSERT_NE(reports.size(), 1u) << "the download hangs";
+      if (!fired || (!reports.empty() && reports.back() == completed(kDownload))) {
+        ASSERT_EQ(result(), TYKO_ERR_OK);
+        ASSERT_TRUE(stored(object));
+      }
+      ASSERT_EQ(download("http://other/"), TYKO_ERR_OK);
+      ASSERT_TRUE(stored(other));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tyko::test

@@ -1,0 +1,136 @@
+#include "download_fixture.h"
+
+namespace tyko::test {
+namespace {
+
+using testing::EndsWith;
+using testing::SizeIs;
+
+class ResumeTest : public DownloadTest {
+ protected:
+  static std::vector<std::string> ranges() {
+    std::vector<std::string> all;
+    for (const Request& request : requestsTo(kObjectUrl)) all.push_back(request.field("Range").value_or(""));
+    return all;
+  }
+
+  // Cuts each reply after that many bytes of its body.
+  static Reply cutBody(const Reply& inReply, size_t inCount) {
+    return inReply.cutAfter(inReply.bytes.find("\r\n\r\n") + 4 + inCount);
+  }
+
+  using Ranges = std::vector<std::string>;
+  const std::string part = object.substr(0, 1000);
+};
+
+TEST_F(ResumeTest, GoesOnAfterEveryCutAsLongAsItGetsFurther) {
+  serve(kObjectUrl, [&](const Request& inRequest) { return cutBody(objectReply(inRequest, object), 2000); });
+  EXPECT_EQ(download(), TYKO_ERR_OK);
+  EXPECT_TRUE(stored(object));
+  EXPECT_EQ(ranges(), (Ranges{"", "bytes=2000-", "bytes=4000-", "bytes=6000-", "bytes=8000-", "bytes=10000-"}));
+  EXPECT_THAT(requestsTo(kObjectUrl)[1].text,
+              EndsWith("Accept: */*\r\nRange: bytes=2000-\r\nIf-Match:  \"v1\"\r\n\r\n"));
+}
+
+TEST_F(ResumeTest, KeepsTheRecordOfACutDownloadForTheNext) {
+  serveInOrder(kObjectUrl, {cutBody(httpReply(object, "ETag: \"v1\"\r\n"), 7000)});
+  EXPECT_EQ(download(), TYKO_ERR_COMMS_NON_FATAL);
+  EXPECT_THAT(ranges(), SizeIs(4));
+  servePackage(object);
+  EXPECT_EQ(download(), TYKO_ERR_OK);
+  EXPECT_EQ(ranges().back(), "bytes=7000-");
+  EXPECT_TRUE(stored(object));
+}
+
+TEST_F(ResumeTest, UsesARecordOnlyWhenItFitsTheObject) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* validator;
+    const char* url;
+    bool ignoresMissingTag;
+    bool resumes;
+  } cases[] = {
+      {"URL in capitals", part, "\"v1\"", "HTTP://CDN.example:81/package.bin", false, true},
+      {"no URL", part, "\"v1\"", nullptr, false, true},
+      {"another URL", part, "\"v1\"", "http://cdn.example:81/other.bin", false, false},
+      {"all bytes stored", object, "\"v1\"", kObjectUrl, false, false},
+      {"no validator", part, nullptr, kObjectUrl, false, false},
+      {"validator with a line break", part, "\"v1\"\r\nX: y", kObjectUrl, false, false},
+      {"no validator, as allowed", part, nullptr, kObjectUrl, true, true},
+      {"no URL to go by", part, "\"v1\"", nullptr, true, false},
+  };
+  for (const auto& c : cases) {
+    startOver();
+    storePart(c.bytes, c.validator, c.url);
+    if (c.ignoresMissingTag) configure = [] { TYKO_Config_setIgnoreMissingETag(); };
+    EXPECT_EQ(download(), TYKO_ERR_OK) << c.name;
+    EXPECT_EQ(ranges(), Ranges{c.resumes ? "bytes=1000-" : ""}) << c.name;
+    EXPECT_TRUE(stored(object)) << c.name;
+  }
+}
+
+TEST_F(ResumeTest, StartsAgainWhenTheServerGivesNoRestOfTheStoredBytes) {
+  const std::pair<const char*, Reply> answers[] = {
+      {"the whole object", httpReply(object)},
+      {"412", httpReply("", "", 412)},
+      {"416", httpReply("", "", 416)},
+      {"another ETag",
+       httpReply(object.substr(1000), "ETag: \"v2\"\r\nContent-Range: bytes 1000-11999/12000\r\n", 206)},
+  };
+  for (const auto& [name, answer] : answers) {
+    startOver();
+    storePart(packageBytes(1000, 2));
+    serveInOrder(kObjectUrl, {answer, httpReply(object)});
+    EXPECT_EQ(download(), TYKO_ERR_OK) << name;
+    EXPECT_TRUE(stored(object)) << name;
+  }
+}
+
+TEST_F(ResumeTest, ReplacesAnotherObjectsRecordBeforeItsFirstByteIsStored) {
+  storePart(part);
+  serveAlways("http://other/", httpReply(packageBytes(2000, 2)));
+  writer = [](const TYKO_DD*, uint32_t, const uint8_t* inData, uint32_t inLength, TYKO_SessionContext*) {
+    setStoredPackage({inData, inData + inLength});
+    return TYKO_ERR_UNSPECIFIED;
+  };
+  ASSERT_EQ(download("http://other/"), TYKO_ERR_UNSPECIFIED);
+  writer = nullptr;
+  EXPECT_EQ(download(), TYKO_ERR_OK);
+  EXPECT_TRUE(stored(object));
+}
+
+TEST_F(ResumeTest, StartsAgainInTheIfRangeModeWhenItHadNoValidatorToSend) {
+  configure = [] { TYKO_Config_setIfRangeInsteadOfIfMatch(1); };
+  serveInOrder(kObjectUrl, {cutBody(httpReply(object, "ETag: a\nX: y\r\n"), 1000), httpReply(object)});
+  EXPECT_EQ(download(), TYKO_ERR_OK);
+  EXPECT_EQ(ranges(), (Ranges{"", ""}));
+  EXPECT_TRUE(stored(object));
+}
+
+TEST_F(ResumeTest, ProbesWithHeadInTheAlternativeMode) {
+  configure = [] { EXPECT_EQ(TYKO_RUK_create(), TYKO_ERR_OK); };
+  prompt = [](const TYKO_DD* inDescriptor, TYKO_SessionContext*) { return inDescriptor->size == 12000; };
+  const Handler honoursRange = [&](const Request& inRequest) { return objectReply(inRequest, object); };
+  const Handler ignoresRange = [&](const Request&) { return httpReply(object); };
+  for (const Handler& server : {honoursRange, ignoresRange}) {
+    storePart(part, " Sat, 01 Jan 2000 00:00:00 GMT");
+    serve(kObjectUrl, server);
+    EXPECT_EQ(download(kObjectUrl), TYKO_ERR_OK);
+    EXPECT_TRUE(stored(object));
+  }
+  EXPECT_EQ(sentRequests()[0].method() + sentRequests()[1].method(), "HEADGET");
+  EXPECT_EQ(sentRequests()[0].field("If-Unmodified-Since"), "Sat, 01 Jan 2000 00:00:00 GMT");
+  EXPECT_EQ(ranges(), Ranges(4, "bytes=1000-"));
+
+  serveAlways(kObjectUrl, httpReply("", "", 412));
+  EXPECT_EQ(download(kObjectUrl), TYKO_ERR_COMMS_HTTP_ERROR);
+  EXPECT_THAT(ranges(), SizeIs(6));
+
+  storePart(part, " Sat, 01 Jan 2000 00:00:00 GMT");
+  serveAlways(kObjectUrl, {"HTTP/1.1 206 Partial\r\nContent-Length: 4294967295\r\n\r\n"});
+  EXPECT_EQ(download(kObjectUrl), TYKO_ERR_PACKAGE_TOO_LARGE);
+}
+
+}  // namespace
+}  // namespace tyko::test
