@@ -199,6 +199,10 @@ XltTagID KX_getTagIDByByteAndExt(uint8_t inToken, SmlPcdataExtension inVocabular
 // The vocabulary of an XML namespace, or SML_EXT_UNKNOWN. SyncML is recognised in any version.
 SmlPcdataExtension KX_getExtByName(std::string_view inNamespace);
 
+inline XltTagID KX_getTagIDByStringAndNamespace(std::string_view inName, std::string_view inNamespace) {
+  return KX_getTagIDByStringAndExt(inName, KX_getExtByName(inNamespace));
+}
+
 // The XML namespace of a vocabulary; empty for an unknown one.
 std::string_view KX_getExtName(SmlPcdataExtension inVocabulary, SmlVersion inVersion);
 

@@ -46,7 +46,7 @@ SmlResult KX_wsmCreate(WsmGlobals& ioState, const char* inName, uint32_t inSize,
   SmlInstanceId handle = 0;
   const SmlResult created = KX_smCreate(ioState.storage, inName, inSize, &handle);
   if (created == SML_ERR_WRONG_USE) {
-    TYKO_TRY(KX_smOpen(ioState.storage, inName, &handle));
+    TYKO_TRY(KX_wsmOpen(ioState, inName, &handle));
     if (KX_smSetSize(*KX_smLocate(ioState.storage, handle), inSize) != SML_ERR_OK) return SML_ERR_NO_MEMORY;
   } else {
     TYKO_TRY(created);

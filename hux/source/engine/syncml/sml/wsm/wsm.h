@@ -16,6 +16,12 @@ enum class WsmLockMode { kRead, kWrite };
 // A name that is in use keeps its handle, and its buffer is emptied and resized; the old size counts towards the limit
 // meanwhile. SML_ERR_WORKSPACE_FULL, SML_ERR_BAD_SIZE for size 0, or SML_ERR_NO_MEMORY, also above the limit.
 SmlResult KX_wsmCreate(WsmGlobals& ioState, const char* inName, uint32_t inSize, SmlInstanceId* outHandle);
+
+// SML_ERR_NOT_FOUND when no buffer has the name.
+inline SmlResult KX_wsmOpen(const WsmGlobals& inState, const char* inName, SmlInstanceId* outHandle) {
+  return KX_smOpen(inState.storage, inName, outHandle);
+}
+
 SmlResult KX_wsmClose(WsmGlobals& ioState, SmlInstanceId inHandle);
 
 // Gives the first data byte for reading, or the first free byte for writing. SML_ERR_WRONG_USE when locked twice, or

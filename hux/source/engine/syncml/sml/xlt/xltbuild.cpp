@@ -171,6 +171,15 @@ SmlResult KX_buildPCData(XltDecoder& ioDecoder, SmlPcdata*& ioSlot, XltNesting i
   return ioSlot != nullptr ? buildValue(ioDecoder, inNesting, *ioSlot) : SML_ERR_NO_MEMORY;
 }
 
+SmlResult KX_dsbuildMetInfMetInfCmd(XltDecoder& ioDecoder, tyko::OwnedPcdata& outNext) {
+  const tyko::OwnedPcdata meta(KX_smlAllocPcdata());
+  if (!meta) return SML_ERR_NO_MEMORY;
+  TYKO_TRY(buildValue(ioDecoder, XltNesting::kAllowed, *meta));
+  const SmlMetInf* metInf = tyko::metInfOf(meta.get());
+  outNext.reset(metInf != nullptr && metInf->Anchor != nullptr ? std::exchange(metInf->Anchor->Next, nullptr) : nullptr);
+  return SML_ERR_OK;
+}
+
 SmlResult KX_buildRecord(XltDecoder& ioDecoder, SmlType inType, void*& ioSlot) {
   if (ioSlot != nullptr) return SML_ERR_UNEXPECTED;
   const SmlSchema& schema = tyko::schemaOf(inType);

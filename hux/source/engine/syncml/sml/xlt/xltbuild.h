@@ -41,6 +41,12 @@ enum class XltNesting { kAllowed, kRefused };
 // A value. Where nesting is refused, elements inside give SML_ERR_BAD_CONTENT.
 SmlResult KX_buildPCData(XltDecoder& ioDecoder, SmlPcdata*& ioSlot, XltNesting inNesting = XltNesting::kAllowed);
 
+// Of a Meta, only the Next value of its Anchor. Empty when there is none.
+SmlResult KX_dsbuildMetInfMetInfCmd(XltDecoder& ioDecoder, tyko::OwnedPcdata& outNext);
+
+// The flat content of a DevInf 1.1 CTCap, appended to the list. No message reaches it: a DevInf refuses CTCap.
+SmlResult KX_buildDevInfCtcap(XltDecoder& ioDecoder, SmlDevInfCtcapList*& ioList);
+
 // TNDS elements inside a value: entered on the first of them, returns on the value's end tag.
 SmlResult KX_buildTndsCmd(XltDecoder& ioDecoder, tyko::OwnedTndsTree& outTree);
 
