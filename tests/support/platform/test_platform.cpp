@@ -18,6 +18,7 @@ namespace {
 // Stands before each block, to tell its size when it is freed.
 struct alignas(std::max_align_t) BlockHeader {
   size_t size;
+  bool metered;
 };
 
 constexpr int64_t kRealClock = -1;
@@ -27,6 +28,7 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 
 FaultPlan gAllocationFaults, gStorageFaults, gConnectionFaults;
 std::atomic<int64_t> gBlocks, gBytes, gPeakBytes;
+std::atomic<bool> gHeapMetered{true};
 std::atomic<int64_t> gClock{kRealClock};
 std::mutex gLogMutex;
 std::vector<LogRecord> gLog;
@@ -50,6 +52,7 @@ OnPlatformReset::OnPlatformReset(void (*inReset)()) { resets().push_back(inReset
 
 void resetPlatform() {
   for (FaultPlan* plan : {&gAllocationFaults, &gStorageFaults, &gConnectionFaults}) plan->disarm();
+  setHeapMetered(true);
   resetHeapPeak();
   setClock(std::nullopt);
   clearLog();
@@ -75,6 +78,8 @@ FaultPlan& connectionFaults() { return gConnectionFaults; }
 HeapUse heapUse() { return {gBlocks, gBytes, gPeakBytes}; }
 
 void resetHeapPeak() { gPeakBytes = gBytes.load(); }
+
+void setHeapMetered(bool inMetered) { gHeapMetered = inMetered; }
 
 void setClock(std::optional<uint32_t> inSeconds) { gClock = inSeconds ? int64_t{*inSeconds} : kRealClock; }
 
@@ -112,18 +117,19 @@ void WakeUp::wait() {
 }
 
 extern "C" void* __wrap_TYKO_PL_malloc(size_t inSize) {
-  if (gAllocationFaults.nextCallFails() || inSize > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
+  const bool metered = gHeapMetered.load(kRelaxed);
+  if ((metered && gAllocationFaults.nextCallFails()) || inSize > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
   auto* header = static_cast<BlockHeader*>(__real_TYKO_PL_malloc(sizeof(BlockHeader) + inSize));
   if (header == nullptr) return nullptr;
-  header->size = inSize;
-  countBlock(1, static_cast<int64_t>(inSize));
+  *header = {inSize, metered};
+  if (metered) countBlock(1, static_cast<int64_t>(inSize));
   return header + 1;
 }
 
 extern "C" void __wrap_TYKO_PL_free(void* inBlock) {
   if (inBlock == nullptr) return;
   BlockHeader* header = static_cast<BlockHeader*>(inBlock) - 1;
-  countBlock(-1, -static_cast<int64_t>(header->size));
+  if (header->metered) countBlock(-1, -static_cast<int64_t>(header->size));
   __real_TYKO_PL_free(header);
 }
 

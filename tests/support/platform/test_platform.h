@@ -84,6 +84,9 @@ struct HeapUse {
 HeapUse heapUse();
 void resetHeapPeak();
 
+// While the heap is not metered, new blocks are neither counted nor failed. For timing: counting costs more than malloc.
+void setHeapMetered(bool inMetered);
+
 // Stops the engine's clock at that time; with nothing, it follows the real one again.
 void setClock(std::optional<uint32_t> inSeconds);
 

@@ -1,0 +1,288 @@
+#include "samples.h"
+#include "xltbuild.h"
+
+namespace tyko::test {
+namespace {
+
+using testing::ElementsAreArray;
+
+struct Case {
+  std::string input;
+  SmlResult code;
+};
+
+template <size_t kCount, typename Wrap>
+void expectCodes(SmlEncoding inEncoding, Wrap inWrap, const Case (&inCases)[kCount]) {
+  for (const Case& c : inCases) EXPECT_EQ(decodeMessage(inWrap(c.input), inEncoding).result, c.code) << c.input;
+}
+
+std::string xmlWithItem(const std::string& inContent) { return xmlMessage(replaceWith(inContent)); }
+std::string xmlWithData(const std::string& inContent) { return xmlWithItem(element("Data", inContent)); }
+std::string wbxmlWithItem(const std::string& inHex) { return wbxmlMessage(fromHex("60 0B 54" + inHex + "01 01")); }
+std::string wbxmlWithData(const std::string& inHex) { return wbxmlWithItem("4F" + inHex + "01"); }
+
+std::string dataOf(const std::string& inMessage, SmlEncoding inEncoding) {
+  const DecodedMessage message = decodeMessage(inMessage, inEncoding);
+  return message.result == SML_ERR_OK ? std::string(textOf(firstItem(message).Data)) : "refused";
+}
+
+// ---- Structure ----
+
+TEST(Decoder, PutsEachChildIntoItsOwnField) {
+  const DecodedMessage message = decodeMessage(xmlMessage(everyCommand() + putDevInf()), kXml);
+  const SmlStatus& status = message.at<SmlStatus>(0);
+  EXPECT_EQ(textOf(status.MsgRef), "the MsgRef");
+  EXPECT_EQ(textOf(status.CmdRef), "the CmdRef");
+  EXPECT_EQ(textOf(status.targetRefs->next->ref), "second");
+  const SmlGenericCmd& add = message.at<SmlGenericCmd>(3);
+  EXPECT_EQ(add.kind, SML_PE_ADD);
+  EXPECT_EQ(locUriOf(add.items->item->Source), "from");
+  EXPECT_EQ(add.items->item->flags, 0x400u);
+  EXPECT_EQ(textOf(metInfOf(add.Meta)->MaxObjSize), "9000");
+  EXPECT_EQ(message.at<SmlGenericCmd>(8).flags, 0xC100u);
+  EXPECT_EQ(message.at<SmlAtomic>(2).kind, SML_PE_CMD_GROUP);
+  const SmlGetPut& put = message.at<SmlGetPut>(message.elements.size() - 1);
+  EXPECT_EQ(put.kind, SML_PE_PUT_GET);
+  EXPECT_EQ(static_cast<SmlDevInf*>(extensionOf(put.items->item->Data, SML_EXT_DEVINF))->flags, 0xBu);
+}
+
+TEST(Decoder, ChecksTheFrameOfAMessage) {
+  const std::string open = "<SyncML><SyncHdr/>";
+  expectCodes(kXml, std::identity(),
+              {
+                  {open + "<SyncBody></SyncBody></SyncML>", SML_ERR_OK},
+                  {"<SyncML><Add/><SyncBody></SyncBody></SyncML>", SML_ERR_OK},
+                  {"<SyncML/>", SML_ERR_UNEXPECTED},
+                  {"</SyncML>", SML_ERR_UNSPECIFIED},
+                  {"<SyncML>x<SyncHdr/>", SML_ERR_UNEXPECTED},
+                  {"<SyncML><SyncHdr><VerDTD/></SyncHdr>", SML_ERR_UNEXPECTED},
+                  {open + "<SyncBody/></SyncML>", SML_ERR_UNKNOWN_TAG},
+                  {open + "<SyncBody></SyncBody><Final/></SyncML>", SML_ERR_UNEXPECTED},
+                  {open + "<SyncBody></SyncML>", SML_ERR_UNEXPECTED},
+              });
+}
+
+TEST(Decoder, ChecksTheChildrenOfCommands) {
+  const std::string get = "<Get><CmdID/><Item/></Get>";
+  expectCodes(kXml, xmlMessage,
+              {
+                  {"<Status><CmdID/><Cmd/><Data/></Status>", SML_ERR_OK},
+                  {"<Map><CmdID/><Target/><Source/><MapItem><Target/><Source/></MapItem></Map>", SML_ERR_OK},
+                  {"<Search><CmdID/><Source/><Meta/><Data/></Search>", SML_ERR_OK},
+                  {"<Status><CmdID/><Cmd/></Status>", SML_ERR_UNEXPECTED},
+                  {"<Add/>", SML_ERR_UNEXPECTED},
+                  {"<Add><CmdID/></Add>", SML_ERR_UNEXPECTED},
+                  {"<Add><CmdID/><CmdID/><Item/></Add>", SML_ERR_UNEXPECTED},
+                  {"<Exec><CmdID/><Item/><Item/></Exec>", SML_ERR_UNEXPECTED},
+                  {"<Alert><CmdID/><Correlator/></Alert>", SML_ERR_UNEXPECTED},
+                  {"<Atomic><CmdID/></Atomic>", SML_ERR_UNEXPECTED},
+                  {"<Atomic>" + get + "</Atomic>", SML_ERR_UNEXPECTED},
+                  {"<Atomic><CmdID/><Sequence><CmdID/>" + get + "</Sequence></Atomic>", SML_ERR_UNEXPECTED},
+                  {"<Sync>" + get + "</Sync>", SML_ERR_UNEXPECTED},
+                  {"<Item/>", SML_ERR_UNKNOWN_TAG},
+                  {"<Atomic><CmdID/>" + get + "</Atomic>x", SML_ERR_UNKNOWN_TAG},
+                  {"<Get><CmdID/><Item></Item>x</Get>", SML_ERR_UNEXPECTED},
+              });
+}
+
+TEST(Decoder, ReportsTheStartAndEndOfASync) {
+  const std::pair<std::string, std::vector<int>> cases[] = {
+      {"<Sync/>", {17}},
+      {"<Sync><Target/></Sync><Final></Final>", {17, 18}},
+      {"<Sync><Add><CmdID/><Item/></Add></Sync>", {17, 2, 18}},
+  };
+  for (const auto& [body, expected] : cases) {
+    const DecodedMessage message = decodeMessage(xmlMessage(body), kXml);
+    std::vector<int> elements;
+    for (const DecodedElement& next : message.elements) elements.push_back(next.element);
+    EXPECT_EQ(message.result, SML_ERR_OK) << body;
+    EXPECT_THAT(elements, ElementsAreArray(expected)) << body;
+  }
+}
+
+TEST(Decoder, AFlagWithItsOwnEndTagDoesNotCloseItsParent) {
+  EXPECT_EQ(dataOf(xmlWithItem("<MoreData></MoreData><Data>x</Data>"), kXml), "x");
+  EXPECT_EQ(dataOf(wbxmlWithItem("74 01 4F 03 78 00 01"), kWbxml), "x");
+  EXPECT_EQ(dataOf(xmlWithItem("<MoreData>1</MoreData><Data>x</Data>"), kXml), "refused");
+}
+
+TEST(Decoder, ChecksWhatAValueHolds) {
+  const std::string type = metInf("Type", "t");
+  expectCodes(kXml, xmlWithData,
+              {
+                  {"<![CDATA[a]]><![CDATA[b]]>", SML_ERR_BAD_CONTENT},
+                  {"<![CDATA[a]]>b", SML_ERR_BAD_CONTENT},
+                  {"<![CDATA[a]]><Item/>", SML_ERR_BAD_CONTENT},
+                  {"<Add/>", SML_ERR_BAD_EXTENSION},
+                  {metInf("Last", "1"), SML_ERR_UNEXPECTED},
+                  {type + type, SML_ERR_UNEXPECTED},
+                  {"<MetInf/>" + type, SML_ERR_OK},
+                  {metInf("MetInf", "") + type, SML_ERR_BAD_CONTENT},
+                  {metInf("MetInf", "<MetInf></MetInf>"), SML_ERR_UNEXPECTED},
+                  {"<DevInf xmlns='syncml:devinf'><UTC>1</UTC></DevInf>", SML_ERR_OK},
+                  {"<DevInf xmlns='syncml:devinf'><CTCap/></DevInf>", SML_ERR_UNEXPECTED},
+                  {"<Man xmlns='syncml:devinf'></Man>", SML_ERR_UNEXPECTED},
+              });
+}
+
+TEST(Decoder, AllowsNoMoreThan256OpenElements) {
+  // SyncML, SyncBody, Replace, Item and Data are open already.
+  const auto types = [](size_t inCount) { return repeated("<Type>", inCount) + repeated("</Type>", inCount); };
+  const auto wbxmlTypes = [](size_t inCount) { return "00 01" + repeated("53", inCount) + repeated("01", inCount); };
+  onSmallStack([&] {
+    expectCodes(kXml, xmlWithData, {{types(251), SML_ERR_OK}, {types(252), SML_ERR_UNEXPECTED}});
+    expectCodes(kWbxml, wbxmlWithData, {{wbxmlTypes(251), SML_ERR_OK}, {wbxmlTypes(50000), SML_ERR_UNEXPECTED}});
+    expectCodes(kXml, xmlMessage, {{repeated("<Atomic><CmdID/>", 255), SML_ERR_UNEXPECTED}});
+  });
+}
+
+TEST(Decoder, LongListsCostNoStack) {
+  onSmallStack([] {
+    const std::string message = wbxmlWithData("00 01" + repeated("06", 50000));
+    EXPECT_EQ(transcode(message, kWbxml, kWbxml).result, SML_ERR_OK);
+  });
+}
+
+TEST(Decoder, OpaqueDataThatIsNoDevInfStaysAsItIs) {
+  for (const std::string bytes : {"0201", "02016a004b01", "02016a004a450101"}) {
+    const std::string length = toHex(std::string(1, static_cast<char>(bytes.size() / 2)));
+    EXPECT_EQ(toHex(dataOf(wbxmlWithData("C3" + length + bytes), kWbxml)), bytes);
+  }
+}
+
+// ---- XML ----
+
+TEST(XmlScanner, ReadsTheProlog) {
+  const auto withProlog = [](const std::string& inProlog) {
+    return inProlog + "<SyncML><SyncHdr/><SyncBody></SyncBody></SyncML>";
+  };
+  expectCodes(kXml, withProlog,
+              {
+                  {"<?xml version='1.0' encoding='x' ?>\n<!-- c --> <!DOCTYPE SyncML PUBLIC 'a' \"b\" >\n", SML_ERR_OK},
+                  {"<!DOCTYPE SyncML SYSTEM 'a'><!---->", SML_ERR_OK},
+                  {"<!DOCTYPE SyncML [<!ENTITY a 'b'>]>", SML_ERR_XML_SYNTAX},
+                  {"<?xml encoding='x'?>", SML_ERR_XML_SYNTAX},
+                  {"<?xml version=1?>", SML_ERR_XML_SYNTAX},
+                  {"<?xml version='1.0'>", SML_ERR_MISSING_ELEMENT},
+                  {"<?xml version='1.0'?><?xml-stylesheet href='a'?>", SML_ERR_UNSPECIFIED},
+                  {"<!-- ", SML_ERR_END_OF_BUFFER},
+              });
+}
+
+TEST(XmlScanner, ResolvesReferencesAndLineEnds) {
+  const std::pair<std::string, std::string> cases[] = {
+      {" \n a b ", "a b "},
+      {"&amp;lt;&lt;&gt;", "&lt;<>"},
+      {"&#65;&#233;&#x20AC;&#X10000;z", "A\xC3\xA9\xE2\x82\xAC\xF0\x90\x80\x80z"},
+      {"u\r\nv\r\xC2\x85w\rx\xC2\x85y\xE2\x80\xA8z\r", "u\nv\nw\nx\ny\nz\n"},
+      {"\xC2\xA9\xE2\x82\xAC", "\xC2\xA9\xE2\x82\xAC"},
+      {"a<b</Item></Dat>", "a<b</Item></Dat>"},
+      {" <![CDATA[ a\r\n&quot;]]> ", " a\r\n&quot;"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(dataOf(xmlWithData(text), kXml), expected);
+  for (const char* text : {"&quot;", "&apos;", "a&", "&#;", "&#65", "&#6x;", "&#x110000;", "&#4294967361;", "a\xC2",
+                           "a\r\xC2", "a\xE2\x80"}) {
+    EXPECT_EQ(decodeMessage(xmlWithData(text), kXml).result, SML_ERR_BAD_CONTENT) << text;
+  }
+}
+
+TEST(XmlScanner, FindsMetInfHoweverItsNamespaceIsGiven) {
+  for (const std::string meta : {
+           "<Type>t</Type>",
+           "<Type xmlns = \"syncml:metinf\" id='1'>t</Type>",
+           "<Type xmlns='SYNCML:SYNCML9'>t</Type>",
+           "<MetInf xmlns='syncml:metinf'><Type>t</Type></MetInf>",
+           "<m:MetInf xmlns:m='syncml:metinf'><m:Type>t</m:Type></m:MetInf>",
+           "<Format xmlns='syncml:metinf'/><Type>t</Type>",
+       }) {
+    const DecodedMessage message = decodeMessage(xmlWithItem(element("Meta", meta) + "<Data>d</Data>"), kXml);
+    ASSERT_EQ(message.result, SML_ERR_OK) << meta;
+    EXPECT_EQ(textOf(metInfOf(firstItem(message).Meta)->Type), "t") << meta;
+  }
+  expectCodes(kXml, xmlWithData,
+              {
+                  {"<m:MetInf xmlns:m='syncml:metinf'><Type/></m:MetInf>", SML_ERR_PREFIX_MISMATCH},
+                  {"<Type xmlns:m='syncml:metinf'/>", SML_ERR_PREFIX_MISMATCH},
+                  {"<Type xmlns='SYNCML:METINF'/>", SML_ERR_UNKNOWN_NAMESPACE},
+                  {"<Type id='1'/>", SML_ERR_XML_SYNTAX},
+                  {"<Type></Type x>", SML_ERR_XML_SYNTAX},
+                  {"<type/>", SML_ERR_UNKNOWN_TAG},
+                  {"<Type>t</Type >", SML_ERR_UNEXPECTED},
+              });
+}
+
+// ---- WBXML ----
+
+TEST(WbxmlScanner, ReadsTheHeader) {
+  expectCodes(kWbxml, [](const std::string& inHex) { return fromHex(inHex + "6D 2C 6B 01 01"); },
+              {
+                  {"03 01 00 00", SML_ERR_OK},
+                  {"00 00 01 8F FF FF FF 7F 02 41 42", SML_ERR_OK},
+                  {"04 01 6A 00", SML_ERR_WBXML_VERSION},
+                  {"13 01 6A 00", SML_ERR_WBXML_VERSION},
+                  {"02 00 02 6A 02 41 42", SML_ERR_WBXML_STRUCTURE},
+                  {"02 01 90 80 80 80 00 00", SML_ERR_WBXML_STRUCTURE},
+                  {"02 01 6A 06", SML_ERR_END_OF_BUFFER},
+                  {"02 01 6A 8F FF FF FF 7F", SML_ERR_END_OF_BUFFER},
+                  {"02 01 6A 00 01", SML_ERR_WBXML_STRUCTURE},
+              });
+}
+
+TEST(WbxmlScanner, JoinsThePiecesOfAValue) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"03 61 00 02 C1 2C 03 62 00", "a\xE2\x82\xAC" "b"},
+      {"83 1B 83 1C", "ENN"},  // the string table has no terminator
+      {"C3 01 00 C3 02 61 62", std::string("\0ab", 3)},
+      {"C0 40 78 00 82 81 00 43 05 03 78 00 01 03 61 00", "a"},
+  };
+  for (const auto& [hex, expected] : cases) EXPECT_EQ(dataOf(wbxmlWithData(hex), kWbxml), expected) << hex;
+  expectCodes(kWbxml, wbxmlWithData,
+              {
+                  {"03 61 00 C3 01 62", SML_ERR_BAD_CONTENT},
+                  {"02 C4 80 00", SML_ERR_BAD_CONTENT},
+                  {"83 1D", SML_ERR_WBXML_STRUCTURE},
+                  {"C3 90 80 80 80 01 61", SML_ERR_WBXML_STRUCTURE},
+                  {"C3 8F FF FF FF 7F", SML_ERR_END_OF_BUFFER},
+                  {"30", SML_ERR_UNKNOWN_TAG},
+              });
+}
+
+TEST(WbxmlScanner, FindsTagsByNameAndOnUnknownPagesAndSkipsAttributes) {
+  const std::string attributes = "05 03 01 00 C3 01 01 00 01 04 01 02 01 80 01 01";
+  EXPECT_EQ(dataOf(wbxmlWithItem("00 05 CF" + attributes + "03 78 00 01"), kWbxml), "x");
+  EXPECT_EQ(dataOf(fromHex("02 01 6A 04") + "Data" + fromHex("6D 2C 6B 60 0B 54 44 00 03 78 00 01 01 01 01 01"), kWbxml),
+            "x");
+}
+
+// ---- Builders that no message reaches ----
+
+XltDecoder onRootOf(std::string_view inXml, SmlPcdataExtension inVocabulary) {
+  XltDecoder decoder{kXml, ByteReader(inXml)};
+  EXPECT_EQ(KX_xltDecOpen(decoder, inVocabulary), SML_ERR_OK);
+  EXPECT_EQ(KX_nextToken(decoder), SML_ERR_OK);
+  return decoder;
+}
+
+TEST(Decoder, ReadsTheNextAnchorAlone) {
+  XltDecoder decoder = onRootOf("<Meta><Anchor><Last>1</Last><Next>2</Next></Anchor></Meta>", SML_EXT_SYNCML);
+  OwnedPcdata next;
+  EXPECT_EQ(KX_dsbuildMetInfMetInfCmd(decoder, next), SML_ERR_OK);
+  EXPECT_EQ(textOf(next.get()), "2");
+}
+
+TEST(Decoder, GroupsAFlatCtCap) {
+  XltDecoder decoder = onRootOf(
+      "<CTCap><CTType>t</CTType><PropName>p</PropName><Size>1</Size><ParamName>q</ParamName><ValEnum>v</ValEnum>"
+      "<CTType>u</CTType><Size>no property yet</Size></CTCap>",
+      SML_EXT_DEVINF);
+  SmlDevInfCtcapList* list = nullptr;
+  EXPECT_EQ(KX_buildDevInfCtcap(decoder, list), SML_ERR_UNEXPECTED);
+  const SmlDevInfCTDataProp& property = *list->ctCap->properties->prop;
+  EXPECT_EQ(textOf(property.property->Size), "1");
+  EXPECT_EQ(textOf(property.parameters->data->valEnums->value), "v");
+  EXPECT_EQ(textOf(list->next->ctCap->CTType), "u");
+  KX_smlFreeDevInfCtcapList(list);
+}
+
+}  // namespace
+}  // namespace tyko::test
