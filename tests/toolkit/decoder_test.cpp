@@ -230,7 +230,9 @@ TEST(WbxmlScanner, ReadsTheHeader) {
 
 TEST(WbxmlScanner, JoinsThePiecesOfAValue) {
   const std::pair<std::string, std::string> cases[] = {
-      {"03 61 00 02 C1 2C 03 62 00", "a\xE2\x82\xAC" "b"},
+      {"03 61 00 02 C1 2C 03 62 00",
+       "a\xE2\x82\xAC"
+       "b"},
       {"83 1B 83 1C", "ENN"},  // the string table has no terminator
       {"C3 01 00 C3 02 61 62", std::string("\0ab", 3)},
       {"C0 40 78 00 82 81 00 43 05 03 78 00 01 03 61 00", "a"},
@@ -250,8 +252,9 @@ TEST(WbxmlScanner, JoinsThePiecesOfAValue) {
 TEST(WbxmlScanner, FindsTagsByNameAndOnUnknownPagesAndSkipsAttributes) {
   const std::string attributes = "05 03 01 00 C3 01 01 00 01 04 01 02 01 80 01 01";
   EXPECT_EQ(dataOf(wbxmlWithItem("00 05 CF" + attributes + "03 78 00 01"), kWbxml), "x");
-  EXPECT_EQ(dataOf(fromHex("02 01 6A 04") + "Data" + fromHex("6D 2C 6B 60 0B 54 44 00 03 78 00 01 01 01 01 01"), kWbxml),
-            "x");
+  EXPECT_EQ(
+      dataOf(fromHex("02 01 6A 04") + "Data" + fromHex("6D 2C 6B 60 0B 54 44 00 03 78 00 01 01 01 01 01"), kWbxml),
+      "x");
 }
 
 // ---- Builders that no message reaches ----

@@ -41,7 +41,8 @@ TEST(Encoder, SwitchesTheCodePageOnlyForStartTags) {
 }
 
 TEST(Encoder, WritesOpaqueLengthsInTheFewestBytes) {
-  const std::pair<size_t, const char*> cases[] = {{0, "00"}, {127, "7F"}, {128, "8100"}, {200, "8148"}, {16384, "818000"}};
+  const std::pair<size_t, const char*> cases[] = {
+      {0, "00"}, {127, "7F"}, {128, "8100"}, {200, "8148"}, {16384, "818000"}};
   for (const auto& [size, length] : cases) {
     const std::string bytes(size, '\0');
     EXPECT_THAT(withData(bytes, SML_PCDATA_OPAQUE, kWbxml).bytes,

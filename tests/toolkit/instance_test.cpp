@@ -179,8 +179,8 @@ TEST_F(Toolkit, DispatchesEachElementToItsCallbackAndKeepsWhatFollows) {
     ToolkitInstance instance(encoding, 20000);
     EXPECT_EQ(instance.process(transcode(xml, kXml, encoding).bytes + "rest"), SML_ERR_OK);
     EXPECT_THAT(instance.calls,
-                ElementsAre("startMessage", "statusCmd", "alertCmd", "startAtomic", "addCmd", "startSequence", "copyCmd",
-                            "endSequence", "endAtomic", "deleteCmd", "execCmd", "getCmd", "putCmd", "mapCmd",
+                ElementsAre("startMessage", "statusCmd", "alertCmd", "startAtomic", "addCmd", "startSequence",
+                            "copyCmd", "endSequence", "endAtomic", "deleteCmd", "execCmd", "getCmd", "putCmd", "mapCmd",
                             "resultsCmd", "searchCmd", "startSync", "replaceCmd", "endSync", "final"));
     EXPECT_EQ(instance.take(), "rest");
   }

@@ -44,11 +44,11 @@ std::string everyCommand() {
   const std::string both = address("Target", "to") + address("Source", "from");
   const std::string item = element("Item", both + meta + element("Data", "a &lt; b &amp; c &gt; d") + "<MoreData/>");
   const std::string items = item + element("Item", address("Target", "second"));
-  const std::string fullMeta = element(
-      "Meta", metInf("Format", "int") + metInf("Type", "text/plain") + metInf("Mark", "final") + metInf("Size", "7") +
-                  metInf("Anchor", leaves({"Last", "Next"})) + metInf("Version", "3") + metInf("MaxMsgSize", "3000") +
-                  metInf("MaxObjSize", "9000") + metInf("EMI", "one") + metInf("EMI", "two") +
-                  metInf("Mem", leaves({"FreeMem", "FreeID"})));
+  const std::string fullMeta =
+      element("Meta", metInf("Format", "int") + metInf("Type", "text/plain") + metInf("Mark", "final") +
+                          metInf("Size", "7") + metInf("Anchor", leaves({"Last", "Next"})) + metInf("Version", "3") +
+                          metInf("MaxMsgSize", "3000") + metInf("MaxObjSize", "9000") + metInf("EMI", "one") +
+                          metInf("EMI", "two") + metInf("Mem", leaves({"FreeMem", "FreeID"})));
   const std::string add = command("Add", fullMeta + items);
   return command("Status", leaves({"MsgRef", "CmdRef", "Cmd", "TargetRef"}) + element("TargetRef", "second") +
                                leaves({"SourceRef"}) + cred + element("Chal", meta) + leaves({"Data"}) + item) +
@@ -72,11 +72,11 @@ std::string putDevInf() {
                            element("DSMem", "<SharedMem/>" + leaves({"MaxMem", "MaxID"})) +
                            element("SyncCap", element("SyncType", "1") + element("SyncType", "2"));
   const std::string least = element("SourceRef", "second") + preferences + element("SyncCap", leaves({"SyncType"}));
-  const std::string devInf =
-      "<DevInf xmlns='syncml:devinf'>" +
-      leaves({"VerDTD", "OEM", "Man", "Mod", "FwV", "SwV", "HwV", "DevID", "DevTyp"}) +
-      "<UTC/><SupportNumberOfChanges/><SupportLargeObjs/>" + element("DataStore", full) + element("DataStore", least) +
-      element("Ext", leaves({"XNam", "XVal"}) + element("XVal", "second")) + "</DevInf>";
+  const std::string devInf = "<DevInf xmlns='syncml:devinf'>" +
+                             leaves({"VerDTD", "OEM", "Man", "Mod", "FwV", "SwV", "HwV", "DevID", "DevTyp"}) +
+                             "<UTC/><SupportNumberOfChanges/><SupportLargeObjs/>" + element("DataStore", full) +
+                             element("DataStore", least) +
+                             element("Ext", leaves({"XNam", "XVal"}) + element("XVal", "second")) + "</DevInf>";
   return command("Put", element("Item", element("Data", devInf)));
 }
 

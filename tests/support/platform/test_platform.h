@@ -84,7 +84,8 @@ struct HeapUse {
 HeapUse heapUse();
 void resetHeapPeak();
 
-// While the heap is not metered, new blocks are neither counted nor failed. For timing: counting costs more than malloc.
+// While the heap is not metered, new blocks are neither counted nor failed. For timing: counting costs more than
+// malloc.
 void setHeapMetered(bool inMetered);
 
 // Stops the engine's clock at that time; with nothing, it follows the real one again.

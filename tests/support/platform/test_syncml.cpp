@@ -100,7 +100,8 @@ ToolkitInstance::ToolkitInstance(SmlEncoding inEncoding, uint32_t inWorkspaceSiz
 
 SmlCallbacks ToolkitInstance::callbacks() {
   SmlCallbacks slots{};
-#define NOTE(slot) slots.slot = [](SmlInstanceId, void* ioSelf, auto*... inData) { return note(ioSelf, #slot, inData...); }
+#define NOTE(slot) \
+  slots.slot = [](SmlInstanceId, void* ioSelf, auto*... inData) { return note(ioSelf, #slot, inData...); }
   NOTE(startMessage), NOTE(startSync), NOTE(endSync), NOTE(startAtomic), NOTE(endAtomic), NOTE(startSequence);
   NOTE(endSequence), NOTE(addCmd), NOTE(alertCmd), NOTE(deleteCmd), NOTE(getCmd), NOTE(putCmd), NOTE(mapCmd);
   NOTE(resultsCmd), NOTE(statusCmd), NOTE(replaceCmd), NOTE(copyCmd), NOTE(execCmd), NOTE(searchCmd);

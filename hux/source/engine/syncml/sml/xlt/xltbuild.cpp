@@ -176,7 +176,8 @@ SmlResult KX_dsbuildMetInfMetInfCmd(XltDecoder& ioDecoder, tyko::OwnedPcdata& ou
   if (!meta) return SML_ERR_NO_MEMORY;
   TYKO_TRY(buildValue(ioDecoder, XltNesting::kAllowed, *meta));
   const SmlMetInf* metInf = tyko::metInfOf(meta.get());
-  outNext.reset(metInf != nullptr && metInf->Anchor != nullptr ? std::exchange(metInf->Anchor->Next, nullptr) : nullptr);
+  outNext.reset(metInf != nullptr && metInf->Anchor != nullptr ? std::exchange(metInf->Anchor->Next, nullptr)
+                                                               : nullptr);
   return SML_ERR_OK;
 }
 
