@@ -178,6 +178,10 @@ TYKO_Error takeServerId(BootAccount& ioAccount, SessItem& ioItem) {
 TYKO_Error verifyAccountLeaf(BootAccount& ioAccount, SessItem& ioItem) {
   ByteReader rest = pathBelow(ioItem.targetURI.get(), ioAccount.path.c_str());
   const std::string_view name = rest.takeField('/');
+  // Accounts are found by that leaf at any depth, so a deeper one would be an account with an unchecked server id.
+  if (!rest.atEnd() && std::string_view(TMAN_nodeName(ioItem.targetURI.get())) == SESS_serverIdLeaf(ioAccount.layout)) {
+    return refuseNode(ioItem);
+  }
   const std::span<const SESS_BootNode> nodes = ioAccount.nodes();
   const auto node = std::find_if(nodes.begin(), nodes.end(), [&](const SESS_BootNode& inNode) {
     return tyko::equalsIgnoreCase(inNode.name, name);

@@ -178,6 +178,7 @@ TYKO_Error TRG_parseNotification(Bytes inMessage, TrgInfo& ioInfo) {
   }
   // Only now does the session have an account: a forgery must not even set off the mirroring.
   HUX_Context_getDmState()->accountPath = std::move(account.path);
+  TYKO_TRY(HUX_Context_updateVersion(ioInfo));  // the account may be of the version that is not in force
   describe(notification, ioInfo);
   return TYKO_ERR_OK;
 }

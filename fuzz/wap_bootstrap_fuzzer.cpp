@@ -1,0 +1,5 @@
+#include "provisioning_fuzzing.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
+  return tyko::test::fuzzBootstrap(HUX_BOOT_PROFILE_WAP, inData, inSize);
+}
