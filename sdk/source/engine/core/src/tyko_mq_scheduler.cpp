@@ -188,7 +188,7 @@ TYKO_Error runDueEvents(Scheduler& ioScheduler) {
     // Without a clock only the shutdown request is due.
     uint32_t now = kShutdownTime;
     const int clockResult = TYKO_PL_getCurrentTime(&now);
-    if (clockResult != 0) TYKO_LOG(CORE, ERROR, "TYKO_PL_getCurrentTime failed: error 0x%hx\n", clockResult);
+    if (clockResult != 0) TYKO_LOG(CORE, ERROR, "TYKO_PL_getCurrentTime failed: error 0x%x\n", clockResult);
 
     TYKO_MQ_TimedEvent* event = TYKO_MQ_TEventQueue_dequeue(ioScheduler.timedEvents.get(), now);
     if (event == nullptr) return clockResult == 0 ? TYKO_ERR_OK : TYKO_ERR_UNSPECIFIED;
