@@ -106,7 +106,8 @@ TYKO_API TYKO_Error TYKO_notifyNIASessionProceed(void);
 /* The number of notifications that still wait. */
 TYKO_API uint32_t TYKO_NIADMSessionCount(void);
 
-/* Ends every running session, of all three types, with TYKO_ERR_CANCELLED. Requests that still wait stay queued. */
+/* Aborts every running session: a DM session or a download with TYKO_ERR_CANCELLED, a bootstrap with
+ * TYKO_ERR_SESSION_STOPPED. Requests that still wait stay queued. */
 TYKO_API TYKO_Error TYKO_cancelSession(void);
 
 /* Which requests may start. The others wait. Any other value acts like TYKO_SESSION_ENABLE_ALL. */

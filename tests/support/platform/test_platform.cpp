@@ -22,6 +22,7 @@ struct alignas(std::max_align_t) BlockHeader {
 };
 
 constexpr int64_t kRealClock = -1;
+constexpr int64_t kBrokenClock = -2;
 
 // The counters are relaxed so that they hide no data race from the thread sanitizer.
 constexpr auto kRelaxed = std::memory_order_relaxed;
@@ -83,6 +84,8 @@ void setHeapMetered(bool inMetered) { gHeapMetered = inMetered; }
 
 void setClock(std::optional<uint32_t> inSeconds) { gClock = inSeconds ? int64_t{*inSeconds} : kRealClock; }
 
+void breakClock() { gClock = kBrokenClock; }
+
 std::vector<LogRecord> logRecords() {
   const std::lock_guard lock(gLogMutex);
   return gLog;
@@ -136,6 +139,7 @@ extern "C" void __wrap_TYKO_PL_free(void* inBlock) {
 extern "C" int __wrap_TYKO_PL_getCurrentTime(uint32_t* outSeconds) {
   const int64_t clock = gClock.load(kRelaxed);
   if (clock == kRealClock) return __real_TYKO_PL_getCurrentTime(outSeconds);
+  if (clock == kBrokenClock) return -1;
   *outSeconds = static_cast<uint32_t>(clock);
   return 0;
 }

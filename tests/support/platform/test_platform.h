@@ -91,6 +91,9 @@ void setHeapMetered(bool inMetered);
 // Stops the engine's clock at that time; with nothing, it follows the real one again.
 void setClock(std::optional<uint32_t> inSeconds);
 
+// Reading the clock fails until it is set again.
+void breakClock();
+
 struct LogRecord {
   int priority;
   std::string tag;
