@@ -1,4 +1,4 @@
-// Conversions between the toolkit's values and the session's records.
+// Turns the toolkit's values into the session's records. The other direction is in sess_outgoing.h.
 #pragma once
 
 #include "sess_cmd.h"
@@ -11,7 +11,7 @@ constexpr std::string_view kFormatBase64 = "b64";
 constexpr std::string_view kPropertyOption = "?prop=";
 constexpr std::string_view kListOption = "?list=";
 
-// From the toolkit. An absent value gives nothing, and so does a failure: TYKO_ERR_UNSPECIFIED for a value of the
+// An absent value gives nothing, and so does a failure: TYKO_ERR_UNSPECIFIED for a value of the
 // wrong kind, or TYKO_ERR_NO_MEMORY.
 TYKO_Error pcdataToStr(tyko::OwnedText& outText, const SmlPcdata* inValue);
 TYKO_Error pcdataToData(std::optional<SessData>& outData, const SmlPcdata* inValue);  // an empty value gives nothing
@@ -19,21 +19,6 @@ TYKO_Error pcdataToMeta(std::optional<SessMeta>& outMeta, const SmlPcdata* inVal
 
 // One to ten decimal digits. Anything else, and an absent value, gives TYKO_ERR_UNSPECIFIED and leaves the number.
 TYKO_Error pcdataToIU32(uint32_t& outNumber, const SmlPcdata* inValue);
-
-// To the toolkit, as opaque values. Each fills an empty field of a structure, which owns the value from then on. After
-// TYKO_ERR_NO_MEMORY the field is still null.
-TYKO_Error strToPcdata(SmlPcdata*& outField, const char* inText);  // null counts as the empty text
-TYKO_Error iu32ToPcdata(SmlPcdata*& outField, uint32_t inNumber);
-TYKO_Error dataToPcdata(SmlPcdata*& outField, tyko::Bytes inData);
-
-// Leaves the field null when the meta has no Format, Type or size. NextNonce is not written.
-TYKO_Error metaToPcdata(SmlPcdata*& outField, const SessMeta& inMeta);
-
-// A terminated copy; null for no data or empty data.
-TYKO_Error dataToStr(tyko::OwnedText& outText, const std::optional<SessData>& inData);
-
-// At most eight hexadecimal digits; none mean 0. False, with the number left alone, for anything else.
-bool hexToIU32(std::string_view inDigits, uint32_t& outNumber);
 
 inline bool hasFormat(const SessItem& inItem, std::string_view inFormat) {
   return inItem.meta && inItem.meta->format && inItem.meta->format.get() == inFormat;
