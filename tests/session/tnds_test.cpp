@@ -1,0 +1,198 @@
+// Whole subtrees in one item, in both directions.
+#include "command_fixture.h"
+#include "test_bytes.h"
+
+namespace tyko::test {
+namespace {
+
+using namespace dm;
+using ::testing::ElementsAre;
+
+std::string node(const std::string& inName, const std::string& inContent) {
+  return "<Node><NodeName>" + inName + "</NodeName>" + inContent + "</Node>";
+}
+
+std::string properties(const std::string& inFormat, const std::string& inType = "") {
+  return "<RTProperties><Format><" + inFormat + "/></Format>" +
+         (inType.empty() ? "" : "<Type><DDFName>" + inType + "</DDFName></Type>") + "</RTProperties>";
+}
+
+std::string leaf(const std::string& inName, const std::string& inValue, const std::string& inFormat = "chr") {
+  return node(inName, properties(inFormat) + "<Value>" + inValue + "</Value>");
+}
+
+// A received Node as "name=value" or "name(children)".
+std::string outline(const Element& inNode) {
+  std::string text = inNode["NodeName"].text + (inNode.has("Value") ? "=" + inNode["Value"].text : "");
+  for (const Element& child : inNode.all("Node")) text += "(" + outline(child) + ")";
+  return text;
+}
+
+class Tnds : public CommandTest {
+ protected:
+  Tnds() { tree.leaf("./A/Keep", "1").leaf("./A/Sub/Deep/Leaf", "2").leaf("./A/Gone", "3"); }
+
+  // An item with these nodes: as a text in XML, and as elements in WBXML.
+  std::string carrier(const std::string& inTarget, const std::string& inNodes) const {
+    const std::string document = "<MgmtTree xmlns='syncml:dmddf1.2'><VerDTD>1.2</VerDTD>" + inNodes + "</MgmtTree>";
+    if (!dialect.isWbxml) {
+      return item(inTarget, "", meta("xml", "application/vnd.syncml.dmtnds+xml"),
+                  "<Data><![CDATA[" + document + "]]></Data>");
+    }
+    return item(inTarget, "", meta("xml", "application/vnd.syncml.dmtnds+wbxml"), "<Data>" + document + "</Data>");
+  }
+
+  std::string tnds(const char* inCommand, const std::string& inTarget, const std::string& inNodes) const {
+    return command(inCommand, carrier(inTarget, inNodes));
+  }
+
+  // The MgmtTree of the first Results.
+  Element received() const {
+    const Element result = server.results().at(0);
+    EXPECT_EQ(result["Meta/Type"].text, "application/vnd.syncml.dmtnds+wbxml");
+    EXPECT_EQ(result["Meta/Format"].text, dialect.isWbxml ? "bin" : "b64");
+    const std::string& data = result["Data"].text;
+    return parseWbxml(dialect.isWbxml ? data : fromBase64(data), true)["MgmtTree"];
+  }
+
+  Element getTnds(const std::string& inTarget) {
+    EXPECT_THAT(codesOf(get(inTarget)), ElementsAre(200)) << inTarget;
+    return received();
+  }
+
+  static constexpr char kUnchanged[] = "A(Keep=1)(Sub(Deep(Leaf=2)))(Gone=3)";
+};
+TYKO_TEST_IN_DIALECTS(Tnds, kBothEncodings);
+
+TEST_P(Tnds, GetReturnsWhatTheServerMayRead) {
+  tree.leaf("./B/Open", "1").leaf("./B/Closed/Secret", "2").acl("./B/Closed", "Get=other");
+  tree.leaf("./B/Closed/Hole", "3").acl("./B/Closed/Hole", "Get=srv");
+  tree.leaf("./Bytes", std::string("a\0b", 3), "bin").leaf("./C/b", "xyz").leaf("./D/b", "1").acl("./D", "Get=other");
+
+  // A TNDS document stays binary in WBXML even so.
+  ASSERT_EQ(TYKO_Config_setB64EncodeBinDataOverWBXML(true), TYKO_ERR_OK);
+  EXPECT_EQ(outline(getTnds("./A?list=TNDS")["Node"]), kUnchanged);
+  EXPECT_EQ(outline(getTnds("./B?list=TNDS")["Node"]), "B(Open=1)(Hole=3)");
+  EXPECT_EQ(getTnds("./Bytes?list=TNDS")["Node/Value"].text, std::string("a\0b", 3));
+  expectCodes({
+      {"nothing readable", get("./D?list=TNDS"), {425}},
+      {"missing", get("./None?list=TNDS"), {404}},
+      {"another list", get("./A?list=Struct") + get("./A?list=tnds"), {406, 406}},
+  });
+
+  // This leaf is estimated at 18 bytes. Its document is longer than three times that, but the limit goes by the estimate.
+  server.maxObjSize = 54;
+  EXPECT_EQ(outline(getTnds("./C/b?list=TNDS+Value")["Node"]), "b=xyz");
+  EXPECT_GT(server.results().at(0)["Data"].text.size(), 54u);
+  server.maxObjSize = 53;
+  EXPECT_THAT(codesOf(get("./C/b?list=TNDS+Value")), ElementsAre(413));
+}
+
+TEST_P(Tnds, GetCarriesThePropertiesThatAreAskedFor) {
+  tree.leaf("./Typed", "1", "int", "text/plain");
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "ACL Format Type "},          {"x-ACL", "ACL Format Type "},   {"+VALUE+ACL", "ACL "},
+      {"-acl", "Format Type "},          {"+type-Type+Formats", "Format "}, {"-Colour--Type", "ACL Format "},
+  };
+  for (const auto& [list, expected] : cases) {
+    std::string names;
+    const Element document = getTnds(std::string("./Typed?list=TNDS") + list);
+    for (const Element& property : document["Node/RTProperties"].children) names += property.name + " ";
+    EXPECT_EQ(names, expected) << list;
+  }
+}
+
+TEST_P(Tnds, AddBuildsTheSubtreeBelowItsTarget) {
+  const std::string nodes = node("X", node("Y", leaf("a", "1", "int")) + leaf("b", "aGk=", "b64")) +
+                            node("Hollow", properties("node", "urn:hollow"));
+  EXPECT_THAT(codesOf(tnds("Add", "./Settings", nodes) + tnds("Add", "./New/Place", leaf("c", "3"))),
+              ElementsAre(200, 200));
+  restartDevice();
+  EXPECT_EQ(valueOf("./Settings/X/Y/a"), "1");
+  EXPECT_EQ(propertyOf("./Settings/X/Y/a", "Format"), "int");
+  EXPECT_EQ(valueOf("./Settings/X/b"), "hi");
+  EXPECT_EQ(propertyOf("./Settings/Hollow", "Format"), "node");
+  EXPECT_EQ(propertyOf("./Settings/Hollow", "Type"), "urn:hollow");
+  EXPECT_EQ(valueOf("./New/Place/c"), "3");
+}
+
+TEST_P(Tnds, AddToTheInboxPutsEveryNodeBelowTheProvidersPath) {
+  const std::string nodes = node("X", properties("node", "urn:mo:1.0") + leaf("a", "1")) + leaf("b", "2");
+  EXPECT_THAT(codesOf(tnds("Add", "./Inbox", nodes)), ElementsAre(404));
+  provideInbox();
+  EXPECT_THAT(codesOf(tnds("Add", "./Inbox", nodes)), ElementsAre(200));
+  EXPECT_EQ(valueOf("./Apps/New/X/a"), "1");
+  EXPECT_EQ(valueOf("./Apps/New/b"), "2");
+
+  ASSERT_EQ(HUX_TRG_registerMO("application/vnd.syncml.dmtnds", [](const char*) { return "./Trees"; }), TYKO_ERR_OK);
+  EXPECT_THAT(codesOf(tnds("Add", "./Inbox/any", leaf("c", "3"))), ElementsAre(200));
+  EXPECT_EQ(valueOf("./Trees/c"), "3");
+  EXPECT_FALSE(TYKO_Tree_nodeExists("./Inbox"));
+}
+
+TEST_P(Tnds, ReplaceMakesTheSubtreeEqualAndDeleteRemovesItsNodes) {
+  EXPECT_THAT(codesOf(tnds("Replace", "./A", leaf("Keep", "new") + node("Fresh", leaf("a", "4")))), ElementsAre(200));
+  EXPECT_EQ(outline(getTnds("./A?list=TNDS")["Node"]), "A(Fresh(a=4))(Keep=new)");
+  EXPECT_THAT(codesOf(tnds("Delete", "./A", node("Fresh", leaf("a", "4")))), ElementsAre(200));
+  EXPECT_EQ(outline(getTnds("./A?list=TNDS")["Node"]), "A(Keep=new)");
+}
+
+TEST_P(Tnds, OneRefusedNodeLeavesEverythingUnchanged) {
+  tree.acl("./A/Gone", "Get=*");
+  const std::string fresh = leaf("Fresh", "4");
+  expectCodes({
+      {"a node that may not go", tnds("Replace", "./A", fresh + leaf("Keep", "new")), {425}},
+      {"a node that exists", tnds("Add", "./A", fresh + leaf("Keep", "new")), {418}},
+      {"a node that is missing", tnds("Delete", "./A", leaf("Keep", "1") + fresh), {404}},
+      {"a target that is missing", tnds("Replace", "./None", fresh), {404}},
+      {"bad base64", tnds("Add", "./A", fresh + leaf("b", "!!!!", "b64")), {500}},
+      {"an option", tnds("Add", "./A", fresh + leaf("b?prop=ACL", "1")) + tnds("Add", "./A?prop=ACL", fresh), {405, 405}},
+      {"no paths",
+       tnds("Add", "", fresh) + tnds("Add", "./A", fresh + "<Node><Value>1</Value></Node>") +
+           tnds("Add", "./A", leaf("Sub/Fresh", "4")),
+       {406, 406, 406}},
+      {"a command that takes no tree", tnds("Get", "./A", fresh) + tnds("Exec", kRun, fresh), {406, 406}},
+  });
+  EXPECT_EQ(outline(getTnds("./A?list=TNDS")["Node"]), kUnchanged);
+}
+
+TEST_P(Tnds, ATreeBesideOtherItemsIsRefusedAlone) {
+  const std::string subtree = carrier("./A/Keep", leaf("Fresh", "4"));
+  expectCodes({
+      {"first", command("Replace", subtree + item(kMode, "2")), {406, 200}},
+      {"last", command("Add", item("./New", "1") + carrier("./A", leaf("Fresh", "4"))), {200, 406}},
+      {"it hides no failure", sequence(command("Delete", subtree + item("./None")) + get(kMode)), {200, 406, 404, 215}},
+  });
+  EXPECT_EQ(valueOf(kMode), "2");
+  EXPECT_EQ(outline(getTnds("./A?list=TNDS")["Node"]), kUnchanged);
+}
+
+TEST_P(Tnds, AHandlersRefusalIsReportedAndEndsTheApplying) {
+  startDevice();
+  const auto refuse = [](void*, uint32_t, const void*, uint32_t, uint32_t) { return TYKO_ERR_FORBIDDEN; };
+  ASSERT_EQ(TYKO_Tree_registerExternalStorage("./A/Gone", nullptr, refuse, nullptr), TYKO_ERR_OK);
+  EXPECT_THAT(codesOf(tnds("Replace", "./A", leaf("Keep", "new") + leaf("Gone", "new"))), ElementsAre(403));
+  EXPECT_EQ(valueOf("./A/Keep"), "new");
+  EXPECT_EQ(valueOf("./A/Sub/Deep/Leaf"), "2");
+}
+
+TEST_P(Tnds, SwitchedOffItIsRefusedWithoutFailingASequence) {
+  ASSERT_EQ(TYKO_Config_setTndsEnabled(false), TYKO_ERR_OK);
+  EXPECT_THAT(codesOf(sequence(get("./A?list=TNDS") + tnds("Replace", "./A", leaf("Keep", "new")) + get("./A/Keep"))),
+              ElementsAre(200, 406, 406, 200));
+  EXPECT_EQ(server.results().at(0)["Data"].text, "1");
+}
+
+TEST_P(Tnds, WithoutMemorySuccessStillMeansTheWholeTree) {
+  const std::string commands = get("./A?list=TNDS") + tnds("Replace", "./A", leaf("Keep", "new") + leaf("Fresh", "4")) +
+                               tnds("Add", "./Inbox", node("X", properties("node", "urn:mo") + leaf("a", "1")));
+  sweepAllocations({{commands}}, {200, 200, 200}, [&](const std::vector<int>& inCodes) {
+    EXPECT_TRUE(server.results().empty() || outline(received()["Node"]) == kUnchanged);
+    EXPECT_TRUE(inCodes[1] != 200 || valueOf("./A") + valueOf("./A/Keep") + valueOf("./A/Fresh") == "Fresh/Keepnew4");
+    EXPECT_TRUE(inCodes[2] != 200 || valueOf("./Apps/New/X/a") == "1");
+    EXPECT_FALSE(TYKO_Tree_nodeExists("./Inbox"));
+  });
+}
+
+}  // namespace
+}  // namespace tyko::test

@@ -1,0 +1,220 @@
+// Get, Add, Replace, Delete, Copy and Exec, and the checks of the message that brings them.
+#include "command_fixture.h"
+
+namespace tyko::test {
+namespace {
+
+using namespace dm;
+using ::testing::ElementsAre;
+
+class TreeCommands : public CommandTest {};
+class EachCommand : public CommandTest {};
+TYKO_TEST_IN_DIALECTS(TreeCommands, kBothEncodings);
+TYKO_TEST_IN_DIALECTS(EachCommand, kAllDialects);
+
+std::function<void(std::string&)> replacing(const std::string& inOld, const std::string& inNew) {
+  return [=](std::string& ioXml) { ioXml.replace(ioXml.find(inOld), inOld.size(), inNew); };
+}
+
+TEST_P(EachCommand, ChangesTheTreeForGood) {
+  tree.leaf("./Old/Leaf", "x");
+  handleExec();
+  EXPECT_THAT(codesOf(get(kMode) + add("./New/Leaf", "a<b", meta("chr", "text/plain")) + replace(kMode, "2") +
+                      dm::remove("./Old") + copy("./New/Leaf", "./Settings/Copy") + exec(kRun, "now")),
+              ElementsAre(200, 200, 200, 200, 200, 202));
+  ASSERT_EQ(server.results().size(), 1u);
+  EXPECT_EQ(server.results()[0]["Data"].text, "1");
+  EXPECT_THAT(executed, ElementsAre("now"));
+
+  restartDevice();
+  EXPECT_EQ(valueOf(kMode), "2");
+  EXPECT_EQ(valueOf("./New/Leaf"), "a<b");
+  EXPECT_EQ(valueOf("./Settings/Copy"), "a<b");
+  EXPECT_EQ(propertyOf("./Settings/Copy", "Type"), "text/plain");
+  EXPECT_FALSE(TYKO_Tree_nodeExists("./Old"));
+}
+
+TEST_P(TreeCommands, RefusesWhatCannotBeDone) {
+  tree.leaf("./Other/Mode", "1").acl("./Other", "Add=other&Delete=other&Exec=other&Get=other&Replace=other");
+  const std::string source = "<Source><LocURI>./Settings/Mode</LocURI></Source>";
+  expectCodes({
+      {"missing node", get("./None") + replace("./None", "2") + dm::remove("./None") + copy("./None", "./New"),
+       {404, 404, 404, 404}},
+      {"another server's node",
+       get("./Other/Mode") + add("./Other/New", "2") + replace("./Other/Mode", "2") + dm::remove("./Other/Mode") +
+           copy("./Other/Mode", "./New") + exec("./Other/Mode") + get("./Other?prop=ACL"),
+       {425, 425, 425, 425, 425, 425, 425}},
+      {"existing node", add(kMode, "2"), {418}},
+      {"interior node", replace("./Settings", "2") + copy("./Settings", "./New"), {405, 405}},
+      {"option", add("./New?prop=ACL", "Get=*") + dm::remove("./Settings/Mode?prop=ACL") + exec("./Run?list=TNDS"),
+       {405, 405, 405}},
+      {"unknown property", get("./Settings?prop=Colour") + replace("./Settings?prop=Colour", "red"), {406, 406}},
+      {"no target", get("") + add("", "2") + replace("", "2") + dm::remove("") + exec("", "x") + copy(kMode, ""),
+       {404, 500, 404, 404, 403, 404}},
+      {"nothing to execute", exec("./None") + exec(kRun), {403, 403}},
+      {"bad base64", replace(kMode, "!!!!", meta("b64")), {500}},
+      {"a Copy that says more",
+       command("Copy", "<Item><Target><LocURI>./New</LocURI><LocName>n</LocName></Target>" + source + "</Item>") +
+           command("Copy", item("./New", "data", source)),
+       {406, 406}},
+  });
+  EXPECT_EQ(valueOf(kMode), "1");
+  EXPECT_EQ(valueOf("./Other/Mode"), "1");
+  EXPECT_EQ(valueOf("./New"), kMissing);
+}
+
+TEST_P(TreeCommands, AFailingItemDoesNotStopTheOthers) {
+  EXPECT_THAT(codesOf(command("Add", item("./A", "1") + item(kMode, "2") + item("./B", "3"))),
+              ElementsAre(200, 418, 200));
+  EXPECT_EQ(server.statuses()[1]["TargetRef"].text, kMode);
+  EXPECT_THAT(codesOf(command("Get", item("./A") + item("./None") + item("./B"))), ElementsAre(200, 404, 200));
+  ASSERT_EQ(server.results().size(), 2u);
+  EXPECT_EQ(server.results()[1]["Data"].text, "3");
+
+  // But these two end a Get.
+  EXPECT_THAT(codesOf(command("Get", item("./A") + item("") + item("./B"))), ElementsAre(200, 404, 215));
+  EXPECT_THAT(codesOf(command("Get", item("./Inbox/x") + item("./B"))), ElementsAre(405, 215));
+}
+
+TEST_P(TreeCommands, TheItemsMetaOverridesTheCommands) {
+  EXPECT_THAT(codesOf(command("Add", meta("int", "text/plain") + item("./A", "1") + item("./B", "AAH/", meta("b64")) +
+                                         item("./C", "ignored", meta("node", "urn:c")))),
+              ElementsAre(200));
+  EXPECT_EQ(propertyOf("./A", "Format"), "int");
+  EXPECT_EQ(propertyOf("./B", "Format"), "bin");
+  EXPECT_EQ(propertyOf("./B", "Type"), "text/plain");
+  EXPECT_EQ(valueOf("./B"), std::string("\0\1\xFF", 3));
+  EXPECT_EQ(propertyOf("./C", "Format"), "node");
+  EXPECT_EQ(propertyOf("./C", "Type"), "urn:c");
+}
+
+TEST_P(TreeCommands, GetReturnsValuesChildrenAndProperties) {
+  tree.leaf("./A/Typed", "7", "int", "text/plain").leaf("./A/Null", "x", "null").leaf("./A/Empty", "");
+  EXPECT_THAT(codesOf(replace("./A?prop=ACL", "Get=*") + command("Get", item("./A/Typed", "the server's own")) +
+                      get("./A") + get("./A?prop=ACL") + get("./A/Null") + get("./A/Empty")),
+              ::testing::Each(200));
+  std::vector<std::string> results;
+  for (const Element& result : server.results()) {
+    results.push_back(result["Source/LocURI"].text + "," + result["Meta/Format"].text + "," + result["Meta/Type"].text +
+                      "," + (result.has("Data") ? result["Data"].text : "(none)"));
+  }
+  EXPECT_THAT(results, ElementsAre("./A/Typed,int,text/plain,7", "./A,node,,Typed/Null/Empty", "./A?prop=ACL,,,Get=*",
+                                   "./A/Null,null,,(none)", "./A/Empty,chr,,"));
+}
+
+TEST_P(TreeCommands, GetRefusesWhatTheServerWouldNotTake) {
+  tree.leaf("./Ten", "0123456789").leaf("./Eleven", "0123456789a");
+  server.maxObjSize = 10;
+  EXPECT_THAT(codesOf(get("./Ten") + get("./Eleven") + get(".?prop=ACL")),
+              ElementsAre(200, 413, 413));
+}
+
+TEST_P(TreeCommands, ExecReportsItsHandlersResult) {
+  handleExec();
+  const std::string report = command("Exec", "<Correlator>job7</Correlator>" + item(kRun, "Z28=", meta("b64")));
+  const struct {
+    TYKO_Error result;
+    std::vector<int> codes;
+  } cases[] = {
+      {TYKO_ERR_OK, {200, 202, 200}},
+      {TYKO_ERR_SYNCML_STATUS_BASE + 200, {200, 200, 200}},
+      {TYKO_ERR_SYNCML_STATUS_BASE + 1200, {200, 1200, 200}},
+      {TYKO_ERR_SYNCML_STATUS_BASE + 420, {200, 420, 215}},
+      {TYKO_ERR_UNSPECIFIED, {200, 500, 215}},
+      {204, {200, 500, 215}},  // not a status, though it looks like one
+  };
+  for (const auto& c : cases) {
+    execResult = c.result;
+    EXPECT_EQ(codesOf(sequence(report + get(kMode))), c.codes) << c.result;
+  }
+  EXPECT_EQ(executed.at(0), "go for job7");
+}
+
+TEST_P(TreeCommands, TheInboxLeadsToTheProvidersPath) {
+  provideInbox();
+  ASSERT_EQ(HUX_TRG_registerMO("urn:mo:newer", [](const char* inId) { return inId + sizeof "urn:mo"; }), TYKO_ERR_OK);
+  ASSERT_EQ(HUX_TRG_registerMO("urn:mo:full", [](const char*) -> const char* { return nullptr; }), TYKO_ERR_OK);
+  ASSERT_EQ(HUX_TRG_registerMO(nullptr, nullptr), TYKO_ERR_OK);
+  EXPECT_THAT(codesOf(add("./Inbox/x", "a", meta("chr", "urn:mo:1.0")) + add("./Inbox", "b", meta("chr", "urn:mo:newer")) +
+                      add("./Inbox", "c", meta("chr", "urn:mo:full")) + add("./Inbox", "d", meta("chr", "urn:other")) +
+                      add("./Inbox", "e") + get("./Inbox") + get("./Inbox?list=TNDS")),
+              ElementsAre(200, 200, 404, 404, 404, 405, 405));
+  EXPECT_EQ(valueOf("./Apps/New"), "a");
+  EXPECT_EQ(valueOf("./newer"), "b");
+  EXPECT_FALSE(TYKO_Tree_nodeExists("./Inbox"));
+
+  expectCodes({
+      {"the registration has ended", add("./Inbox", "a", meta("chr", "urn:mo")), {404}},
+      {"an ordinary node", add("./InboxRules", "r") + get("./InboxRules"), {200, 200}},
+  });
+  EXPECT_EQ(valueOf("./InboxRules"), "r");
+  engine.destroy();
+  EXPECT_EQ(HUX_TRG_registerMO("urn:mo", nullptr), TYKO_ERR_INVALID_CALL);
+}
+
+TEST_P(TreeCommands, AMessageThatIsNotForThisSessionRunsNothing) {
+  const struct {
+    const char* old;
+    const char* with;
+  } cases[] = {
+      {"<SessionID>", "<SessionID>1"},
+      {"</SessionID>", "x</SessionID>"},
+      {"<MsgID>", "<MsgID>-"},
+      {"<MsgID>", "<MsgID>0000000000"},
+      {"IMEI:", "imei:"},
+      {"</Source>", "<LocName>SRV</LocName></Source>"},
+      {"<Data>1222", "<Data>1222x"},
+      {"<Data>1222</Data>", ""},
+  };
+  for (const auto& c : cases) {
+    const ServerMessage message{.commands = replace(kMode, "2") + alert(1222), .editXml = replacing(c.old, c.with)};
+    EXPECT_EQ(runSession({message}), TYKO_ERR_UNSPECIFIED) << c.with;
+    EXPECT_EQ(valueOf(kMode), "1") << c.with;
+  }
+  EXPECT_EQ(runSession({{.commands = replace(kMode, "2"),
+                         .editXml = replacing("</Source>", "<LocName>srv</LocName></Source>")}}),
+            TYKO_ERR_OK);
+  EXPECT_EQ(valueOf(kMode), "2");
+}
+
+TEST_P(TreeCommands, TheClientFollowsAKnownProtocolOnly) {
+  EXPECT_EQ(runSession({{.commands = get(kMode), .editXml = replacing("DM/1.2", "DM/9.9")},
+                        {.commands = get(kMode), .editXml = replacing("DM/1.2", "DM/1.1")}}),
+            TYKO_ERR_OK);
+  ASSERT_EQ(server.received().size(), 3u);
+  EXPECT_EQ(server.received()[1].header["VerProto"].text, "DM/1.2");
+  EXPECT_EQ(server.received()[2].header["VerProto"].text, "DM/1.1");
+}
+
+TEST_P(TreeCommands, AFailedClientCommandEndsTheSessionOnlyWhenSoConfigured) {
+  const std::vector<ServerMessage> script = {{get(kMode)}, {.commands = replace(kMode, "2"), .headerStatus = 500}};
+  ASSERT_EQ(TYKO_Config_setAbortIfClientCommandFailed(true), TYKO_ERR_OK);
+  EXPECT_EQ(runSession(script), TYKO_ERR_CLIENT_COMMAND_FAILED);
+  EXPECT_EQ(valueOf(kMode), "1");
+  restartDevice();
+  EXPECT_EQ(runSession(script), TYKO_ERR_OK);
+  EXPECT_EQ(valueOf(kMode), "2");
+}
+
+TEST_P(TreeCommands, WithoutMemoryNoFailureIsReportedAsSuccess) {
+  tree.leaf("./Old", "x");
+  const std::string commands = get(kMode) + add("./Inbox", "YQ==", meta("b64", "urn:mo")) + replace(kMode, "2") +
+                               replace("./Run?prop=Type", "t") + dm::remove("./Old") + copy("./DevInfo/Man", "./Copy") +
+                               exec(kRun, "now");
+  sweepAllocations({{commands}}, {200, 200, 200, 200, 200, 200, 202}, [&](const std::vector<int>& inCodes) {
+    for (const Element& result : server.results()) EXPECT_EQ(result["Data"].text + result["Meta/Format"].text, "1chr");
+    const bool isDone[] = {inCodes[0] == 200,
+                           valueOf("./Apps/New") == "a",
+                           valueOf(kMode) == "2",
+                           propertyOf(kRun, "Type") == "t",
+                           valueOf("./Old") == kMissing,
+                           valueOf("./Copy") == "Ostrel",
+                           executed.size() == 1};
+    for (size_t i = 0; i < inCodes.size(); ++i) {
+      EXPECT_TRUE(inCodes[i] == 0 || isDone[i] == (inCodes[i] != 500)) << "command " << i << ": " << inCodes[i];
+    }
+  });
+}
+
+}  // namespace
+}  // namespace tyko::test
