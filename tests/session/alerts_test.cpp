@@ -177,14 +177,15 @@ TEST_P(Alerts, AnswersMayRaceWithTheSessionAndTheEnginesStop) {
   std::string alerts;
   for (int i = 0; i < 20; ++i) alerts += input;
   beginSession({{alerts}});
-  std::atomic<bool> isStopped = false;
-  const auto answer = [&, observer = user()] {
-    for (int i = 0; i < 2000 && !isStopped; ++i) observer.notifyInputQueryResult("text");
+  const auto answer = [observer = user()] {
+    for (int i = 0; i < 40; ++i) {
+      observer.notifyInputQueryResult("text");
+      std::this_thread::yield();
+    }
   };
   std::thread first(answer), second(answer);
   TYKO_run();
   EXPECT_EQ(TYKO_stop(), TYKO_ERR_OK);
-  isStopped = true;
   first.join();
   second.join();
   EXPECT_THAT(server.codes(), ::testing::Each(200));

@@ -28,12 +28,13 @@ TEST_P(Blocks, AFailureStopsTheRestOfItsBlockAndNothingElse) {
       {"not supported is no failure", sequence(get("./Settings?list=Struct") + ok), {200, 406, 200}},
       {"an unknown alert is one", sequence(alert(1999) + forbidden), {200, 406, 215}},
       {"Atomic", atomic(replace(kMode, "2") + forbidden) + ok, {406, 215, 215, 200}},
-      {"Sequence in an Atomic", atomic(sequence(forbidden) + forbidden) + ok, {406, 200, 215, 215, 200}},
-      {"Sequence in a failed Sequence", sequence(failing + sequence(forbidden) + forbidden) + ok,
+      {"Sequence in an Atomic", atomic(ok + sequence(forbidden) + forbidden) + ok, {406, 215, 200, 215, 215, 200}},
+      {"Sequence in a failed Sequence",
+       sequence(failing + sequence(forbidden) + forbidden) + ok,
        {200, 404, 200, 215, 215, 200}},
       {"Atomic in a failed Sequence", sequence(failing + atomic(forbidden) + forbidden), {200, 404, 406, 215, 215}},
       {"Atomic in a Sequence", sequence(atomic(forbidden) + ok + failing + forbidden), {200, 406, 215, 200, 404, 215}},
-      {"an inner failure", sequence(sequence(failing + forbidden) + ok), {200, 200, 404, 215, 200}},
+      {"an inner failure", sequence(ok + sequence(failing + forbidden) + ok), {200, 200, 200, 404, 215, 200}},
   });
   EXPECT_THAT(executed, IsEmpty());
   EXPECT_THAT(screens(), IsEmpty());
@@ -56,7 +57,7 @@ TEST_P(Blocks, ADeclinedAlertAlsoStopsInnerBlocksAndWhatFollowsThem) {
 }
 
 TEST_P(Blocks, AnOpenBlockEndsWithItsSession) {
-  EXPECT_EQ(runSession({{sequence(sequence(alert(1223)))}}), TYKO_ERR_SERVER_ABORT);
+  EXPECT_EQ(runSession({{sequence(ok + sequence(alert(1223)))}}), TYKO_ERR_SERVER_ABORT);
   EXPECT_THAT(codesOf(failing + ok), ElementsAre(404, 200));
 
   beginSession({{sequence(alert(1101, {"", "Sure?"}))}});

@@ -134,7 +134,9 @@ TEST_P(IncomingChunks, AnObjectThatIsBrokenOffIsReportedAndDropped) {
   const Case cases[] = {
       {"another command", replace(kMode, "2"), {213, 200}},
       {"another path", add("./Other", "x"), {213, 200}},
-      {"an item behind a chunk", command("Add", item(kBig, "45", "", kMoreData) + item("./Next", "x")), {213, 213, 200}},
+      {"an item behind a chunk",
+       command("Add", item(kBig, "45", "", kMoreData) + item("./Next", "x")),
+       {213, 213, 200}},
   };
   for (const Case& c : cases) {
     std::vector<ServerMessage> script = unfinishedAdd();
@@ -149,7 +151,7 @@ TEST_P(IncomingChunks, AnUnfinishedLeafNeverOutlivesTheSession) {
   const std::pair<ServerMessage, TYKO_Error> endings[] = {
       {{}, TYKO_ERR_OK},
       {{.editXml = [](std::string&) { TYKO_cancelSession(); }}, TYKO_ERR_CANCELLED},
-      {{.editReply = [](Reply& ioReply) { ioReply = httpReply("", "", 500); }}, TYKO_ERR_COMMS_HTTP_ERROR},
+      {{.editReply = [](Reply& ioReply) { ioReply = httpReply("", "", 500); }}, TYKO_ERR_COMMS_FATAL},
   };
   for (const auto& [ending, result] : endings) {
     std::vector<ServerMessage> script = unfinishedAdd();

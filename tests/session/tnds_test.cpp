@@ -80,7 +80,8 @@ TEST_P(Tnds, GetReturnsWhatTheServerMayRead) {
       {"another list", get("./A?list=Struct") + get("./A?list=tnds"), {406, 406}},
   });
 
-  // This leaf is estimated at 18 bytes. Its document is longer than three times that, but the limit goes by the estimate.
+  // This leaf is estimated at 18 bytes. Its document is longer than three times that, but the limit goes by the
+  // estimate.
   server.maxObjSize = 54;
   EXPECT_EQ(outline(getTnds("./C/b?list=TNDS+Value")["Node"]), "b=xyz");
   EXPECT_GT(server.results().at(0)["Data"].text.size(), 54u);
@@ -91,8 +92,8 @@ TEST_P(Tnds, GetReturnsWhatTheServerMayRead) {
 TEST_P(Tnds, GetCarriesThePropertiesThatAreAskedFor) {
   tree.leaf("./Typed", "1", "int", "text/plain");
   const std::pair<const char*, const char*> cases[] = {
-      {"", "ACL Format Type "},          {"x-ACL", "ACL Format Type "},   {"+VALUE+ACL", "ACL "},
-      {"-acl", "Format Type "},          {"+type-Type+Formats", "Format "}, {"-Colour--Type", "ACL Format "},
+      {"", "ACL Format Type "}, {"x-ACL", "ACL Format Type "},     {"+VALUE+ACL", "ACL "},
+      {"-acl", "Format Type "}, {"+type-Type+Formats", "Format "}, {"-Colour--Type", "ACL Format "},
   };
   for (const auto& [list, expected] : cases) {
     std::string names;
@@ -146,7 +147,9 @@ TEST_P(Tnds, OneRefusedNodeLeavesEverythingUnchanged) {
       {"a node that is missing", tnds("Delete", "./A", leaf("Keep", "1") + fresh), {404}},
       {"a target that is missing", tnds("Replace", "./None", fresh), {404}},
       {"bad base64", tnds("Add", "./A", fresh + leaf("b", "!!!!", "b64")), {500}},
-      {"an option", tnds("Add", "./A", fresh + leaf("b?prop=ACL", "1")) + tnds("Add", "./A?prop=ACL", fresh), {405, 405}},
+      {"an option",
+       tnds("Add", "./A", fresh + leaf("b?prop=ACL", "1")) + tnds("Add", "./A?prop=ACL", fresh),
+       {405, 405}},
       {"no paths",
        tnds("Add", "", fresh) + tnds("Add", "./A", fresh + "<Node><Value>1</Value></Node>") +
            tnds("Add", "./A", leaf("Sub/Fresh", "4")),

@@ -38,7 +38,8 @@ TEST_P(TreeCommands, RefusesWhatCannotBeDone) {
   tree.leaf("./Other/Mode", "1").acl("./Other", "Add=other&Delete=other&Exec=other&Get=other&Replace=other");
   const std::string source = "<Source><LocURI>./Settings/Mode</LocURI></Source>";
   expectCodes({
-      {"missing node", get("./None") + replace("./None", "2") + dm::remove("./None") + copy("./None", "./New"),
+      {"missing node",
+       get("./None") + replace("./None", "2") + dm::remove("./None") + copy("./None", "./New"),
        {404, 404, 404, 404}},
       {"another server's node",
        get("./Other/Mode") + add("./Other/New", "2") + replace("./Other/Mode", "2") + dm::remove("./Other/Mode") +
@@ -46,10 +47,12 @@ TEST_P(TreeCommands, RefusesWhatCannotBeDone) {
        {425, 425, 425, 425, 425, 425, 425}},
       {"existing node", add(kMode, "2"), {418}},
       {"interior node", replace("./Settings", "2") + copy("./Settings", "./New"), {405, 405}},
-      {"option", add("./New?prop=ACL", "Get=*") + dm::remove("./Settings/Mode?prop=ACL") + exec("./Run?list=TNDS"),
+      {"option",
+       add("./New?prop=ACL", "Get=*") + dm::remove("./Settings/Mode?prop=ACL") + exec("./Run?list=TNDS"),
        {405, 405, 405}},
       {"unknown property", get("./Settings?prop=Colour") + replace("./Settings?prop=Colour", "red"), {406, 406}},
-      {"no target", get("") + add("", "2") + replace("", "2") + dm::remove("") + exec("", "x") + copy(kMode, ""),
+      {"no target",
+       get("") + add("", "2") + replace("", "2") + dm::remove("") + exec("", "x") + copy(kMode, ""),
        {404, 500, 404, 404, 403, 404}},
       {"nothing to execute", exec("./None") + exec(kRun), {403, 403}},
       {"bad base64", replace(kMode, "!!!!", meta("b64")), {500}},
@@ -105,8 +108,7 @@ TEST_P(TreeCommands, GetReturnsValuesChildrenAndProperties) {
 TEST_P(TreeCommands, GetRefusesWhatTheServerWouldNotTake) {
   tree.leaf("./Ten", "0123456789").leaf("./Eleven", "0123456789a");
   server.maxObjSize = 10;
-  EXPECT_THAT(codesOf(get("./Ten") + get("./Eleven") + get(".?prop=ACL")),
-              ElementsAre(200, 413, 413));
+  EXPECT_THAT(codesOf(get("./Ten") + get("./Eleven") + get(".?prop=ACL")), ElementsAre(200, 413, 413));
 }
 
 TEST_P(TreeCommands, ExecReportsItsHandlersResult) {
@@ -135,10 +137,11 @@ TEST_P(TreeCommands, TheInboxLeadsToTheProvidersPath) {
   ASSERT_EQ(HUX_TRG_registerMO("urn:mo:newer", [](const char* inId) { return inId + sizeof "urn:mo"; }), TYKO_ERR_OK);
   ASSERT_EQ(HUX_TRG_registerMO("urn:mo:full", [](const char*) -> const char* { return nullptr; }), TYKO_ERR_OK);
   ASSERT_EQ(HUX_TRG_registerMO(nullptr, nullptr), TYKO_ERR_OK);
-  EXPECT_THAT(codesOf(add("./Inbox/x", "a", meta("chr", "urn:mo:1.0")) + add("./Inbox", "b", meta("chr", "urn:mo:newer")) +
-                      add("./Inbox", "c", meta("chr", "urn:mo:full")) + add("./Inbox", "d", meta("chr", "urn:other")) +
-                      add("./Inbox", "e") + get("./Inbox") + get("./Inbox?list=TNDS")),
-              ElementsAre(200, 200, 404, 404, 404, 405, 405));
+  EXPECT_THAT(
+      codesOf(add("./Inbox/x", "a", meta("chr", "urn:mo:1.0")) + add("./Inbox", "b", meta("chr", "urn:mo:newer")) +
+              add("./Inbox", "c", meta("chr", "urn:mo:full")) + add("./Inbox", "d", meta("chr", "urn:other")) +
+              add("./Inbox", "e") + get("./Inbox") + get("./Inbox?list=TNDS")),
+      ElementsAre(200, 200, 404, 404, 404, 405, 405));
   EXPECT_EQ(valueOf("./Apps/New"), "a");
   EXPECT_EQ(valueOf("./newer"), "b");
   EXPECT_FALSE(TYKO_Tree_nodeExists("./Inbox"));

@@ -209,7 +209,11 @@ TYKO_Error TREE_loStore(TREE_Node* ioNode, uint32_t inOffset, const void* inData
   if (ioNode->preparedSize == 0 || ioNode->preparedSize < inTotalSize) return TYKO_ERR_INVALID_CALL;
 
   storeBytes(ioNode, inOffset, inData, inLength);
-  if (inOffset + inLength == inTotalSize) ioNode->valueLength = std::exchange(ioNode->preparedSize, 0);
+  if (inOffset + inLength == inTotalSize) {
+    // The block may be larger: base64 text is announced by its own length.
+    ioNode->valueLength = inTotalSize;
+    ioNode->preparedSize = 0;
+  }
   return TYKO_ERR_OK;
 }
 
