@@ -1,4 +1,5 @@
 #include "samples.h"
+#include "small_stack.h"
 #include "xltbuild.h"
 
 namespace tyko::test {

@@ -1,7 +1,5 @@
 #include "samples.h"
 
-#include <pthread.h>
-
 namespace tyko::test {
 namespace {
 
@@ -86,19 +84,5 @@ std::string replaceWithTnds(const std::string& inData) {
 }
 
 const SmlItem& firstItem(const DecodedMessage& inMessage) { return *inMessage.at<SmlGenericCmd>(0).items->item; }
-
-void onSmallStack(std::function<void()> inWork) {
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 128 * 1024), 0);
-  const auto run = [](void* inFunction) -> void* {
-    (*static_cast<std::function<void()>*>(inFunction))();
-    return nullptr;
-  };
-  pthread_t thread;
-  ASSERT_EQ(pthread_create(&thread, &attributes, run, &inWork), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
-}
 
 }  // namespace tyko::test

@@ -3,7 +3,6 @@
 
 #include <gmock/gmock.h>
 
-#include <functional>
 #include <string>
 
 #include "test_bytes.h"
@@ -33,8 +32,5 @@ std::string replaceWithTnds(const std::string& inData);
 
 // The first Item of a message that starts with a generic command.
 const SmlItem& firstItem(const DecodedMessage& inMessage);
-
-// Runs on a thread with the stack of a small handset's.
-void onSmallStack(std::function<void()> inWork);
 
 }  // namespace tyko::test

@@ -71,8 +71,8 @@ TYKO_Error TYKO_Tree_BaseCbObj_registerAll(TYKO_Tree_BaseCbObj* ioObject, void* 
       const char* uri = inUris[context.index];
       const TYKO_Error result = registerOne(uri, handlers, kind, &context);
       if (result == TYKO_ERR_OK) continue;
-      TYKO_LOG(CORE, INFO, "TYKO_Tree_BaseCbObj_register%s : cannot register for %s, error 0x%x\n", kKindNames[kind], uri,
-               result);
+      TYKO_LOG(CORE, INFO, "TYKO_Tree_BaseCbObj_register%s : cannot register for %s, error 0x%x\n", kKindNames[kind],
+               uri, result);
       if (firstFailure == TYKO_ERR_OK) firstFailure = result;
     }
     if (!fresh.contexts[kind].empty()) ioObject->contexts[kind] = std::move(fresh.contexts[kind]);

@@ -88,8 +88,8 @@ uint32_t kindOfFormat(std::string_view inFormat) {
   return inFormat == "bool" ? TYKO_TREE_VALUE_BOOLEAN : TYKO_TREE_VALUE_TEXT;
 }
 
-TYKO_Error replaceAs(uint32_t inKind, const ServedNode& inNode, uint32_t inOffset, const void* inData, uint32_t inLength,
-                     uint32_t inTotalSize) {
+TYKO_Error replaceAs(uint32_t inKind, const ServedNode& inNode, uint32_t inOffset, const void* inData,
+                     uint32_t inLength, uint32_t inTotalSize) {
   const char* text = static_cast<const char*>(inData);
   if (inKind == TYKO_TREE_VALUE_TEXT) return inNode.call(inNode.info().replace, text, inLength, inOffset, inTotalSize);
   if (inKind > TYKO_TREE_VALUE_TEXT) return TYKO_ERR_OK;
@@ -106,7 +106,8 @@ TYKO_Error TYKO_Tree_CbHandler_get(void* inContext, uint32_t inOffset, void* out
     return TYKO_ERR_UNSPECIFIED;
   }
   const uint32_t kind = info.valueKind;
-  if (kind == TYKO_TREE_VALUE_TEXT) return node.call(info.get, static_cast<char*>(outBuffer), inSize, inOffset, outLength);
+  if (kind == TYKO_TREE_VALUE_TEXT)
+    return node.call(info.get, static_cast<char*>(outBuffer), inSize, inOffset, outLength);
   if (kind > TYKO_TREE_VALUE_TEXT) return TYKO_ERR_OK;
 
   uint32_t value = 0;
@@ -204,7 +205,8 @@ bool serve(const TYKO_Tree_CbHandler& inInstance, NodeGroup& ioGroup, TYKO_Tree_
 void destroyInstance(TYKO_Tree_CbHandler* inInstance) {
   for (NodeGroup* group : {&inInstance->leaves, &inInstance->interiors}) {
     if (!group->isRegistered) continue;
-    TYKO_Tree_BaseCbObj_unregisterAll(group->base.get(), group->uris.begin(), static_cast<uint32_t>(group->uris.size()));
+    TYKO_Tree_BaseCbObj_unregisterAll(group->base.get(), group->uris.begin(),
+                                      static_cast<uint32_t>(group->uris.size()));
   }
   destroy(inInstance);
 }
@@ -224,10 +226,11 @@ TYKO_Tree_CbHandler* TYKO_Tree_CbHandler_createInstance(const char* const* inPar
   instance->resolverContext = inResolverContext;
 
   // The leaves come last: serving them drops their stored values, which a later failure could not bring back.
-  const bool isServing = copyParameters(parameters, instance->parameters) &&
-                         TYKO_Tree_CbObj_prepareUriTable(base.c_str(), {ioNodes, inNodeCount}, *instance) &&
-                         serve(*instance, instance->interiors, nullptr, nullptr, TYKO_Tree_CbHandler_add) &&
-                         serve(*instance, instance->leaves, TYKO_Tree_CbHandler_get, TYKO_Tree_CbHandler_replace, nullptr);
+  const bool isServing =
+      copyParameters(parameters, instance->parameters) &&
+      TYKO_Tree_CbObj_prepareUriTable(base.c_str(), {ioNodes, inNodeCount}, *instance) &&
+      serve(*instance, instance->interiors, nullptr, nullptr, TYKO_Tree_CbHandler_add) &&
+      serve(*instance, instance->leaves, TYKO_Tree_CbHandler_get, TYKO_Tree_CbHandler_replace, nullptr);
   return isServing ? instance.release() : nullptr;
 }
 

@@ -42,8 +42,8 @@ TYKO_Tree_NodeInfo* TYKO_Tree_createLeafNode(TYKO_Tree_NodeFunc inGet, TYKO_Tree
                                              void* inContext) {
   if (inGet == nullptr && inReplace == nullptr && inDelete == nullptr) return nullptr;
   Owned<TYKO_Tree_NodeInfo> node = make<TYKO_Tree_NodeInfo>();
-  const bool isFilled =
-      node && TYKO_Tree_fillLeafNode(inGet, inReplace, inDelete, inName, inValueKind, inContext, node.get()) == TYKO_ERR_OK;
+  const bool isFilled = node && TYKO_Tree_fillLeafNode(inGet, inReplace, inDelete, inName, inValueKind, inContext,
+                                                       node.get()) == TYKO_ERR_OK;
   return isFilled ? node.release() : nullptr;
 }
 
@@ -51,6 +51,7 @@ TYKO_Tree_NodeInfo* TYKO_Tree_createInteriorNode(TYKO_Tree_NodeFunc inAdd, TYKO_
                                                  const char* inName, void* inContext) {
   if (inAdd == nullptr && inDelete == nullptr) return nullptr;
   Owned<TYKO_Tree_NodeInfo> node = make<TYKO_Tree_NodeInfo>();
-  const bool isFilled = node && TYKO_Tree_fillInteriorNode(inAdd, inDelete, inName, inContext, node.get()) == TYKO_ERR_OK;
+  const bool isFilled =
+      node && TYKO_Tree_fillInteriorNode(inAdd, inDelete, inName, inContext, node.get()) == TYKO_ERR_OK;
   return isFilled ? node.release() : nullptr;
 }

@@ -1,0 +1,252 @@
+#include "tree_fixture.h"
+
+namespace tyko::test {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr TYKO_Error kOk = TYKO_ERR_OK;
+constexpr TYKO_Error kDenied = TYKO_ERR_ACL_DENIED;
+constexpr TYKO_Error kNotAllowed = TYKO_ERR_NOT_ALLOWED;
+
+class RightsTest : public TreeTest {
+ protected:
+  static TYKO_Error get(const char* inWho, const char* inPath) {
+    ByteBuffer bytes;
+    return TMAN_readValue(inWho, inPath, bytes);
+  }
+  static TYKO_Error getAcl(const char* inWho, const char* inPath) {
+    char text[100];
+    uint32_t length = 0;
+    return TMAN_getProperty(inWho, inPath, "ACL", text, sizeof(text), &length);
+  }
+  static TYKO_Error put(const char* inWho, const char* inPath) { return replace(inWho, inPath, "new"); }
+  static TYKO_Error putOnly(const char* inWho, const char* inPath) { return TMAN_setValueOnly(inWho, inPath, "n", 1); }
+  static TYKO_Error putLarge(const char* inWho, const char* inPath) {
+    return TMAN_loReplaceStart(inWho, inPath, nullptr, "chr", 9);
+  }
+  static TYKO_Error putAcl(const char* inWho, const char* inPath) { return setProperty(inWho, inPath, "ACL", "Get=x"); }
+  static TYKO_Error add(const char* inWho, const char* inPath) {
+    return TMAN_addNode(inWho, inPath, nullptr, "chr", "1", 1, true);
+  }
+  static TYKO_Error addLarge(const char* inWho, const char* inPath) {
+    return TMAN_loAddStart(inWho, inPath, nullptr, "chr", 9);
+  }
+  static TYKO_Error exec(const char* inWho, const char* inPath) {
+    TYKO_Tree_registerExecute(inPath, onExec, nullptr);
+    return TMAN_execNode(inWho, inPath, nullptr, 0, nullptr);
+  }
+  static TYKO_Error copyFrom(const char* inWho, const char* inPath) { return TMAN_copyLeaf(inWho, "./copy", inPath); }
+  static TYKO_Error copyOnto(const char* inWho, const char* inPath) { return TMAN_copyLeaf(inWho, inPath, "./open"); }
+};
+
+TEST_F(RightsTest, EachCommandNeedsItsAccessTypeAndTheNearestAcl) {
+  TYKO_Tree_replaceACL(".", "Add=*&Get=*&Replace=srv1");
+  addLeaf("./open", "1");
+  addNode("./One", "Add=srv1&Get=srv1&Replace=srv1&Delete=srv1&Exec=srv1");
+  addLeaf("./One/Deep/leaf");
+  addNode("./Two", "Gets=srv1&Get=srv&Get=srv11+*1&Get=x+srv2&Replace=srv2+x");
+  addLeaf("./Two/leaf");
+  addLeaf("./Two/own");
+  TYKO_Tree_replaceACL("./Two/own", "Replace=srv1");
+  addLeaf("./DMAcc/a/ServerID", "srv1");
+  addLeaf("./DMAcc/a/AppAuth/1/AAuthSecret", "secret");
+  const std::string tree = dump();
+
+  const struct {
+    const char* name;
+    TYKO_Error (*command)(const char*, const char*);
+    const char* path;
+    TYKO_Error forFirst, forSecond;
+  } cases[] = {
+      {"get from the root's ACL", get, "./open", kOk, kOk},
+      {"get, inherited", get, "./One/Deep/leaf", kOk, kDenied},
+      {"get a property", getAcl, "./One/Deep/leaf", kOk, kDenied},
+      {"ids and commands match whole", get, "./Two/leaf", kDenied, kOk},
+      {"an own ACL hides the parent's", get, "./Two/own", kDenied, kDenied},
+      {"replace", put, "./Two/leaf", kDenied, kOk},
+      {"replace by an own ACL", put, "./Two/own", kOk, kDenied},
+      {"replace the value only", putOnly, "./Two/leaf", kDenied, kOk},
+      {"replace in chunks", putLarge, "./Two/leaf", kDenied, kOk},
+      {"a leaf's ACL is its parent's affair", putAcl, "./Two/own", kDenied, kOk},
+      {"an interior node's is its own too", putAcl, "./Two", kOk, kOk},
+      {"and nobody else's", putAcl, "./One", kOk, kDenied},
+      {"add", add, "./One/New/leaf", kOk, kDenied},
+      {"add in chunks", addLarge, "./One/New/leaf", kOk, kDenied},
+      {"validate an add", TMAN_validateAdd, "./One/New/leaf", kOk, kDenied},
+      {"add into an account", add, "./DMAcc/a/x", kNotAllowed, kNotAllowed},
+      {"delete", TMAN_deleteNode, "./One/Deep", kOk, kDenied},
+      {"exec", exec, "./One/Deep/leaf", kOk, kDenied},
+      {"exec without the access type", exec, "./DMAcc/a/ServerID", kNotAllowed, kNotAllowed},
+      {"copy needs Get", copyFrom, "./One/Deep/leaf", kOk, kDenied},
+      {"copy needs Replace", copyOnto, "./Two/leaf", kDenied, kOk},
+      {"copy needs Add", copyOnto, "./One/new", kOk, kDenied},
+      {"replace a server id", put, "./DMAcc/a/ServerID", kNotAllowed, kNotAllowed},
+      {"copy onto a server id", copyOnto, "./DMAcc/a/ServerID", kNotAllowed, kNotAllowed},
+      {"replace a secret", put, "./DMAcc/a/AppAuth/1/AAuthSecret", kOk, kDenied},
+      {"get a secret", get, "./DMAcc/a/AppAuth/1/AAuthSecret", kNotAllowed, kNotAllowed},
+      {"copy a secret", copyFrom, "./DMAcc/a/AppAuth/1/AAuthSecret", kNotAllowed, kNotAllowed},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [who, expected] :
+         {std::pair{"srv1", c.forFirst}, {"srv2", c.forSecond}, {TMAN_APPLICATION, kOk}}) {
+      ASSERT_EQ(load(tree), kOk);
+      EXPECT_EQ(c.command(who, c.path), expected) << c.name << " for '" << who << "'";
+      EXPECT_TRUE(expected == kOk || dump() == tree) << c.name;
+    }
+  }
+}
+
+TEST_F(RightsTest, WithoutAnyAclNoServerMayDoAnything) {
+  load("<huxtree><version>1.02</version>" + interiorNode(".") + "</huxtree>");
+  EXPECT_EQ(get("srv", "."), kDenied);
+  EXPECT_EQ(add("srv", "./x"), kDenied);
+}
+
+TEST_F(RightsTest, AProgramIsKnownByItsNameAtLocalhost) {
+  addNode("./A", "Get=HUX.localhost");
+  const auto getAs = [](const std::string& inProgram) {
+    uint32_t length = 0;
+    return TMAN_HUX_getValue(inProgram.c_str(), "./A", nullptr, 0, &length);
+  };
+  EXPECT_EQ(getAs("HUX"), kOk);
+  EXPECT_EQ(getAs(std::string(246, 'p')), kDenied);
+  EXPECT_EQ(getAs(std::string(247, 'p')), TYKO_ERR_NAME_TOO_LONG);
+}
+
+TEST_F(RightsTest, AServerThatCannotReplaceTheParentOwnsItsNewInteriorNode) {
+  TYKO_Tree_replaceACL(".", "Add=*&Get=*&Replace=admin");
+  TYKO_Tree_registerAclNotify(onAcl);
+  EXPECT_EQ(add("srv1", "./Vendor/Sub/leaf"), kOk);
+  EXPECT_EQ(add("admin", "./Admin/leaf"), kOk);
+  EXPECT_EQ(add(TMAN_APPLICATION, "./App/leaf"), kOk);
+  EXPECT_EQ(calls, Lines{"acl ./Vendor Add=srv1&Delete=srv1&Replace=srv1"});
+  EXPECT_EQ(get("srv1", "./Vendor/Sub/leaf"), kDenied);
+}
+
+TEST_F(RightsTest, NewNodesGetTheAccessTypesOfTheirPath) {
+  const struct {
+    int32_t version;
+    const char* path;
+    bool isLeaf;
+    TREE_NodeFlags expected;
+  } cases[] = {
+      {2, "./Other/x", false, 0x3F},
+      {2, "./Other/y", true, 0x3E},
+      {2, "./DMAccX/a/ServerID", true, 0x3E},
+      {2, "./DMAcc/leaf", true, 0x3E},
+      {2, "./DMAcc/a/AppAuth", false, 0x34},
+      {2, "DMAcc/a/ServerID", true, 0x10},
+      {2, "./DMAcc/a/AAuthPref", true, 0x30},
+      {2, "./DMAcc/a/AppAuth/1/AAuthData", true, 0x20},
+      {1, "./DMAcc/b", false, 0x34},
+      {1, "./DMAcc/b/ServerID", true, 0x3E},
+      {1, "./DMAcc/b/AppAuth/1/AAuthSecret", true, 0x20},
+      {2, "./SyncML/DMAcc/a", false, 0x34},
+      {2, "./SyncML/DMAcc/a/ServerId", true, 0x10},
+      {2, "./SyncML/DMAcc/a/ServerID", true, 0x10},
+      {2, "./SyncML/DMAcc/a/ServerPW", true, 0x20},
+      {2, "./SyncML/DMAcc/a/ServerNonce", true, 0x20},
+      {2, "./SyncML/DMAcc/a/ClientPW", true, 0x20},
+      {2, "./SyncML/DMAcc/a/AuthPref", true, 0x20},
+      {2, "./SyncML/DMAcc/a/AppAuth/1/AAuthPref", true, 0x20},
+      {2, "./SyncML/DMAcc/a/a/b", true, 0x30},
+      {2, "./SyncML/Con/c", false, 0x34},
+      {2, "./SyncML/Con/c/NAP", false, 0x30},
+      {2, "./SyncML/Con/c/NAP/Auth/1/Secret", true, 0x20},
+      {2, "./SyncML/Con/c/PX/Auth/1/Secret", true, 0x20},
+      {2, "./SyncML/Con/c/PX/Auth/Secret", true, 0x30},
+  };
+  for (const auto& c : cases) {
+    TYKO_Config_setDMVersion(c.version);
+    ASSERT_EQ(TMAN_addNode(TMAN_APPLICATION, c.path, nullptr, nullptr, nullptr, 0, c.isLeaf), kOk) << c.path;
+    EXPECT_EQ(TREE_findNode(c.path)->flags & TREE_ACCESS_TYPES, c.expected) << c.path;
+  }
+}
+
+TEST_F(RightsTest, TheRootKeepsAddForEverybody) {
+  for (const std::string& acl : {""s, "Get=*"s, "Add=srv"s, "Get=*\0Add=*"s}) {
+    EXPECT_EQ(setProperty(TMAN_APPLICATION, ".", "ACL", acl), kNotAllowed) << acl;
+  }
+  EXPECT_EQ(setProperty("srv", ".", "ACL", "Get=*&Add=*"), kOk);
+  EXPECT_EQ(setProperty("srv", ".", "ACL", "Add=*"), kDenied);
+}
+
+class PruningTest : public TreeTest {
+ protected:
+  PruningTest() {
+    TYKO_Tree_replaceACL(".", "Add=*&Get=srv1&Replace=srv1+srv2");
+    addLeaf("./DMAcc/a/ServerID", "srv1");
+    addLeaf("./DMAcc/a/AppAddr/ServerID", "srv1");
+    addLeaf("./SyncML/DMAcc/a/ServerId", "srv2");
+  }
+};
+
+TEST_F(PruningTest, DeletingAnAccountTakesItsServerOutOfEveryAcl) {
+  const struct {
+    const char* path;
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"./first", "Get=srv1&Replace=srv1+srv2", "Replace=srv2"},
+      {"./last", "Exec=srv0+srv1&Get=srv1", "Exec=srv0"},
+      {"./middle", "Get=a+srv1+srv1+b&Add=srv1&Exec=*", "Get=a+b&Exec=*"},
+      {"./similar", "Get=srv11+xsrv1+srv&", "Get=srv11+xsrv1+srv&"},
+      {"./only", "Get=srv1", ""},
+      {"./.", "Get=srv1", ""},
+  };
+  for (const auto& c : cases) addNode(c.path, c.before);
+  TYKO_Tree_registerAclNotify(onAcl);
+  TYKO_Tree_registerDelete("./DMAcc/a", onDelete, nullptr);
+
+  EXPECT_EQ(TYKO_Tree_deleteNode("DMAcc/a"), kOk);
+  for (const auto& c : cases) EXPECT_EQ(property(c.path, "ACL"), c.after) << c.path;
+  EXPECT_EQ(calls, (Lines{"acl . Add=*&Get=*&Replace=srv2", "acl ./. (null)", "acl ./only (null)",
+                          "acl ./middle Get=a+b&Exec=*", "acl ./last Exec=srv0", "acl ./first Replace=srv2",
+                          "delete ./DMAcc/a"}));
+}
+
+TEST_F(PruningTest, OnlyWholeAccountsOfTheVersionInForceCount) {
+  addLeaf("./DMAcc/nameless/ServerID", "");
+  addLeaf("./DMAcc/star/ServerID", "*");
+  addNode("./A", "Get=*&Exec=");
+  TYKO_Tree_registerAclNotify(onAcl);
+  for (const char* path : {"./DMAcc/a/AppAddr", "./DMAcc/nameless", "./DMAcc/star"}) {
+    EXPECT_EQ(TYKO_Tree_deleteNode(path), kOk);
+  }
+  TYKO_Config_setDMVersion(TYKO_DM_VERSION_112);
+  EXPECT_EQ(TYKO_Tree_deleteNode("./DMAcc/a"), kOk);
+  EXPECT_EQ(TYKO_Tree_deleteNode("./SyncML/DMAcc/a"), kOk);
+  EXPECT_EQ(calls, Lines{"acl . Add=*&Get=srv1&Replace=srv1"});
+}
+
+TEST_F(PruningTest, AFailedDeleteChangesNoAcl) {
+  addNode("./Deep/Down/There", "Get=srv1&broken");
+  TYKO_Tree_registerAclNotify(onAcl);
+  std::string before = dump();
+  EXPECT_EQ(TYKO_Tree_deleteNode("./DMAcc/a"), TYKO_ERR_UNSPECIFIED);
+  EXPECT_EQ(dump(), before);
+
+  TYKO_Tree_replaceACL("./Deep/Down/There", ("Get=srv1+" + std::string(200, 's')).c_str());
+  before = dump();
+  forEachFault(allocationFaults(), [&] {
+    const TYKO_Error result = TYKO_Tree_deleteNode("./DMAcc/a");
+    EXPECT_EQ(result, allocationFaults().fired() ? TYKO_ERR_NO_MEMORY : kOk);
+    EXPECT_EQ(dump() == before, result != kOk);
+  });
+}
+
+TEST_F(PruningTest, GoesOnWhenTheNotifyDeletesNodes) {
+  addNode("./Later", "Get=srv1+x");
+  addNode("./Doomed", "Get=srv1");
+  TYKO_Tree_registerAclNotify([](const char* inPath, const char*) {
+    if (inPath != "./Doomed"s) return;
+    EXPECT_EQ(TYKO_Tree_deleteNode(inPath), kOk);
+    EXPECT_EQ(TYKO_Tree_deleteNode("./DMAcc"), kOk);
+  });
+  EXPECT_EQ(TYKO_Tree_deleteNode("./DMAcc/a"), TYKO_ERR_NODE_MISSING);
+  EXPECT_EQ(property("./Later", "ACL"), "Get=x");
+}
+
+}  // namespace
+}  // namespace tyko::test
