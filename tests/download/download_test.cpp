@@ -161,6 +161,7 @@ TEST_F(DownloadTest, RefusesEachFaultWithItsCodeAndInstallStatus) {
       {"body too long", withObject({httpReply(object).bytes + "x"}), 0x6302, "905 Attribute mismatch"},
       {"body cut", withObject(httpReply(object).cutAfter(6000)), 0x6303, "903 Loss of Service"},
       {"connection fails", withObject(httpReply(object).cutAfter(6000, 0x6302)), 0x6302, "903 Loss of Service"},
+      {"no memory to read", withObject(httpReply(object).cutAfter(6000, 0x11)), 0x11, "901 Insufficient memory"},
       {"chunks cut", withObject(chunkedReply(object, 12000).cutAfter(12055)), 0x6303, "903 Loss of Service"},
       {"chunks short", withObject(chunkedReply(object.substr(0, 11999), 500)), 0x6407, "905 Attribute mismatch"},
       {"chunks long", withObject(chunkedReply(object + "x", 500)), 0x6302, "905 Attribute mismatch"},
@@ -275,6 +276,9 @@ TEST_F(DownloadTest, CompletesOnlyWithTheWholeObjectWhicheverCallFails) {
       if (!fired || (!reports.empty() && reports.back() == completed(kDownload))) {
         ASSERT_EQ(result(), TYKO_ERR_OK);
         ASSERT_TRUE(stored(object));
+      } else if (plan == &allocationFaults() && !reports.empty()) {
+        // When reopening fails, the download ends with the code of the cut.
+        ASSERT_THAT(result(), testing::AnyOf(TYKO_ERR_NO_MEMORY, TYKO_ERR_COMMS_NON_FATAL));
       }
       ASSERT_EQ(download("http://other/"), TYKO_ERR_OK);
       ASSERT_TRUE(stored(other));

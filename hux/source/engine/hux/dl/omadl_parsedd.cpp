@@ -14,11 +14,6 @@ namespace {
 
 constexpr std::string_view kNamespace = "http://www.openmobilealliance.org/xmlns/dd";
 
-// By TYKO_DDField.
-constexpr const char* DDFields[TYKO_DD_FIELD_COUNT] = {"size",      "objectURI", "type",        "name",
-                                                       "DDVersion", "vendor",    "description", "installNotifyURI",
-                                                       "nextURL",   "infoURL",   "iconURI",     "installParam"};
-
 struct Entity {
   std::string_view name;
   std::string_view text;

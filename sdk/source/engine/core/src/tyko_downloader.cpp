@@ -22,10 +22,6 @@ struct TYKO_DownloaderContext {
 
 namespace {
 
-constexpr std::string_view kElementNames[TYKO_DD_FIELD_COUNT] = {
-    "size",        "objectURI",        "type",    "name",    "DDVersion", "vendor",
-    "description", "installNotifyURI", "nextURL", "infoURL", "iconURI",   "installParam"};
-
 // The resume record, with 32-bit little-endian numbers:
 //   offset, validator, marker ("E" with a validator, else "D", and a zero byte), and the URL if there is one.
 // A text is its length with the terminator, then its bytes and the terminator; an absent validator is the length 0.
@@ -88,7 +84,7 @@ void TYKO_Downloader_setDLPromptFunc(TYKO_DLPromptFunc inPrompt) { downloader().
 const TYKO_DD* TYKO_Downloader_getDD() { return &downloader().descriptor; }
 
 void TYKO_Downloader_setDdAttribute(const char* inName, const char* inValue) {
-  const size_t field = std::find(std::begin(kElementNames), std::end(kElementNames), inName) - kElementNames;
+  const size_t field = std::find(std::begin(DDFields), std::end(DDFields), std::string_view(inName)) - DDFields;
   if (field == TYKO_DD_FIELD_COUNT || inValue == nullptr) return;
   const char* earlier = downloader().texts[field].get();
   if (field == TYKO_DD_SIZE) {

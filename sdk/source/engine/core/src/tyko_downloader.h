@@ -6,6 +6,11 @@
 #include "tyko_utl_owned.h"
 #include "tyko_utl_str.h"
 
+// The names of a descriptor's elements, by TYKO_DDField.
+inline constexpr const char* DDFields[TYKO_DD_FIELD_COUNT] = {
+    "size",        "objectURI",        "type",    "name",    "DDVersion", "vendor",
+    "description", "installNotifyURI", "nextURL", "infoURL", "iconURI",   "installParam"};
+
 // TYKO_ERR_NO_MEMORY when the glue cannot be made.
 TYKO_Error TYKO_Downloader_init();
 void TYKO_Downloader_term();
