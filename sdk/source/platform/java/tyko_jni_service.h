@@ -50,7 +50,7 @@ class JavaCall {
   bool failed() const { return error_ != TYKO_ERR_OK; }
   bool threw() const { return threw_; }
 
-  // For use while the call has not failed.
+  // Null on a thread that the VM does not know.
   JNIEnv* env() const { return env_; }
 
   // Arguments; null after a failure. A null text gives null, and a null item the empty string.

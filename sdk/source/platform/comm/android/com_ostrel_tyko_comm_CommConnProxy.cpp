@@ -12,6 +12,10 @@ using tyko::JavaCall;
 struct TYKO_Comm_PL_ConnContext {
   TYKO_Comm_PL_ConnObserver observer;
   jobject connection = nullptr;  // a global reference to the CommRawConnection
+
+  // A global reference to the array of the last receive. A download asks for the same size again and again.
+  jbyteArray receiveArray = nullptr;
+  uint32_t receiveArraySize = 0;
 };
 
 namespace {
@@ -75,10 +79,19 @@ Outcome sendInJava(jobject inConnection, const void* inData, uint32_t inDataLen)
   return outcomeOf(call, Event::kTransport);
 }
 
-Outcome receiveInJava(jobject inConnection, void* outBuffer, uint32_t inBufSize, int32_t* outDataLen) {
+jbyteArray receiveArrayOf(TYKO_Comm_PL_ConnContext& ioContext, JavaCall& ioCall, uint32_t inSize) {
+  if (ioContext.receiveArray == nullptr || ioContext.receiveArraySize != inSize) {
+    tyko::deleteGlobalRef(ioCall.env(), ioContext.receiveArray);
+    ioContext.receiveArray = static_cast<jbyteArray>(ioCall.keep(ioCall.zeroedBytes(inSize)));
+    ioContext.receiveArraySize = inSize;
+  }
+  return ioContext.receiveArray;
+}
+
+Outcome receiveInJava(TYKO_Comm_PL_ConnContext& ioContext, void* outBuffer, uint32_t inBufSize, int32_t* outDataLen) {
   JavaCall call(s_connections);
-  const jbyteArray buffer = call.zeroedBytes(inBufSize);
-  const uint32_t count = tyko::clampCount(call.callInt(&s_receive, buffer, inConnection), inBufSize);
+  const jbyteArray buffer = receiveArrayOf(ioContext, call, inBufSize);
+  const uint32_t count = tyko::clampCount(call.callInt(&s_receive, buffer, ioContext.connection), inBufSize);
   const Outcome outcome = outcomeOf(call, count > 0 ? Event::kTransport : Event::kBroken);
   if (outcome.event == Event::kBroken) *outDataLen = -1;
   if (outcome.event == Event::kTransport) {
@@ -143,7 +156,7 @@ TYKO_Error TYKO_Comm_PL_Conn_receive(TYKO_Comm_PL_ConnContext* ioContext, int32_
   if (!s_connections.isRegistered()) return TYKO_ERR_OK;
   if (ioContext == nullptr) return TYKO_ERR_INVALID_CALL;
   TYKO_LOG(CONNECTION, VERBOSE, "+TYKO_Comm_PL_Conn_receive\n");
-  const Outcome outcome = receiveInJava(ioContext->connection, outBuffer, inBufSize, outDataLen);
+  const Outcome outcome = receiveInJava(*ioContext, outBuffer, inBufSize, outDataLen);
   const TYKO_Error result = report(ioContext->observer, inConnId, outcome);
   TYKO_LOG(CONNECTION, VERBOSE, "-TYKO_Comm_PL_Conn_receive (result=0x%x)\n", result);
   return result;
@@ -163,6 +176,8 @@ TYKO_Error TYKO_Comm_PL_Conn_term(TYKO_Comm_PL_ConnContext* inContext) {
     TYKO_LOG(CONNECTION, VERBOSE, "+TYKO_Comm_PL_Conn_term\n");
     JavaCall(s_connections).callVoid(&s_term, context->connection);
   }
-  tyko::deleteGlobalRef(JNU_GetEnv(), context->connection);
+  JNIEnv* env = JNU_GetEnv();
+  tyko::deleteGlobalRef(env, context->connection);
+  tyko::deleteGlobalRef(env, context->receiveArray);
   return TYKO_ERR_OK;
 }

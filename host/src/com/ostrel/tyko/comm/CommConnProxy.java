@@ -81,7 +81,7 @@ public class CommConnProxy extends PLProxy {
     }
   }
 
-  /** Waits for at least one byte and returns how many came; -1 when the peer has closed. */
+  /** Waits for at least one byte and returns how many came; -1 when the peer has closed. The buffer is used again. */
   protected int receive(byte[] buffer, CommRawConnection connection) {
     try {
       return connection.receive(buffer);
