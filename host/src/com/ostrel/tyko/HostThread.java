@@ -55,7 +55,7 @@ final class HostThread {
 
   private void loop() {
     while (!quitting) {
-      // An interrupt that a listener left behind would keep this thread from sleeping and close the files it writes.
+      // An interrupt that a listener left behind would keep this thread from sleeping.
       Thread.interrupted();
       if (signalled.getAndSet(false)) {
         turn.run();

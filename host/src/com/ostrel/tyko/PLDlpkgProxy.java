@@ -1,7 +1,7 @@
 package com.ostrel.tyko;
 
 import java.io.IOException;
-import java.nio.channels.FileChannel;
+import java.io.RandomAccessFile;
 import java.nio.file.Files;
 import java.nio.file.Path;
 
@@ -25,7 +25,7 @@ public class PLDlpkgProxy extends PLProxy {
   private PLStorageProxy storage;
 
   // The package being written stays open from one piece to the next.
-  private FileChannel file;
+  private RandomAccessFile file;
   private String fileName;
   private long fileLength;
 
@@ -53,7 +53,7 @@ public class PLDlpkgProxy extends PLProxy {
       if (file == null || position != fileLength || !fileName.equals(orDefault(name))) {
         openAt(orDefault(name), position);
       }
-      PrivateFolder.writeAll(file, bytes, position);
+      file.write(bytes);
       fileLength = position + bytes.length;
     } catch (IOException | RuntimeException e) {
       closeFile();
@@ -86,17 +86,21 @@ public class PLDlpkgProxy extends PLProxy {
     if (leavesHole) {
       throw new TykoException(ResultCode.INVALID_INPUT);
     }
+    // A file that is cut to nothing and written again is flushed on close by some file systems; a new one is not.
     if (position == 0) {
       folder.delete(name);
     }
     file = folder.open(name);
     fileName = name;
-    file.truncate(position);
+    if (position != 0) {
+ file.setLength(position);
+    file.seek(position);
+}
   }
 
   /** Lets go of the package, which the application may then move or delete. */
   synchronized void closeFile() {
-    FileChannel open = file;
+    RandomAccessFile open = file;
     file = null;
     try {
       if (open != null) {

@@ -1,11 +1,7 @@
 package com.ostrel.tyko;
 
-import static java.nio.file.StandardOpenOption.CREATE;
-import static java.nio.file.StandardOpenOption.READ;
-import static java.nio.file.StandardOpenOption.WRITE;
-
 import java.io.IOException;
-import java.nio.ByteBuffer;
+import java.io.RandomAccessFile;
 import java.nio.channels.FileChannel;
 import java.nio.file.Files;
 import java.nio.file.NoSuchFileException;
@@ -13,7 +9,6 @@ import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
 import java.nio.file.attribute.PosixFilePermission;
 import java.nio.file.attribute.PosixFilePermissions;
-import java.util.EnumSet;
 import java.util.Set;
 
 /** A folder whose files only their owner can read: the tree holds the passwords of the accounts. */
@@ -45,10 +40,13 @@ final class PrivateFolder {
   }
 
   /** Opens the file for reading and writing. It and the folder are made when they are missing. */
-  FileChannel open(String name) throws IOException {
+  RandomAccessFile open(String name) throws IOException {
     Files.createDirectories(folder, PosixFilePermissions.asFileAttribute(FOLDER_MODE));
-    return FileChannel.open(
-        resolve(name), EnumSet.of(CREATE, READ, WRITE), PosixFilePermissions.asFileAttribute(FILE_MODE));
+    Path file = resolve(name);
+    if (Files.notExists(file)) {
+      Files.createFile(file, PosixFilePermissions.asFileAttribute(FILE_MODE));
+    }
+    return new RandomAccessFile(file.toFile(), "rw");
   }
 
   /** Whenever the process dies or the power fails, the file holds its old content or the new one, whole. */
@@ -56,27 +54,30 @@ final class PrivateFolder {
     String draft = name + ".new";
     delete(draft);
     try {
-      try (FileChannel file = open(draft)) {
-        writeAll(file, content, 0);
-        file.force(true);
+      try (RandomAccessFile file = open(draft)) {
+        file.write(content);
+        file.getFD().sync();
       }
       Files.move(resolve(draft), resolve(name), StandardCopyOption.ATOMIC_MOVE);
     } finally {
       delete(draft);
     }
-    try (FileChannel entries = FileChannel.open(folder, READ)) {
+    syncEntries();
+  }
+
+  // A channel refuses to work for an interrupted thread, and an interrupt is a common reason to save and shut down.
+  private void syncEntries() throws IOException {
+    boolean interrupted = Thread.interrupted();
+    try (FileChannel entries = FileChannel.open(folder)) {
       entries.force(true);
+    } finally {
+      if (interrupted) {
+        Thread.currentThread().interrupt();
+      }
     }
   }
 
   void delete(String name) throws IOException {
     Files.deleteIfExists(resolve(name));
-  }
-
-  static void writeAll(FileChannel file, byte[] bytes, long position) throws IOException {
-    ByteBuffer rest = ByteBuffer.wrap(bytes);
-    while (rest.hasRemaining()) {
-      file.write(rest, position + rest.position());
-    }
   }
 }

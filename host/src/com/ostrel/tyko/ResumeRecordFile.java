@@ -1,6 +1,7 @@
 package com.ostrel.tyko;
 
 import java.io.IOException;
+import java.io.RandomAccessFile;
 import java.nio.ByteBuffer;
 import java.nio.channels.FileChannel;
 import java.util.Arrays;
@@ -61,13 +62,13 @@ final class ResumeRecordFile {
   private void map() throws IOException {
     ByteBuffer newest = newestSlot();
     sequence = newest == null ? 0 : newest.getLong(SEQUENCE_AT);
-    try (FileChannel file = folder.open(name)) {
+    try (RandomAccessFile file = folder.open(name)) {
       if (newest == null) {
         // Claims the blocks now: a full disk is an exception here, and would be a fault in the mapping.
-        PrivateFolder.writeAll(file, new byte[2 * SLOT_SIZE], 0);
-        file.truncate(2 * SLOT_SIZE);
+        file.write(new byte[2 * SLOT_SIZE]);
+        file.setLength(2 * SLOT_SIZE);
       }
-      mapping = file.map(FileChannel.MapMode.READ_WRITE, 0, 2 * SLOT_SIZE);
+      mapping = file.getChannel().map(FileChannel.MapMode.READ_WRITE, 0, 2 * SLOT_SIZE);
     }
   }
 

@@ -124,7 +124,8 @@ public final class Tyko implements AutoCloseable {
     closed = true;
     // Otherwise a silent server would keep the engine locked until its time-out.
     connections.breakAll();
-    int stored = started ? storeTree() : ResultCode.OK;
+    // An engine that stops while idle does not store its tree.
+    int stored = started ? tree.writeToPersistentStorage() : ResultCode.OK;
     hostThread.start();
     engine.stop();
     hostThread.quit();
@@ -132,17 +133,6 @@ public final class Tyko implements AutoCloseable {
     engine._destroy();
     releaseServices();
     TykoException.check(stored);
-  }
-
-  // An engine that stops while idle does not store its tree. File channels refuse to work for an interrupted thread,
-  // and an interrupt is a common reason to close.
-  private int storeTree() {
-    boolean interrupted = Thread.interrupted();
-    int result = tree.writeToPersistentStorage();
-    if (interrupted) {
-      Thread.currentThread().interrupt();
-    }
-    return result;
   }
 
   private void registerServices() {
