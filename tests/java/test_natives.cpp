@@ -30,6 +30,30 @@ auto openData() {
 
 int savedStandardError = -1;
 
+const JNINativeInterface_* vmFunctions;
+JNINativeInterface_ failingFunctions;
+
+template <typename Result, typename... Arguments>
+Result outOfMemory(JNIEnv* inEnv, Arguments...) {
+  inEnv->ThrowNew(inEnv->FindClass("java/lang/OutOfMemoryError"), nullptr);
+  return nullptr;
+}
+
+// The VM's own libraries read strings through the same table, so only one text fails.
+const char* readUnlessMarked(JNIEnv* inEnv, jstring inString, jboolean* outIsCopy) {
+  const char* text = vmFunctions->GetStringUTFChars(inEnv, inString, outIsCopy);
+  if (std::string_view(text) != "unreadable") return text;
+  inEnv->ReleaseStringUTFChars(inString, text);
+  return outOfMemory<const char*>(inEnv);
+}
+
+JNINativeInterface_& overrideFunctions(JNIEnv* ioEnv) {
+  vmFunctions = ioEnv->functions;
+  failingFunctions = *vmFunctions;
+  ioEnv->functions = &failingFunctions;
+  return failingFunctions;
+}
+
 }  // namespace
 
 TEST_NATIVE(jboolean, isExported)(JNIEnv* inEnv, jclass, jstring inSymbol) {
@@ -50,6 +74,14 @@ TEST_NATIVE(void, restoreLog)(JNIEnv*, jclass) {
   dup2(savedStandardError, STDERR_FILENO);
   close(savedStandardError);
 }
+
+TEST_NATIVE(void, failNewArrays)(JNIEnv* ioEnv, jclass) { overrideFunctions(ioEnv).NewByteArray = outOfMemory; }
+
+TEST_NATIVE(void, failStringReads)(JNIEnv* ioEnv, jclass) {
+  overrideFunctions(ioEnv).GetStringUTFChars = readUnlessMarked;
+}
+
+TEST_NATIVE(void, stopFailing)(JNIEnv* ioEnv, jclass) { ioEnv->functions = vmFunctions; }
 
 TEST_NATIVE(jint, triggerDMSessionAs)(JNIEnv* inEnv, jclass, jstring inInitiatorId) {
   TYKO_SessionContext* context = TYKO_createSessionContext(textOf(inEnv, inInitiatorId).c_str(), nullptr);

@@ -1,10 +1,14 @@
 #include "tyko_jni_arguments.h"
 
+#include "tyko_utl_logger.h"
+
 namespace tyko {
 
 NativeArguments::~NativeArguments() {
   for (size_t i = 0; i < textCount_; ++i) env_->ReleaseStringUTFChars(texts_[i].string, texts_[i].characters);
-  if (elements_ != nullptr) env_->ReleaseByteArrayElements(array_, elements_, 0);
+  if (elements_ == nullptr) return;
+  TYKO_LOG(CORE, VERBOSE, "\t ReleaseByteArrayElements\n");
+  env_->ReleaseByteArrayElements(array_, elements_, 0);
 }
 
 std::nullptr_t NativeArguments::fail(TYKO_Error inCode) {
@@ -29,6 +33,7 @@ uint8_t* NativeArguments::bytes(jbyteArray inArray, jint inLength) {
   const jsize available = inArray != nullptr ? env_->GetArrayLength(inArray) : 0;
   if (inLength < 0 || inLength > available) return fail(TYKO_ERR_INVALID_INPUT);
   if (inArray == nullptr) return nullptr;
+  TYKO_LOG(CORE, VERBOSE, "\t GetByteArrayElements\n");
   array_ = inArray;
   elements_ = env_->GetByteArrayElements(inArray, nullptr);
   return elements_ != nullptr ? reinterpret_cast<uint8_t*>(elements_) : fail(TYKO_ERR_NO_MEMORY);

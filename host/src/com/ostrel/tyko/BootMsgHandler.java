@@ -15,7 +15,7 @@ public interface BootMsgHandler {
     throw new TykoException(ResultCode.OPERATION_FAILED);
   }
 
-  /** The type of a server address, for the AddrType leaf of a DM 1.1.2 account. */
+  /** The type of a server address, for the account's AddrType leaf. */
   default int getAddressType(String address) {
     return ADDRESS_TYPE_HTTP;
   }

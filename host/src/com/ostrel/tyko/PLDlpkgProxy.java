@@ -93,9 +93,9 @@ public class PLDlpkgProxy extends PLProxy {
     file = folder.open(name);
     fileName = name;
     if (position != 0) {
- file.setLength(position);
-    file.seek(position);
-}
+      file.setLength(position);
+      file.seek(position);
+    }
   }
 
   /** Lets go of the package, which the application may then move or delete. */

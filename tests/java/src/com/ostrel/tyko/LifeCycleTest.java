@@ -134,6 +134,30 @@ class LifeCycleTest extends EngineFixture {
   }
 
   @Test
+  void aRequestWhoseArgumentCannotBeReadFails() throws IOException {
+    start();
+    TestNatives.failStringReads();
+    try {
+      assertThrowsCode(0x11, () -> engine.triggerReportSession("./A", 200, "unreadable", null, null, null));
+      assertThrowsCode(0x11, () -> engine.notifyUserPinSet("unreadable", true));
+      assertEquals(OutOfMemoryError.class, failureOf(() -> engine.triggerDMSession("unreadable", "type", null, null)));
+    } finally {
+      TestNatives.stopFailing();
+    }
+    assertTrue(engine.isIdle());
+  }
+
+  // JUnit's own assertions take this error for a real one.
+  private static Class<?> failureOf(Runnable call) {
+    try {
+      call.run();
+      return null;
+    } catch (OutOfMemoryError e) {
+      return e.getClass();
+    }
+  }
+
+  @Test
   void aRequestLetsGoOfItsInitiatorHoweverItEnds() throws Exception {
     List<WeakReference<Object>> initiators = new ArrayList<>();
     start();

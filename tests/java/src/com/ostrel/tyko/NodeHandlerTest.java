@@ -119,6 +119,20 @@ class NodeHandlerTest extends EngineFixture {
   }
 
   @Test
+  void aHandlerThatCannotBeCalledIsAFailure() {
+    setHandlers(() -> "outside");
+    TestNatives.failNewArrays();
+    try {
+      assertThrowsCode(0x11, () -> tree.replaceStringValue(LEAF, "x"));
+      assertThrowsCode(0x11, () -> tree.getStringValue(LEAF));
+      assertEquals(0x11, tree.addInteriorNode("./Settings/More", null));
+    } finally {
+      TestNatives.stopFailing();
+    }
+    assertEquals(List.of(), calls);
+  }
+
+  @Test
   void handlersAreRefusedAndRemoved() throws Exception {
     assertThrowsCode(ResultCode.LEAF_NODE, () -> tree.setAddHandler(LEAF, (path, format, data, offset, size) -> {}));
     setHandlers(() -> "outside");

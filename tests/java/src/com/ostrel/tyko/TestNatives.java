@@ -13,6 +13,14 @@ final class TestNatives extends PLProxy {
 
   static native void restoreLog();
 
+  /** On the calling thread, making a byte array runs out of memory until {@link #stopFailing}. */
+  static native void failNewArrays();
+
+  /** The same for reading the string "unreadable". */
+  static native void failStringReads();
+
+  static native void stopFailing();
+
   static native int triggerDMSessionAs(String initiatorId);
 
   // The persistent data at "Vendor\App".
