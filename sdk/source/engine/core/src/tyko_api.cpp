@@ -91,7 +91,7 @@ TYKO_Error TYKO_cancelSession() { return TYKO_enqueueTrigger(triggerOf(HUX_TRG_C
 
 uint32_t TYKO_NIADMSessionCount() {
   const CoreCall core;
-  return core ? TYKO_MQ_Scheduler_TriggerCount(*core->scheduler, HUX_TRG_INIT_DM_SERVER) : 0;
+  return core ? TYKO_MQ_Scheduler_notificationCount(*core->scheduler) : 0;
 }
 
 void TYKO_registerCPObserver(TYKO_CPObserver inObserver) {

@@ -64,12 +64,13 @@ const TYKO_MQ_QueuedTrigger* TYKO_MQ_TrgQueue_peek(const TYKO_UTL_MsgQueue* inQu
   return asTrigger(TYKO_UTL_MsgQueue_peek(inQueue, inThreshold));
 }
 
-uint32_t TYKO_MQ_TrgQueue_count(const TYKO_UTL_MsgQueue* inQueue, HUX_TRG_Type inType) {
-  const LockGuard guard(TYKO_UTL_MsgQueue_getMutex(inQueue));
+uint32_t TYKO_MQ_TrgQueue_count(TYKO_UTL_MsgQueue* inQueue, const TYKO_MQ_TriggerKind& inKind) {
+  // A removal that matches nothing is the queue's one walk in linear time.
   uint32_t count = 0;
-  for (uint32_t i = 0; i < TYKO_UTL_MsgQueue_count(inQueue); ++i) {
-    if (asTrigger(TYKO_UTL_MsgQueue_item(inQueue, i))->record->type == inType) ++count;
-  }
+  removeTriggers(inQueue, inKind.priority, [&](const TRG_Data& inRecord) {
+    count += inRecord.type == inKind.type;
+    return false;
+  });
   return count;
 }
 

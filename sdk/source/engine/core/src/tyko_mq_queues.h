@@ -36,7 +36,7 @@ TYKO_Error TYKO_MQ_TrgQueue_enqueue(TYKO_UTL_MsgQueue* ioQueue, const TRG_Data& 
 tyko::Owned<TYKO_MQ_QueuedTrigger> TYKO_MQ_TrgQueue_dequeue(TYKO_UTL_MsgQueue* ioQueue, uint32_t inThreshold);
 const TYKO_MQ_QueuedTrigger* TYKO_MQ_TrgQueue_peek(const TYKO_UTL_MsgQueue* inQueue, uint32_t inThreshold);
 
-uint32_t TYKO_MQ_TrgQueue_count(const TYKO_UTL_MsgQueue* inQueue, HUX_TRG_Type inType);
+uint32_t TYKO_MQ_TrgQueue_count(TYKO_UTL_MsgQueue* inQueue, const TYKO_MQ_TriggerKind& inKind);
 void TYKO_MQ_TrgQueue_purge(TYKO_UTL_MsgQueue* ioQueue);
 
 // These two are not for session requests.

@@ -401,8 +401,8 @@ E_SchedState TYKO_MQ_Scheduler_getState(const Scheduler& inScheduler) {
   return inScheduler.state;
 }
 
-uint32_t TYKO_MQ_Scheduler_TriggerCount(const Scheduler& inScheduler, HUX_TRG_Type inType) {
-  return TYKO_MQ_TrgQueue_count(inScheduler.triggers.get(), inType);
+uint32_t TYKO_MQ_Scheduler_notificationCount(const Scheduler& inScheduler) {
+  return TYKO_MQ_TrgQueue_count(inScheduler.triggers.get(), *TYKO_MQ_findTriggerKind(HUX_TRG_INIT_DM_SERVER));
 }
 
 void TYKO_MQ_Scheduler_DbgDump(const Scheduler& inScheduler) {

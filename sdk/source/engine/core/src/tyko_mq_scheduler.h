@@ -46,5 +46,5 @@ TYKO_SessionEnableMode TYKO_MQ_Scheduler_getSessionEnableMode(const TYKO_MQ_Sche
 
 bool TYKO_MQ_Scheduler_isIdle(const TYKO_MQ_Scheduler& inScheduler);
 E_SchedState TYKO_MQ_Scheduler_getState(const TYKO_MQ_Scheduler& inScheduler);
-uint32_t TYKO_MQ_Scheduler_TriggerCount(const TYKO_MQ_Scheduler& inScheduler, HUX_TRG_Type inType);
+uint32_t TYKO_MQ_Scheduler_notificationCount(const TYKO_MQ_Scheduler& inScheduler);
 void TYKO_MQ_Scheduler_DbgDump(const TYKO_MQ_Scheduler& inScheduler);
