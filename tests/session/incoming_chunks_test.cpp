@@ -151,7 +151,7 @@ TEST_P(IncomingChunks, AnUnfinishedLeafNeverOutlivesTheSession) {
   const std::pair<ServerMessage, TYKO_Error> endings[] = {
       {{}, TYKO_ERR_OK},
       {{.editXml = [](std::string&) { TYKO_cancelSession(); }}, TYKO_ERR_CANCELLED},
-      {{.editReply = [](Reply& ioReply) { ioReply = httpReply("", "", 500); }}, TYKO_ERR_COMMS_FATAL},
+      {{.editReply = [](Reply& ioReply) { ioReply = httpReply("Sorry", "", 500); }}, TYKO_ERR_COMMS_HTTP_ERROR},
   };
   for (const auto& [ending, result] : endings) {
     std::vector<ServerMessage> script = unfinishedAdd();

@@ -1,5 +1,6 @@
 #include "sess_helpers.h"
 
+#include "sess_utils.h"
 #include "tyko_client_pl_huxdebug.h"
 
 using namespace tyko;
@@ -87,7 +88,7 @@ const char* parseURI(std::string_view inUri) {
   // An option needs a node before it, so the first character never begins one.
   for (size_t at = inUri.size(); at > 1 && inUri[at - 1] != '/'; --at) {
     const std::string_view rest = inUri.substr(at - 1);
-    if (rest.starts_with("?prop=") || rest.starts_with("?list=")) return rest.data();
+    if (rest.starts_with(kPropertyOption) || rest.starts_with(kListOption)) return rest.data();
   }
   return nullptr;
 }

@@ -68,7 +68,7 @@ TYKO_Error TNDS_MgmtTreeToItemList(SessItems& ioItems, const TndsMgmtTree& inTre
   HUX_TRACE(SESSION, "%s\n", path.c_str());
   const TndsNode* last = nullptr;  // the node that `path` names
   for (const TndsNode* node = inTree.firstNode; node != nullptr; node = nextTndsNode(node)) {
-    for (; last != node->parent; last = last->parent) path.truncate(path.view().rfind('/'));
+    for (; last != nullptr && last != node->parent; last = last->parent) path.truncate(path.view().rfind('/'));
     if (!path.appendAll({"/", textOf(node->NodeName)})) return TYKO_ERR_NO_MEMORY;
     last = node;
     TYKO_TRY(addNodeItem(ioItems, *node, path));
