@@ -1,0 +1,363 @@
+// Who is believed, in both directions. Every digest that the engine is checked against comes from openssl.
+#include <set>
+
+#include "session_fixture.h"
+#include "test_bytes.h"
+#include "test_peers.h"
+#include "tyko/log.h"
+
+namespace tyko::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+constexpr char kClientBasic[] = "dXNlcjpjbGllbnQtc2VjcmV0";
+constexpr char kClientMd5[] = "iJq28/2UizfArUweMHApXQ==";
+constexpr char kClientMd5WithFreshNonce[] = "8tVLH906s8LtAd/P20mPFA==";
+constexpr char kServerBasic[] = "c3J2OnNlcnZlci1zZWNyZXQ=";
+constexpr char kServerMd5[] = "LDqQyO+2ztuB/qAsUiCa+A==";
+
+std::string peerMac(const std::string& inNameAndSecret, const std::string& inNonce, const std::string& inBody) {
+  const auto digest = [](const std::string& inBytes) { return peerBase64(peerMd5(inBytes)); };
+  return digest(digest(inNameAndSecret) + ":" + inNonce + ":" + digest(inBody));
+}
+
+ServerMessage setMode(const char* inMode) { return {dm::replace("./Settings/Mode", inMode)}; }
+
+ServerMessage from(ServerAuth inAuth, const char* inSecret, ServerMessage inMessage) {
+  inMessage.auth = inAuth;
+  inMessage.secret = inSecret;
+  return inMessage;
+}
+
+ServerMessage refusal(int inStatus, const char* inType = "syncml:auth-md5") {
+  return {.headerStatus = inStatus, .challenge = dm::challenge(inType, "fresh")};
+}
+
+// Changes the mode that the message sets, once it is signed.
+ServerMessage tampered() {
+  ServerMessage message = setMode("mild");
+  message.editBody = [](std::string& ioBody) { ioBody.replace(ioBody.find("mild"), 4, "evil"); };
+  return message;
+}
+
+class AuthenticationTest : public DialectTest {
+ protected:
+  const ClientMessage& sent(size_t inIndex) const { return server.received().at(inIndex); }
+
+  // The client's verdict on the server's previous header, and the type that it asks for next.
+  std::string verdictIn(size_t inIndex) const {
+    const Element status = sent(inIndex).headerStatus();
+    return status["Data"].text + " " + status["Chal/Meta/Type"].text;
+  }
+
+  std::string nonceIn(size_t inIndex) const {
+    return fromBase64(sent(inIndex).headerStatus()["Chal/Meta/NextNonce"].text);
+  }
+
+  void expectSigned(size_t inIndex, const std::string& inNonce) const {
+    const Request& request = sent(inIndex).request;
+    EXPECT_EQ(request.field("x-syncml-hmac"),
+              "algorithm=MD5, username=\"user\", mac=" + peerMac("user:client-secret", inNonce, request.body()));
+    EXPECT_FALSE(sent(inIndex).header.has("Cred"));
+  }
+
+  static std::string mode() { return valueOf("./Settings/Mode"); }
+};
+TYKO_TEST_IN_DIALECTS(AuthenticationTest, kBothVersions);
+
+// ---- The client ----
+
+TEST_P(AuthenticationTest, ClientSendsBasicUntilItIsAcceptedForTheSession) {
+  ASSERT_EQ(runSession({setMode("2")}), TYKO_ERR_OK);
+  for (const size_t index : {0u, 1u}) {
+    EXPECT_EQ(sent(index).header["Cred/Meta/Type"].text, "syncml:auth-basic");
+    EXPECT_EQ(sent(index).header["Cred/Meta/Format"].text, "b64");
+    EXPECT_EQ(sent(index).header["Cred/Data"].text, kClientBasic);
+    EXPECT_FALSE(sent(index).header.has("Source/LocName"));
+  }
+
+  ASSERT_EQ(runSession({{.commands = dm::get("."), .headerStatus = 212}}), TYKO_ERR_OK);
+  EXPECT_FALSE(sent(1).header.has("Cred"));
+}
+
+TEST_P(AuthenticationTest, ClientRenewsItsDigestNonceAndKeepsIt) {
+  tree.leaf(account.authPref, "DIGEST");
+  ASSERT_EQ(runSession({{.commands = dm::get("."), .challenge = dm::challenge("syncml:auth-md5", "fresh")}}),
+            TYKO_ERR_OK);
+  EXPECT_EQ(sent(0).header["Cred/Meta/Type"].text, "syncml:auth-md5");
+  EXPECT_EQ(sent(0).header["Cred/Data"].text, kClientMd5);
+  EXPECT_EQ(sent(0).header["Source/LocName"].text, "user");
+  EXPECT_EQ(sent(1).header["Cred/Data"].text, kClientMd5WithFreshNonce);
+
+  restartDevice();
+  EXPECT_EQ(valueOf(account.clientNonce), "fresh");
+}
+
+TEST_P(AuthenticationTest, ClientKeepsItsFirstNonceWhenToldTo) {
+  TYKO_Config_setIsClientNoncePerMessage(0);
+  tree.leaf(account.authPref, "DIGEST");
+  ASSERT_EQ(runSession({{.commands = dm::get("."), .challenge = dm::challenge("syncml:auth-md5", "fresh")}}),
+            TYKO_ERR_OK);
+  EXPECT_EQ(sent(1).header["Cred/Data"].text, kClientMd5);
+  EXPECT_EQ(valueOf(account.clientNonce), "fresh");
+}
+
+TEST_P(AuthenticationTest, ClientSignsEveryMessageUnlessTheAccountPrefersOtherwise) {
+  const std::string binaryNonce("a\0\xFF", 3);
+  tree.remove(account.authPref);
+  ASSERT_EQ(runSession({{.commands = dm::get("."), .challenge = dm::challenge("syncml:auth-MAC", binaryNonce)}}),
+            TYKO_ERR_OK);
+  expectSigned(0, kClientNonce);
+  expectSigned(1, binaryNonce);
+}
+
+TEST_P(AuthenticationTest, ClientWithoutANonceWaitsForTheChallenge) {
+  tree.leaf(account.authPref, "HMAC").remove(account.clientNonce);
+  EXPECT_EQ(runSession(), TYKO_ERR_OK);
+  EXPECT_EQ(sent(0).request.field("x-syncml-hmac"), std::nullopt);
+  EXPECT_FALSE(sent(0).header.has("Cred"));
+}
+
+TEST_P(AuthenticationTest, ClientAnswersOneChallengeWithPackage1) {
+  ASSERT_EQ(runSession({refusal(401), setMode("2")}), TYKO_ERR_OK);
+  EXPECT_EQ(sent(1).header["Cred/Data"].text, kClientMd5WithFreshNonce);
+  EXPECT_EQ(sent(1).body["Alert/Data"].text, "1201");
+  EXPECT_TRUE(sent(1).body.has("Replace"));
+  EXPECT_EQ(mode(), "2");
+
+  ASSERT_EQ(runSession({refusal(407, "syncml:auth-MAC")}), TYKO_ERR_OK);
+  expectSigned(1, "fresh");
+
+  ASSERT_EQ(runSession({refusal(401, "syncml:auth-X509")}), TYKO_ERR_OK);
+  EXPECT_THAT(sent(1).codes(), ElementsAre(406));
+  EXPECT_FALSE(sent(1).header.has("Cred"));
+}
+
+TEST_P(AuthenticationTest, ClientGivesUpWhenItIsRefused) {
+  const struct {
+    const char* name;
+    std::vector<ServerMessage> script;
+  } cases[] = {
+      {"a second 401", {refusal(401), refusal(401)}},
+      {"401 without a challenge", {{.commands = setMode("2").commands, .headerStatus = 401}}},
+      {"another status", {{.commands = setMode("2").commands, .headerStatus = 403}}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(runSession(c.script), TYKO_ERR_AUTHENTICATION_FAILED) << c.name;
+    EXPECT_EQ(server.received().size(), c.script.size()) << c.name;
+  }
+  EXPECT_EQ(mode(), "1");
+  EXPECT_EQ(runSession(), TYKO_ERR_OK);
+}
+
+TEST_P(AuthenticationTest, ClientStoresNoNonceOfAServerThatHasNotProvedItself) {
+  EXPECT_EQ(runSession({from(ServerAuth::kBasic, "wrong", refusal(401)), from(ServerAuth::kBasic, "wrong", {})}),
+            TYKO_ERR_AUTHENTICATION_FAILED);
+  EXPECT_EQ(sent(1).header["Cred/Data"].text, kClientMd5WithFreshNonce);
+  EXPECT_EQ(valueOf(account.clientNonce), kClientNonce);
+}
+
+TEST_P(AuthenticationTest, SecretsThatTheServerReplacesHoldFromTheNextSession) {
+  server.auth = ServerAuth::kHmac;
+  const std::string commands = dm::replace(account.clientSecret, "new") + dm::replace(account.serverSecret, "new");
+  ASSERT_EQ(runSession({{commands}, setMode("2")}), TYKO_ERR_OK);
+  EXPECT_EQ(sent(2).header["Cred/Data"].text, kClientBasic);
+
+  EXPECT_EQ(runSession({from(ServerAuth::kHmac, "new", setMode("3")), from(ServerAuth::kHmac, "new", {})}),
+            TYKO_ERR_OK);
+  EXPECT_EQ(fromBase64(sent(0).header["Cred/Data"].text), "user:new");
+  EXPECT_EQ(mode(), "3");
+}
+
+// ---- The server ----
+
+TEST(ScriptedServer, ComputesTheCredentialsThatOpensslDoes) {
+  EXPECT_EQ(basicCredential(kServerId, kServerSecret), kServerBasic);
+  EXPECT_EQ(md5Credential(kServerId, kServerSecret, kServerNonce), kServerMd5);
+  EXPECT_EQ(hmacCredential(kServerId, kServerSecret, kServerNonce, "body"),
+            peerMac("srv:server-secret", kServerNonce, "body"));
+}
+
+TEST_P(AuthenticationTest, ServerWithBasicIsAcceptedForTheSession) {
+  ASSERT_EQ(runSession({setMode("2"), setMode("3")}), TYKO_ERR_OK);
+  EXPECT_EQ(verdictIn(1), "212 ");
+  EXPECT_EQ(verdictIn(2), "200 ");
+  EXPECT_EQ(mode(), "3");
+  EXPECT_EQ(valueOf(account.serverNonce), kServerNonce);
+}
+
+TEST_P(AuthenticationTest, ServerWithADigestGetsANonceForItsNextSession) {
+  server.auth = ServerAuth::kMd5;
+  ASSERT_EQ(runSession({setMode("2"), setMode("3")}), TYKO_ERR_OK);
+  EXPECT_EQ(verdictIn(1), "212 syncml:auth-md5");
+  EXPECT_EQ(verdictIn(2), "200 ");
+  EXPECT_EQ(nonceIn(1).size(), 16u);
+
+  restartDevice();
+  EXPECT_EQ(valueOf(account.serverNonce), nonceIn(1));
+
+  // A replay of the first digest is refused, and the challenge lets the real server in.
+  server.nonce = kServerNonce;
+  ASSERT_EQ(runSession({setMode("replayed"), {dm::get(".")}}), TYKO_ERR_OK);
+  EXPECT_EQ(verdictIn(1), "401 syncml:auth-md5");
+  EXPECT_THAT(server.codes(), ElementsAre(401, 200));
+  EXPECT_EQ(mode(), "3");
+}
+
+TEST_P(AuthenticationTest, ServerNoncesCannotBeForetold) {
+  std::set<std::string> nonces;
+  server.auth = ServerAuth::kMd5;
+  startDevice();
+  for (int round = 0; round < 2; ++round) {
+    setStoredItem(TYKO_STORAGE_TYPE_TREE, tree.text());
+    restartDevice();
+    server.nonce = kServerNonce;
+    ASSERT_EQ(runSession({setMode("2")}), TYKO_ERR_OK);
+    nonces.insert(nonceIn(1));
+  }
+  EXPECT_EQ(nonces.size(), 2u);
+}
+
+TEST_P(AuthenticationTest, ServerWithAnHmacGetsANonceForEveryMessage) {
+  server.auth = ServerAuth::kHmac;
+  ASSERT_EQ(runSession({setMode("2"), setMode("3")}), TYKO_ERR_OK);
+  EXPECT_EQ(verdictIn(1), "200 syncml:auth-MAC");
+  EXPECT_EQ(verdictIn(2), "200 syncml:auth-MAC");
+  EXPECT_NE(nonceIn(1), nonceIn(2));
+  EXPECT_EQ(mode(), "3");
+
+  // The answer to the last message is not sent, and neither is its nonce stored.
+  restartDevice();
+  EXPECT_EQ(valueOf(account.serverNonce), nonceIn(2));
+}
+
+TEST_P(AuthenticationTest, ServerKeepsItsHmacNonceForTheSessionWhenToldTo) {
+  TYKO_Config_setIsServerNoncePerMessage(0);
+  server.auth = ServerAuth::kHmac;
+  const auto withFirstNonce = [this](ServerMessage inMessage) {
+    inMessage.editXml = [this](std::string&) { server.nonce = kServerNonce; };
+    return inMessage;
+  };
+  ASSERT_EQ(runSession({setMode("2"), withFirstNonce(setMode("3")), withFirstNonce({})}), TYKO_ERR_OK);
+  EXPECT_EQ(verdictIn(1), "200 syncml:auth-MAC");
+  EXPECT_EQ(verdictIn(2), "200 ");
+  EXPECT_EQ(valueOf(account.serverNonce), nonceIn(1));
+}
+
+TEST_P(AuthenticationTest, ServerWithTheWrongSecretIsChallengedOnceAndNeverObeyed) {
+  const std::pair<ServerAuth, const char*> cases[] = {{ServerAuth::kBasic, "401 syncml:auth-basic"},
+                                                      {ServerAuth::kMd5, "401 syncml:auth-md5"},
+                                                      {ServerAuth::kHmac, "407 syncml:auth-MAC"}};
+  for (const auto& [auth, verdict] : cases) {
+    const ServerMessage forged = from(auth, "wrong", {setMode("2").commands + dm::get(account.clientSecret)});
+    EXPECT_EQ(runSession({forged, forged}), TYKO_ERR_AUTHENTICATION_FAILED) << verdict;
+    EXPECT_EQ(verdictIn(1), verdict);
+    EXPECT_THAT(server.results(), IsEmpty());
+
+    // Nor may it leave its credentials out, or fall back on weaker ones, once it has been challenged.
+    EXPECT_EQ(runSession({forged, from(ServerAuth::kNone, "", setMode("2"))}), TYKO_ERR_AUTHENTICATION_FAILED);
+    if (auth == ServerAuth::kBasic) continue;
+    EXPECT_EQ(runSession({forged, setMode("2")}), TYKO_ERR_AUTHENTICATION_FAILED);
+  }
+  EXPECT_EQ(mode(), "1");
+}
+
+TEST_P(AuthenticationTest, ATamperedFirstReplyIsChallenged) {
+  server.auth = ServerAuth::kHmac;
+  ASSERT_EQ(runSession({tampered(), {dm::get("./Settings/Mode")}}), TYKO_ERR_OK);
+  EXPECT_THAT(server.codes(), ElementsAre(407, 200));
+  EXPECT_EQ(server.results().at(0)["Data"].text, "1");
+}
+
+TEST_P(AuthenticationTest, ALaterReplyWithoutAGoodHmacEndsTheSession) {
+  ServerMessage otherAlgorithm = setMode("evil");
+  otherAlgorithm.editReply = [](Reply& ioReply) { ioReply.bytes.replace(ioReply.bytes.find("=MD5"), 4, "=MD4"); };
+  server.auth = ServerAuth::kHmac;
+  for (const ServerMessage& forged : {tampered(), from(ServerAuth::kNone, "", setMode("evil")), otherAlgorithm}) {
+    EXPECT_EQ(runSession({setMode("2"), forged}), TYKO_ERR_AUTHENTICATION_FAILED);
+    EXPECT_EQ(server.received().size(), 2u);
+    EXPECT_EQ(mode(), "2");
+  }
+  EXPECT_EQ(runSession({setMode("3")}), TYKO_ERR_OK);
+}
+
+TEST_P(AuthenticationTest, ServerWithoutCredentialsIsObeyedOnlyInDm112) {
+  server.auth = ServerAuth::kNone;
+  const ServerMessage message = {setMode("2").commands + dm::add("./New", "x") + dm::get("./Settings/Mode")};
+  if (dialect.version == DmVersion::k112) {
+    ASSERT_EQ(runSession({message}), TYKO_ERR_OK);
+    EXPECT_EQ(verdictIn(1), "200 ");
+    EXPECT_EQ(mode(), "2");
+    return;
+  }
+  EXPECT_EQ(runSession({message, message}), TYKO_ERR_AUTHENTICATION_FAILED);
+  EXPECT_EQ(verdictIn(1), "407 syncml:auth-basic");
+  EXPECT_THAT(server.codes(), ElementsAre(407, 401, 401));
+  EXPECT_THAT(server.results(), IsEmpty());
+  EXPECT_EQ(mode(), "1");
+  EXPECT_EQ(valueOf("./New"), "(missing)");
+}
+
+TEST_P(AuthenticationTest, TheTreeSetsTheWeakestServerType) {
+  tree.leaf("./Ext/MinServerAuth", "syncml:auth-md5");
+  const ServerMessage proven = from(ServerAuth::kMd5, kServerSecret, {dm::get(".")});
+  ASSERT_EQ(runSession({from(ServerAuth::kNone, "", setMode("2")), proven}), TYKO_ERR_OK);
+  EXPECT_EQ(verdictIn(1), "407 syncml:auth-md5");
+  ASSERT_EQ(runSession({setMode("2"), proven}), TYKO_ERR_OK);
+  EXPECT_EQ(verdictIn(1), "401 syncml:auth-md5");
+  EXPECT_EQ(mode(), "1");
+}
+
+TEST_F(SessionTest, ADm12AccountMayFixTheTypesOfBothSides) {
+  tree.leaf("./DMAcc/acc/AppAuth/APPSRV/AAuthType", "DIGEST")
+      .leaf(account.authPref, "")
+      .leaf("./DMAcc/acc/AppAuth/client/AAuthType", "DIGEST");
+  const ServerMessage stronger = from(ServerAuth::kHmac, kServerSecret, setMode("2"));
+  ASSERT_EQ(runSession({stronger, from(ServerAuth::kMd5, kServerSecret, {dm::get(".")})}), TYKO_ERR_OK);
+  EXPECT_EQ(server.received().at(0).header["Cred/Data"].text, kClientMd5);
+  EXPECT_THAT(server.codes(), ElementsAre(407, 200));
+}
+
+// ---- The log ----
+
+class SecrecyTest : public DialectTest {};
+TYKO_TEST_IN_DIALECTS(SecrecyTest, kBothEncodings);
+
+TEST_P(SecrecyTest, TheLogHoldsNoSecretAtAnyLevel) {
+  const std::string replaced = "Replaced-Sesame", typed = "Typed-Swordfish";
+  TYKO_UTL_Logger_setDefaultLevel(TYKO_LOG_VERBOSE);
+  for (int32_t component = 0; component <= TYKO_COMPONENT_HTTP; ++component) {
+    TYKO_UTL_Logger_setComponentLevel(component, TYKO_LOG_VERBOSE);
+  }
+  onScreen([&](const Screen&) { return user().notifyInputQueryResult(typed.c_str()); });
+  server.auth = ServerAuth::kHmac;
+  const std::string commands = dm::replace(account.clientSecret, replaced) + dm::get(account.clientSecret) +
+                               dm::replace(account.serverSecret, toBase64(replaced), dm::meta("b64")) +
+                               dm::alert(1102, {"ET=P", "Password?"});
+  ASSERT_EQ(runSession({refusal(401, "syncml:auth-MAC"), {commands}}), TYKO_ERR_OK);
+  ASSERT_EQ(server.statuses().at(3)["Item/Data"].text, typed);
+
+  std::string log = logText();
+  ASSERT_THAT(log, HasSubstr("Data read in..."));
+  std::erase_if(log, [](char inChar) { return inChar == ' ' || inChar == '\n'; });
+  const std::string signature = server.received().at(1).request.field("x-syncml-hmac").value();
+  const std::string mac = signature.substr(signature.find("mac=") + 4);
+  const std::string secrets[] = {replaced, typed, kClientSecret, kServerSecret, kClientBasic, kClientNonce, mac};
+  for (const std::string& secret : secrets) {
+    // Wherever a dump breaks its lines or base64 its groups, some piece stays whole.
+    for (size_t at = 0; at + 9 <= secret.size(); ++at) {
+      const std::string piece = secret.substr(at, 9);
+      std::string upperHex = toHex(piece.substr(0, 6));
+      for (char& digit : upperHex) digit = static_cast<char>(toupper(digit));
+      for (const std::string& form : {piece, toBase64(piece), toHex(piece.substr(0, 6)), upperHex}) {
+        EXPECT_EQ(log.find(form), log.npos) << secret << " as " << form;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tyko::test

@@ -1,0 +1,232 @@
+// How a session ends, what is stored then, and which triggers steer it.
+#include "session_fixture.h"
+#include "tyko/tree.h"
+#include "tyko/trigger.h"
+#include "tyko_mq_scheduler.h"
+
+namespace tyko::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const std::string kQuestion = dm::alert(1101, {"", "Go on?"});
+
+ServerMessage withReply(std::function<void(Reply&)> inEdit) { return {.editReply = std::move(inEdit)}; }
+
+ServerMessage failingSend(TYKO_Error inCode) {
+  return withReply([=](Reply& ioReply) { ioReply.sendError = inCode; });
+}
+
+class EndingTest : public SessionTest {
+ protected:
+  // A message that sets a value which no earlier one has set, and whether the tree file holds that.
+  ServerMessage change() { return {dm::replace("./Settings/Mode", "change" + std::to_string(++changes_))}; }
+  bool isChangeStored() const { return storedTree().find(">change" + std::to_string(changes_) + "<") != std::string::npos; }
+
+  static void send(HUX_TRG_Type inType) {
+    TRG_Data trigger{};
+    trigger.type = inType;
+    EXPECT_EQ(TYKO_enqueueTrigger(trigger), TYKO_ERR_OK);
+  }
+
+ private:
+  int changes_ = 0;
+};
+
+TEST_F(EndingTest, AnAnswerOfOnlyTheHeaderStatusIsNotSentWhateverTheFinalFlag) {
+  for (const bool isFinal : {true, false}) {
+    EXPECT_EQ(runSession({change(), {.isFinal = isFinal}, change()}), TYKO_ERR_OK);
+    EXPECT_EQ(server.received().size(), 2u);
+  }
+}
+
+TEST_F(EndingTest, AnswersWithFinalOnlyOnceTheServersPackageIsComplete) {
+  ASSERT_EQ(runSession({{dm::get("."), false}, {dm::get(".")}}), TYKO_ERR_OK);
+  EXPECT_FALSE(server.received().at(1).isFinal());
+  EXPECT_TRUE(server.received().at(2).isFinal());
+}
+
+TEST_F(EndingTest, EachFailureHasItsCodeDecidesOnTheTreeFileAndLetsTheNextSessionRun) {
+  const auto httpStatus = [](int inStatus) {
+    return withReply([=](Reply& ioReply) { ioReply = httpReply("x", "", inStatus); });
+  };
+  const auto edited = [](std::string inFrom, std::string inTo) {
+    return ServerMessage{.editXml = [=](std::string& ioXml) { ioXml.replace(ioXml.find(inFrom), inFrom.size(), inTo); }};
+  };
+  const struct {
+    const char* name;
+    ServerMessage message;
+    TYKO_Error result;
+    bool isStored;
+  } cases[] = {
+      {"no failure", {}, TYKO_ERR_OK, true},
+      {"the server aborts", {dm::alert(1223)}, TYKO_ERR_SERVER_ABORT, true},
+      {"HTTP 500", httpStatus(500), TYKO_ERR_COMMS_HTTP_ERROR, true},
+      {"HTTP 401", httpStatus(401), TYKO_ERR_AUTHENTICATION_FAILED, false},
+      {"no reply", withReply([](Reply& ioReply) { ioReply = {}; }), TYKO_ERR_COMMS_NON_FATAL, true},
+      {"half a reply", withReply([](Reply& ioReply) { ioReply = ioReply.cutAfter(200); }), TYKO_ERR_COMMS_NON_FATAL, true},
+      {"too long a reply", {dm::get(std::string(3000, 'x'))}, TYKO_ERR_BUFFER_OVERFLOW, false},
+      {"a fatal send", failingSend(TYKO_ERR_COMMS_FATAL), TYKO_ERR_COMMS_FATAL, true},
+      {"an exception in the host", failingSend(TYKO_ERR_UNSPECIFIED), TYKO_ERR_UNSPECIFIED, false},
+      {"a break with a harmless code", failingSend(TYKO_ERR_SESSION_STOPPED), TYKO_ERR_SESSION_STOPPED, true},
+      {"another session's message", edited("<SessionID>", "<SessionID>1"), TYKO_ERR_UNSPECIFIED, false},
+      {"an unknown element", edited("<Final/>", "<Nonsense/>"), SML_ERR_UNKNOWN_TAG, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(runSession({change(), c.message}), c.result);
+    EXPECT_EQ(server.received().size(), 2u);
+    EXPECT_EQ(isChangeStored(), c.isStored);
+    EXPECT_THAT(codesOf(dm::get(".")), ElementsAre(200));
+  }
+}
+
+TEST_F(EndingTest, TheFirstReplyMustAnswerTheHeader) {
+  ServerMessage message = change();
+  message.editXml = [](std::string& ioXml) {
+    const size_t start = ioXml.find("<Status>");
+    ioXml.erase(start, ioXml.find("<Replace>") - start);
+  };
+  EXPECT_EQ(runSession({message}), TYKO_ERR_MISSING_HEADER_STATUS);
+  EXPECT_EQ(valueOf("./Settings/Mode"), "1");
+}
+
+TEST_F(EndingTest, ARefusedPackage1EndsItOnlyWhenToldTo) {
+  const ServerMessage refusing = {.commands = dm::get("."), .commandStatus = 500};
+  TYKO_Config_setAbortIfClientCommandFailed(1);
+  EXPECT_EQ(runSession({refusing}), TYKO_ERR_CLIENT_COMMAND_FAILED);
+  EXPECT_EQ(runSession({{.commands = dm::get("."), .commandStatus = 401}}), TYKO_ERR_OK);
+  restartDevice();
+  EXPECT_EQ(runSession({refusing}), TYKO_ERR_OK);
+}
+
+TEST_F(EndingTest, ATreeThatCannotBeStoredIsNoSuccess) {
+  EXPECT_EQ(runSession({change(), withReply([](Reply&) { storageFaults().failNth(1); })}), TYKO_ERR_STORAGE_OPEN_FAILED);
+  EXPECT_FALSE(isChangeStored());
+  EXPECT_EQ(runSession({change(), withReply([](Reply&) { storageFaults().failNth(2); })}), kStorageFault);
+  EXPECT_FALSE(isChangeStored());
+}
+
+TEST_F(EndingTest, BytesBehindAReplyDoNotReachTheNextMessage) {
+  const ServerMessage message = {.commands = dm::get("."), .editBody = [](std::string& ioBody) { ioBody += "\r\n"; }};
+  ASSERT_EQ(runSession({message, message}), TYKO_ERR_OK);
+  ASSERT_EQ(server.received().size(), 3u);
+  for (const Request& request : sentRequests()) EXPECT_EQ(request.body()[0], '<');
+}
+
+TEST_F(EndingTest, HalfAnIncomingObjectIsNeverStored) {
+  const ServerMessage chunk = {
+      dm::command("Add", dm::item("./Half", "1234", dm::meta("chr", "", 8), "<MoreData/>")), false};
+  const ServerMessage cancel = withReply([](Reply&) { TYKO_cancelSession(); });
+  const std::pair<ServerMessage, TYKO_Error> cases[] = {
+      {{}, TYKO_ERR_OK}, {failingSend(TYKO_ERR_COMMS_FATAL), TYKO_ERR_COMMS_FATAL}, {cancel, TYKO_ERR_CANCELLED}};
+  for (const auto& [ending, result] : cases) {
+    EXPECT_EQ(runSession({chunk, ending}), result);
+    EXPECT_THAT(server.codes(), ElementsAre(213));
+    EXPECT_EQ(valueOf("./Half"), "(missing)");
+    EXPECT_THAT(storedTree(), Not(HasSubstr("Half")));
+  }
+}
+
+TEST_F(EndingTest, OpensAndSendsAreRetriedWithTheSameMessage) {
+  // Each exchange has its own three retries.
+  const ServerMessage broken = failingSend(TYKO_ERR_COMMS_NON_FATAL);
+  ServerMessage first = change();
+  first.editReply = [](Reply&) { failOpens(1); };
+  failOpens(2);
+  ASSERT_EQ(runSession({broken, first, broken, broken}), TYKO_ERR_OK);
+
+  EXPECT_EQ(openAttempts(), 8);
+  const std::vector<Request>& sent = sentRequests();
+  ASSERT_EQ(sent.size(), 5u);
+  EXPECT_EQ(sent[0].text, sent[1].text);
+  EXPECT_EQ(sent[2].text, sent[4].text);
+  EXPECT_TRUE(isChangeStored());
+}
+
+TEST_F(EndingTest, TheFourthBreakOfAnExchangeEndsIt) {
+  constexpr TYKO_Error kHostsOwnCode = TYKO_ERR_COMMS_NON_FATAL + 5;
+  failOpens(4, kHostsOwnCode);
+  EXPECT_EQ(runSession(), kHostsOwnCode);
+  EXPECT_EQ(openAttempts(), 4);
+
+  // A break without a code must not leave the session waiting.
+  failOpens(4, TYKO_ERR_OK);
+  EXPECT_EQ(runSession(), TYKO_ERR_COMMS_NON_FATAL);
+  EXPECT_EQ(runSession(), TYKO_ERR_OK);
+}
+
+TEST_F(EndingTest, ACancelStoresNothingWhereverItComes) {
+  EXPECT_EQ(runSession({change(), withReply([](Reply&) { TYKO_cancelSession(); })}), TYKO_ERR_CANCELLED);
+  EXPECT_FALSE(isChangeStored());
+
+  beginSession({{change().commands + kQuestion}});
+  TYKO_cancelSession();
+  EXPECT_EQ(finishSession(), TYKO_ERR_CANCELLED);
+  EXPECT_FALSE(isChangeStored());
+
+  // An answer to the screen that was left behind does nothing.
+  user().notifyConfirmationResult(true);
+  EXPECT_THAT(codesOf(dm::get(".")), ElementsAre(200));
+}
+
+TEST_F(EndingTest, TheEnginesStopEndsIt) {
+  beginSession({{kQuestion}});
+  TYKO_stop();
+  EXPECT_THAT(takeSessionReports(),
+              ElementsAre(started(TYKO_SESSION_TYPE_DM), aborted(TYKO_SESSION_TYPE_DM, TYKO_ERR_CANCELLED)));
+}
+
+TEST_F(EndingTest, AStopThatCannotCancelStoresTheTree) {
+  beginSession({{change().commands + kQuestion}});
+  send(HUX_TRG_CMD_SUSPEND);
+  run();
+  TYKO_stop();
+  EXPECT_THAT(takeSessionReports(),
+              ElementsAre(started(TYKO_SESSION_TYPE_DM), aborted(TYKO_SESSION_TYPE_DM, TYKO_ERR_SESSION_STOPPED)));
+  EXPECT_TRUE(isChangeStored());
+}
+
+TEST_F(EndingTest, WhileSuspendedItHearsNothingAndAfterwardsGoesOn) {
+  beginSession({{kQuestion + change().commands}});
+  send(HUX_TRG_CMD_SUSPEND);
+  TYKO_cancelSession();
+  run();
+  EXPECT_THAT(sessionReports(), ElementsAre(started(TYKO_SESSION_TYPE_DM)));
+
+  send(HUX_TRG_CMD_RESUME);
+  user().notifyConfirmationResult(true);
+  EXPECT_EQ(finishSession(), TYKO_ERR_OK);
+  EXPECT_TRUE(isChangeStored());
+}
+
+TEST_F(EndingTest, TriggersThatItDoesNotWaitForChangeNothing) {
+  const auto sendStrays = [] {
+    TYKO_notifyNIASessionProceed();
+    TYKO_notifyMMIEvent();
+    TYKO_notifyCommOpened(nullptr, 12345);
+    TYKO_notifyCommTransport(nullptr, TYKO_CONN_ID_NONE);
+    TYKO_notifyCommBroken(nullptr, 12345, true);
+  };
+  ServerMessage first = {kQuestion + change().commands};
+  first.editReply = [&](Reply&) { sendStrays(); };
+  beginSession({first});
+  sendStrays();
+  run();
+  EXPECT_EQ(server.received().size(), 1u);
+
+  user().notifyConfirmationResult(false);
+  EXPECT_EQ(finishSession(), TYKO_ERR_OK);
+  EXPECT_THAT(server.codes(), ElementsAre(304, 200));
+  EXPECT_EQ(screens().size(), 1u);
+}
+
+TEST_F(EndingTest, ItGoesOnWhenItsServerDeletesTheLastAccount) {
+  EXPECT_THAT(codesOf(dm::remove("./DMAcc")), ElementsAre(200));
+  EXPECT_THAT(storedTree(), Not(HasSubstr("DMAcc")));
+}
+
+}  // namespace
+}  // namespace tyko::test
