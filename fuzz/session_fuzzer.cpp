@@ -39,7 +39,8 @@ void runSession(DmVersion inVersion, bool inIsWbxml, tyko::ByteReader& ioReplies
   TYKO_Config_setEncodeWBXMLMsg(inIsWbxml);
   TYKO_Config_setDMVersion(inVersion == DmVersion::k112 ? TYKO_DM_VERSION_112 : TYKO_DM_VERSION_12);
   require(engine.start(deviceTree(inVersion).leaf("./Big", std::string(4000, '&')).text()) == TYKO_ERR_OK);
-  TYKO_Tree_registerExecute("./Settings/Mode", [](auto...) { return TYKO_ERR_OK; }, nullptr);
+  TYKO_Tree_registerExecute(
+      "./Settings/Mode", [](auto...) { return TYKO_ERR_OK; }, nullptr);
   HUX_TRG_registerMO("urn:mo", [](const char*) { return "./Objects/New"; });
 
   TYKO_triggerDMSession(nullptr, nullptr, nullptr, 0, nullptr);

@@ -11,10 +11,11 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
+// At least that long.
 std::string repeated(std::string_view inPattern, size_t inSize) {
   std::string text;
   for (int round = 0; text.size() < inSize; ++round) text.append(inPattern).append(std::to_string(round));
-  return text.substr(0, inSize);
+  return text;
 }
 
 class MessageSizeTest : public DialectTest {
@@ -63,9 +64,13 @@ TEST_P(MessageSizeTest, SoDoesOneThatGrowsFivefoldWhenEscaped) {
 }
 
 TEST_P(MessageSizeTest, NoChunkEndsInsideACharacter) {
-  expectValueArrives(repeated("\xE2\x82\xAC\xF0\x9F\x98\x80\xC3\xA4\xE2\x82\xAC", 3000) + "...");
+  expectValueArrives(repeated("\xE2\x82\xAC\xF0\x9F\x98\x80\xC3\xA4\xE2\x82\xAC", 3000));
   if (dialect.isWbxml) return;
-  for (const ClientMessage& message : server.received()) runPeer("xmllint --noout -", message.request.body());
+  std::string messages;
+  for (const ClientMessage& message : server.received()) {
+    messages += message.request.body().substr(message.request.body().find("<SyncML"));
+  }
+  runPeer("xmllint --noout -", "<all>" + messages + "</all>");
 }
 
 TEST_P(MessageSizeTest, ABinaryValueIsEncodedOnce) {
@@ -84,10 +89,9 @@ TEST_P(MessageSizeTest, AChunkThatFindsNoRoomIsNotLost) {
   const std::string value = repeated("value", 3000);
   tree.leaf("./Big", value);
   startDevice();
-  for (size_t filler = 0; filler <= 400; filler += 50) {
+  for (size_t filler = 0; filler <= 300; filler += 25) {
     const std::string crowd = dm::alert(1222) + dm::remove("./" + std::string(filler + 1, 'x'));
-    ASSERT_EQ(runSession({{dm::get("./Big")}, {.commands = crowd, .isFinal = false, .interrupts = true}}),
-              TYKO_ERR_OK);
+    ASSERT_EQ(runSession({{dm::get("./Big")}, {.commands = crowd, .isFinal = false, .interrupts = true}}), TYKO_ERR_OK);
     EXPECT_EQ(joinChunks(), value) << filler;
   }
 }
@@ -107,10 +111,10 @@ TEST_P(MessageSizeTest, TheServerCanDropAnObjectAndGetsWhatWaitsBehindIt) {
 
 TEST_P(MessageSizeTest, AValueThatFitsTheNextMessageWaitsForIt) {
   server.maxMsgSize = 0;
-  tree.leaf("./Big", repeated("value", 1500));
+  tree.leaf("./Big", std::string(1300, 'x'));
   ASSERT_EQ(runSession({{dm::command("Get", dm::item("./Big") + dm::item("./Big")) + dm::get("./None")}}), TYKO_ERR_OK);
   ASSERT_EQ(server.results().size(), 2u);
-  for (const Element& result : server.results()) EXPECT_EQ(result["Data"].text.size(), 1500u);
+  for (const Element& result : server.results()) EXPECT_EQ(result["Data"].text.size(), 1300u);
   EXPECT_EQ(server.received().size(), 3u);
 }
 

@@ -97,7 +97,8 @@ TEST_F(SessionTest, TakesTheNextSessionId) {
     bool isDecimal;
     const char* next;
     const char* stored;
-  } cases[] = {{"9", false, "A", "A"}, {"9", true, "10", "10"}, {"7F", false, "1", "1"}, {"12345", false, "2B", "12345"}};
+  } cases[] = {
+      {"9", false, "A", "A"}, {"9", true, "10", "10"}, {"7F", false, "1", "1"}, {"12345", false, "2B", "12345"}};
   for (const auto& c : cases) {
     engine.destroy();
     ASSERT_EQ(engine.create(), TYKO_ERR_OK);
@@ -260,7 +261,8 @@ TYKO_GenericAlert* twoAlerts(TYKO_SessionContext*) {
   Item* bare = onEngineHeap(Item{text("./B"), nullptr, nullptr, nullptr, text("lonely"), nullptr, nullptr});
   Item* full = onEngineHeap(Item{text("./A"), text("<1>"), text("t"), text("chr"), text("minor"), text("./T"), bare});
   Item* binary = onEngineHeap(Item{text("./C"), text("abc"), nullptr, text("bin"), nullptr, nullptr, nullptr});
-  return onEngineHeap(TYKO_GenericAlert{full, text("first"), onEngineHeap(TYKO_GenericAlert{binary, nullptr, nullptr})});
+  return onEngineHeap(
+      TYKO_GenericAlert{full, text("first"), onEngineHeap(TYKO_GenericAlert{binary, nullptr, nullptr})});
 }
 
 TEST_P(GenericAlertTest, SendsTheHostsAlertsAgainAfterAChallenge) {

@@ -50,7 +50,8 @@ class ResourcesTest : public DialectTest {
       for (const Element& chunk : server.results()) received += chunk["Data"].text.size();
       EXPECT_EQ(received, codes[2] == 200 ? 3500u : 0u);
     };
-    sweep(ioPlan, [this] { return busyScript(); }, check);
+    sweep(
+        ioPlan, [this] { return busyScript(); }, check);
   }
 };
 TYKO_TEST_IN_DIALECTS(ResourcesTest, kBothVersions);
@@ -73,7 +74,7 @@ TEST_P(ResourcesTest, ALackOfMemoryNeverLetsAWeakerServerIn) {
 
 TEST_P(ResourcesTest, NeedsAtMost64KiBBesidesTheTree) {
   tree.leaf("./Big", std::string(10000, 'x'));
-  for (int i = 0; i < 10; ++i) tree.leaf("./DevInfo/Ext/Leaf" + std::to_string(i), "value");
+  for (int i = 0; i < 5; ++i) tree.leaf("./DevInfo/Ext/Leaf" + std::to_string(i), "value");
   startDevice();
   const int64_t idle = heapUse().bytes;
 

@@ -18,6 +18,11 @@ namespace {
 // header, and for the Alert that asked for it.
 bool isCrowded(const SESS_SessionData& inSession) { return inSession.commandCount > 2; }
 
+// For what does not fit this message: it waits for the next one, unless that would be no better.
+TYKO_Error lackOfRoom(const SESS_SessionData& inSession) {
+  return isCrowded(inSession) ? SML_ERR_BUFFER_FULL : TYKO_ERR_UNSPECIFIED;
+}
+
 // Whether a Results that does not fit is better sent whole in the next message than in chunks.
 bool shouldWait(const SESS_SessionData& inSession, uint32_t inSize) {
   constexpr uint64_t kMargin = 100;
@@ -69,9 +74,8 @@ TYKO_Error addChunk(SESS_SessionData& ioSession, const SmlResults& inResults, SE
   const std::string_view rest = value.substr(std::min<size_t>(sent, value.size()));
   const size_t length = alignCut(inItem, rest, fitChunk(inResults, ioOut, rest, getAvailableBuffer(ioSession)));
   if (length == 0) {
-    if (!isCrowded(ioSession)) return TYKO_ERR_UNSPECIFIED;
     HUX_TRACE(SESSION, "addResultsCmd() Large object buffer overflow\n");
-    return SML_ERR_BUFFER_FULL;
+    return lackOfRoom(ioSession);
   }
 
   const bool isLast = length == rest.size();
@@ -125,9 +129,8 @@ TYKO_Error generateResults(SESS_SessionData& ioSession, SessCmd& ioGet) {
   return TYKO_ERR_OK;
 }
 
-TYKO_Error checkRoomForAlert(const SESS_SessionData& inSession, uint32_t inCode, const char* inTarget) {
-  const bool fits = SESS_calcSizeOfAlert(inSession.nextCmdId, inCode, inTarget) <= getAvailableBuffer(inSession);
-  return fits ? TYKO_ERR_OK : SML_ERR_BUFFER_FULL;
+bool hasRoomForAlert(const SESS_SessionData& inSession, uint32_t inCode, const char* inTarget) {
+  return SESS_calcSizeOfAlert(inSession.nextCmdId, inCode, inTarget) <= getAvailableBuffer(inSession);
 }
 
 }  // namespace
@@ -135,7 +138,7 @@ TYKO_Error checkRoomForAlert(const SESS_SessionData& inSession, uint32_t inCode,
 TYKO_Error SESS_processResultQ(SESS_SessionData& ioSession) {
   HUX_TRACE(SESSION, "SESS_processResultQ()\n");
   if (ioSession.incoming.isPending()) {
-    TYKO_TRY(checkRoomForAlert(ioSession, kAlertNextMessage, nullptr));
+    if (!hasRoomForAlert(ioSession, kAlertNextMessage, nullptr)) return SML_ERR_BUFFER_FULL;
     HUX_TRACE(SESSION, "LARGE OBJECT: Sending alert 1222 - next message\n");
     return SESS_Context_getVTable().prepareAlertCmd(ioSession, kAlertNextMessage, nullptr);
   }
@@ -143,7 +146,7 @@ TYKO_Error SESS_processResultQ(SESS_SessionData& ioSession) {
   SessQueue& queue = SESS_Context_getQueues().result;
   while (SessCmd* head = SESS_queuePeekHead(queue)) {
     if (head->cmdType == SESS_CMD_ALERT) {
-      TYKO_TRY(checkRoomForAlert(ioSession, head->alertCode, head->alertText.get()));
+      if (!hasRoomForAlert(ioSession, head->alertCode, head->alertText.get())) return lackOfRoom(ioSession);
       TYKO_TRY(SESS_prepareAlert(ioSession, head->alertCode, head->alertText.get()));
     } else if (head->cmdType == SESS_CMD_GET) {
       TYKO_TRY(generateResults(ioSession, *head));

@@ -235,6 +235,12 @@ TYKO_Error answerRecord(SESS_SessionData& ioSession, SessCmd& ioCmd) {
   }
 }
 
+// Whether the record can come from a message that only asks for the client's next one.
+bool isPartOfRequestForMore(const SessCmd& inCmd) {
+  return inCmd.cmdType == SESS_CMD_START_MESSAGE || inCmd.cmdType == SESS_CMD_END_MESSAGE ||
+         (inCmd.cmdType == SESS_CMD_ALERT && inCmd.alertCode == kAlertNextMessage);
+}
+
 }  // namespace
 
 TYKO_Error SESS_processStatusQ(SESS_SessionData& ioSession) {
@@ -244,8 +250,13 @@ TYKO_Error SESS_processStatusQ(SESS_SessionData& ioSession) {
     return result;
   }
   SessQueues& queues = SESS_Context_getQueues();
+  bool isOnlyAskedForMore = true;
   while (SessCmd* head = SESS_queuePeekHead(queues.status)) {
-    TYKO_TRY(answerRecord(ioSession, *head));
+    isOnlyAskedForMore = isOnlyAskedForMore && isPartOfRequestForMore(*head);
+    const TYKO_Error result = answerRecord(ioSession, *head);
+    // Every message brings a new request. If one cannot answer two of them, the two sides would go on for ever.
+    if (result == SML_ERR_BUFFER_FULL && isOnlyAskedForMore && ioSession.commandCount == 2) return TYKO_ERR_UNSPECIFIED;
+    TYKO_TRY(result);
     OwnedCmd answered = SESS_queueGetHead(queues.status);
     if (answered->cmdType == SESS_CMD_GET) SESS_queueAddTail(queues.result, std::move(answered));
   }
