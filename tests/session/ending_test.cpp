@@ -1,4 +1,6 @@
 // How a session ends, what is stored then, and which triggers steer it.
+#include "hux_context.h"
+#include "hux_dm.h"
 #include "session_fixture.h"
 #include "tyko/tree.h"
 #include "tyko/trigger.h"
@@ -158,8 +160,9 @@ TEST_F(EndingTest, TheFourthBreakOfAnExchangeEndsIt) {
   EXPECT_EQ(openAttempts(), 4);
 
   // A break without a code must not leave the session waiting.
-  failOpens(1, TYKO_ERR_OK);
-  EXPECT_EQ(runSession(), TYKO_ERR_COMMS_FATAL);
+  const ServerMessage closed =
+      withReply([](Reply&) { TYKO_notifyCommBrokenEx(nullptr, HUX_Context_getDmState()->connId, TYKO_ERR_OK); });
+  EXPECT_EQ(runSession({closed, closed, closed, closed}), TYKO_ERR_COMMS_NON_FATAL);
   EXPECT_EQ(runSession(), TYKO_ERR_OK);
 }
 

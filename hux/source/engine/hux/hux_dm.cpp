@@ -138,9 +138,11 @@ TYKO_Error createSession(const TrgInfo& inInfo) {
   return concludeStep(*dm, inInfo.type == HUX_TRG_INIT_DM_SERVER ? announceNotification(*dm) : beginSession(*dm));
 }
 
-TYKO_Error retryExchange(DmState& ioDm, TYKO_Error inError) {
+TYKO_Error retryExchange(DmState& ioDm, TYKO_Error inReported) {
+  // A connection that the peer has closed breaks without a code.
+  const TYKO_Error error = inReported != TYKO_ERR_OK ? inReported : TYKO_ERR_COMMS_NON_FATAL;
   const bool hasRetriesLeft = ioDm.retryCount < static_cast<uint32_t>(TYKO_Config_getMaxNetRetries());
-  if (!TYKO_UTL_ERR_isCommsErrorNonFatal(inError) || !hasRetriesLeft) return inError;
+  if (!TYKO_UTL_ERR_isCommsErrorNonFatal(error) || !hasRetriesLeft) return error;
   ++ioDm.retryCount;
   MoveToNextState(ioDm.state < HUX_DM_STATE_EXECUTE ? HUX_DM_STATE_SETUP_REOPEN : HUX_DM_STATE_REOPEN);
   return SESS_runSession(ioDm.info);
