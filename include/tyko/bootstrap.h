@@ -15,7 +15,7 @@ enum {
 /* The SEC parameter that came with the message: what the key of its MAC is made of. */
 typedef int32_t TRG_SecMethod;
 enum {
-  TRG_SEC_NONE = -1,       /* the message is not authenticated */
+  TRG_SEC_NONE = -1,       /* not authenticated: whoever sent the message chooses who manages the device */
   TRG_SEC_NETWPIN = 0,     /* the network's shared secret */
   TRG_SEC_USERPIN = 1,     /* the user's PIN */
   TRG_SEC_USERNETWPIN = 2, /* the secret, then the PIN */

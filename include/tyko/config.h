@@ -74,7 +74,8 @@ enum {
   TYKO_NOTIFICATION_VERIFY_STRICT = 3           /* a mismatch is final */
 };
 
-/* How a notification's digest is checked [TYKO_NOTIFICATION_VERIFY_KEEP_ZERO_NONCE]. */
+/* How a notification's digest is checked [TYKO_NOTIFICATION_VERIFY_KEEP_ZERO_NONCE]. The zero nonce still needs the
+ * server's password, but it never expires: whoever records such a notification can play it again at any time. */
 TYKO_API TYKO_Error TYKO_Config_setNotificationVerificationMode(int32_t inMode);
 TYKO_API int32_t TYKO_Config_getNotificationVerificationMode(void);
 
@@ -121,7 +122,8 @@ TYKO_API const char* TYKO_Config_getDMAccRoot(void);
 TYKO_API TYKO_Error TYKO_Config_setDMAccSingle(int32_t inIsSingle);
 TYKO_API int32_t TYKO_Config_getDMAccSingle(void);
 
-/* A bootstrap may replace the account with the same server id. At any time [0]. */
+/* A bootstrap may replace the account with the same server id. At any time [0]. A bootstrap that fails brings the old
+ * account back, so its delete handlers run last: after the new account was added and stored. */
 TYKO_API TYKO_Error TYKO_Config_setAllowBootstrapOverwriteAccount(int32_t inIsAllowed);
 TYKO_API int32_t TYKO_Config_getAllowBootstrapOverwriteAccount(void);
 
