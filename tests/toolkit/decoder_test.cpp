@@ -1,5 +1,7 @@
+#include "engine_fixture.h"
 #include "samples.h"
 #include "small_stack.h"
+#include "tyko_core_debugflags.h"
 #include "xltbuild.h"
 
 namespace tyko::test {
@@ -210,6 +212,14 @@ TEST(XmlScanner, FindsMetInfHoweverItsNamespaceIsGiven) {
                   {"<type/>", SML_ERR_UNKNOWN_TAG},
                   {"<Type>t</Type >", SML_ERR_UNEXPECTED},
               });
+}
+
+using XmlScannerInEngine = EngineTest;
+
+TEST_F(XmlScannerInEngine, TracesATagThatCameWithoutItsNamespace) {
+  *TYKO_CORE_HUXContext_getDebugData() = HUX_DEBUG_ENGINE;
+  EXPECT_EQ(decodeMessage(xmlWithData("<Type>t</Type>"), kXml).result, SML_ERR_OK);
+  EXPECT_THAT(logText(), testing::HasSubstr(" xmlAttribute: attribute Type without namespace - search in METINF!!!!"));
 }
 
 // ---- WBXML ----
