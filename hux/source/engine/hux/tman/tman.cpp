@@ -15,7 +15,8 @@ namespace {
 TYKO_Error pruneIfAccount(TREE_Node* inNode, const char* inPath) {
   const bool isDm11 = TYKO_Config_getDMVersion() == TYKO_DM_VERSION_112;
   const char* rest = nullptr;
-  if (!TMAN_checkPrefix(inPath, isDm11 ? TMAN_DM11_ACCOUNT_ROOT : HUX_Context_getAccRoot(), &rest) || rest != nullptr) {
+  if (!TMAN_checkPrefix(inPath, isDm11 ? TYKO_DM_112_ACCOUNT_ROOT : HUX_Context_getAccRoot(), &rest) ||
+      rest != nullptr) {
     return TYKO_ERR_OK;
   }
   HUX_TRACE(ENGINE, "TMAN_deleteNode is about to delete a DM account\n");

@@ -13,9 +13,6 @@ struct TndsMgmtTree;
 
 constexpr const char* TMAN_APPLICATION = "";
 
-// Where the accounts of DM 1.1.2 live. Those of DM 1.2 are below HUX_Context_getAccRoot().
-constexpr const char* TMAN_DM11_ACCOUNT_ROOT = "./SyncML/DMAcc";
-
 TYKO_Error TMAN_init();
 
 // Frees the tree without running handlers.
@@ -116,11 +113,9 @@ TYKO_Error TMAN_loStoreData(const char* inPath, uint32_t inOffset, const void* i
 // TYKO_ERR_PERMANENT_NODE when the subtree holds one, TYKO_ERR_NOT_ALLOWED for the root.
 TYKO_Error TMAN_validateDelete(const char* inRequester, const char* inPath);
 
-// For an account of the configured DM version, its server id is first taken out of every ACL.
+// For an account of the configured DM version, its server id is first taken out of every ACL. That gives
+// TYKO_ERR_UNSPECIFIED when some ACL has an entry without "="; a failure changes no ACL.
 TYKO_Error TMAN_deleteNode(const char* inRequester, const char* inPath);
-
-// That step alone. TYKO_ERR_UNSPECIFIED when some ACL has an entry without "="; a failure changes no ACL.
-TYKO_Error TMAN_pruneAcls(std::string_view inServerId);
 
 TYKO_Error TMAN_execNode(const char* inRequester, const char* inPath, const void* inData, uint32_t inSize,
                          const char* inCorrelator);

@@ -7,6 +7,9 @@
 uint8_t getInteriorFlags(const char* inPath);
 uint8_t getLeafFlags(const char* inPath);
 
+// Takes a server's id out of every ACL: see TMAN_deleteNode.
+TYKO_Error TMAN_pruneAcls(std::string_view inServerId);
+
 namespace tyko {
 
 // The node at the path, if the requester may use the command on it.

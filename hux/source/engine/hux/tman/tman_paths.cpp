@@ -69,7 +69,7 @@ const char* TMAN_nodeName(const char* inPath) {
 }
 
 uint8_t getInteriorFlags(const char* inPath) {
-  if (TMAN_checkPrefix(inPath, TMAN_DM11_ACCOUNT_ROOT, nullptr)) return kRemovable;
+  if (TMAN_checkPrefix(inPath, TYKO_DM_112_ACCOUNT_ROOT, nullptr)) return kRemovable;
   if (TMAN_checkPrefix(inPath, HUX_Context_getAccRoot(), nullptr)) return kRemovable;
   const char* rest = nullptr;
   if (TMAN_checkPrefix(inPath, kConnectivityRoot, &rest)) return rest == nullptr ? kRemovable : kSetting;
@@ -77,7 +77,7 @@ uint8_t getInteriorFlags(const char* inPath) {
 }
 
 uint8_t getLeafFlags(const char* inPath) {
-  if (const char* rest = restBelow(inPath, TMAN_DM11_ACCOUNT_ROOT)) return dm11LeafFlags(rest);
+  if (const char* rest = restBelow(inPath, TYKO_DM_112_ACCOUNT_ROOT)) return dm11LeafFlags(rest);
   // Mirroring writes DM 1.2 accounts while another version is in force; their secrets are guarded then too.
   const char* account = restBelow(inPath, HUX_Context_getAccRoot());
   if (account != nullptr && (TYKO_Config_getDMVersion() == TYKO_DM_VERSION_12 || isDm12Secret(account))) {

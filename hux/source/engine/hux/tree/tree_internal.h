@@ -1,4 +1,4 @@
-// What the files of the tree store and the tree manager share.
+// What the tree's own files share.
 #pragma once
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // Turns the tree's handler calls into calls of a management object's own functions.
 #include "tman.h"
+#include "tree_internal.h"
 #include "tyko/tree_handlers.h"
 #include "tyko_utl_cursor.h"
 #include "tyko_utl_error.h"
@@ -148,7 +149,7 @@ TYKO_Error TYKO_Tree_CbHandler_add(void* inContext, const void* inData, uint32_t
     node.info().replace = node.instance().resolver(node.instance().resolverContext, inFormat, inPath);
     kind = kindOfFormat(format);
   }
-  if (format == "node") TYKO_TRY(TYKO_Tree_CbObj_add(node, TMAN_nodeName(inPath)));
+  if (format == kInteriorFormat) TYKO_TRY(TYKO_Tree_CbObj_add(node, TMAN_nodeName(inPath)));
   if (inLength == 0 || node.info().replace == nullptr) return TYKO_ERR_OK;
   return replaceAs(kind, node, inOffset, inData, inLength, inTotalSize);
 }
