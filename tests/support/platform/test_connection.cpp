@@ -16,6 +16,7 @@ namespace tyko::test {
 namespace {
 
 constexpr std::string_view kHeaderEnd = "\r\n\r\n";
+constexpr size_t kReadAheadSize = 100 * 1024;
 
 struct Service {
   std::vector<std::pair<std::string, Handler>> handlers;
@@ -62,13 +63,23 @@ class Connection {
 
   // The count of bytes; when that is 0, `outEnd` says why.
   size_t receive(char* outBuffer, size_t inSize, TYKO_Error& outEnd) {
-    if (handler_) return readScript(outBuffer, inSize, outEnd);
-    const ssize_t count = recv(socket_, outBuffer, inSize, 0);
-    outEnd = count < 0 ? TYKO_ERR_COMMS_NON_FATAL : TYKO_ERR_OK;
-    return std::max<ssize_t>(count, 0);
+    return handler_ ? readScript(outBuffer, inSize, outEnd) : readSocket(outBuffer, inSize, outEnd);
   }
 
  private:
+  // Reads ahead, as a host should: a download asks for only 5 KiB at a time.
+  size_t readSocket(char* outBuffer, size_t inSize, TYKO_Error& outEnd) {
+    if (unread_.empty()) {
+      readAhead_.resize(kReadAheadSize);
+      const ssize_t count = recv(socket_, readAhead_.data(), readAhead_.size(), 0);
+      outEnd = count < 0 ? TYKO_ERR_COMMS_NON_FATAL : TYKO_ERR_OK;
+      unread_ = {readAhead_.data(), static_cast<size_t>(std::max<ssize_t>(count, 0))};
+    }
+    const size_t count = unread_.copy(outBuffer, inSize);
+    unread_.remove_prefix(count);
+    return count;
+  }
+
   size_t readScript(char* outBuffer, size_t inSize, TYKO_Error& outEnd) {
     if (reply_.beforeRead) reply_.beforeRead(total_);
     if (position_ == reply_.bytes.size() && reply_.more) {
@@ -86,6 +97,8 @@ class Connection {
   Request request_;
   Handler handler_;
   int socket_;
+  std::string readAhead_;
+  std::string_view unread_;
   Reply reply_;
   size_t position_ = 0;
   size_t total_ = 0;
