@@ -130,6 +130,14 @@ TEST_P(IncomingChunks, ARefusedOneFailsItsSequence) {
   EXPECT_EQ(valueOf(kMode), "1");
 }
 
+TEST_P(IncomingChunks, AfterARefusalTheServerMaySendASmallerValue) {
+  std::vector<ServerMessage> script = chunked("Replace", kMode, meta("chr", "", 100001), {"0123"}, true);
+  script.push_back({replace(kMode, "2")});
+  EXPECT_THAT(codesOfScript(script), ElementsAre(413, 200));
+  EXPECT_THAT(clientAlerts(), ElementsAre());
+  EXPECT_EQ(valueOf(kMode), "2");
+}
+
 TEST_P(IncomingChunks, AnObjectThatIsBrokenOffIsReportedAndDropped) {
   const Case cases[] = {
       {"another command", replace(kMode, "2"), {213, 200}},

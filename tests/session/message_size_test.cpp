@@ -161,11 +161,11 @@ TEST_P(MessageSizeTest, AnyLimitIsKeptOrEndsTheSession) {
 TEST_F(SessionTest, EstimatesAnElementAtItsLengthInXml) {
   SESS_OutValue values[5];
   SmlStatus status{};
-  status.CmdID = values[0].text("3");
-  status.MsgRef = values[1].text("1");
-  status.CmdRef = values[2].text("0");
-  status.Cmd = values[3].text("SyncHdr");
-  status.Data = values[4].text("200");
+  status.CmdID = values[0].strToPcdata("3");
+  status.MsgRef = values[1].strToPcdata("1");
+  status.CmdRef = values[2].strToPcdata("0");
+  status.Cmd = values[3].strToPcdata("SyncHdr");
+  status.Data = values[4].strToPcdata("200");
   EXPECT_EQ(SESS_calcSizeOfStatus(status), 163u);
   TYKO_Config_setPCDataOpaqueAsCDATA(0);
   EXPECT_EQ(SESS_calcSizeOfStatus(status), 103u);
@@ -174,7 +174,7 @@ TEST_F(SessionTest, EstimatesAnElementAtItsLengthInXml) {
   SESS_OutItem out;
   EXPECT_EQ(SESS_calcSizeOfItem(out.item), 13u);
   out.item = {nullptr, out.source.uri("./twenty/characters."), out.meta.metaToPcdata("chr", nullptr, nullptr),
-              out.data.bytes(data), 0};
+              out.data.dataToPcdata(data), 0};
   EXPECT_EQ(SESS_calcSizeOfItem(out.item), 1135u + 4 + 3);
 }
 

@@ -180,6 +180,30 @@ TEST_P(TreeCommands, AMessageThatIsNotForThisSessionRunsNothing) {
   EXPECT_EQ(valueOf(kMode), "2");
 }
 
+TEST_P(TreeCommands, TheSessionIdIsReadInTheConfiguredBase) {
+  // A first session has the id 43.
+  ASSERT_EQ(TYKO_Config_setSessionIDAsDec(true), TYKO_ERR_OK);
+  EXPECT_EQ(runSession({{.commands = get(kMode), .editXml = replacing(">43<", ">2B<")}}), TYKO_ERR_UNSPECIFIED);
+  EXPECT_THAT(codesOf(get(kMode)), ElementsAre(200));
+}
+
+TEST_P(TreeCommands, ARespUriHoldsAsItStandsForTheRestOfItsSession) {
+  const auto respondAt = [](const std::string& inUrl) {
+    return replacing("</Source>", "</Source><RespURI>" + inUrl + "</RespURI>");
+  };
+  EXPECT_EQ(runSession({{.commands = get(kMode), .editXml = respondAt("http://dm.example:81/s?id=7")}, {get(kMode)}}),
+            TYKO_ERR_OK);
+  const ClientMessage third = server.received().at(2);
+  EXPECT_EQ(third.request.url, "http://dm.example:81");
+  EXPECT_EQ(third.request.target(), "/s?id=7");
+  EXPECT_EQ(third.header["Target/LocURI"].text, "http://dm.example:81/s?id=7");
+
+  // Line ends in it would put fields of the server's choice into a request.
+  EXPECT_NE(runSession({{.commands = get(kMode), .editXml = respondAt("http://dm.example/s\r\nEvil:1")}}), TYKO_ERR_OK);
+  ASSERT_EQ(server.received().size(), 1u);
+  EXPECT_EQ(server.received()[0].request.url, "http://dm.example:8080");
+}
+
 TEST_P(TreeCommands, TheClientFollowsAKnownProtocolOnly) {
   EXPECT_EQ(runSession({{.commands = get(kMode), .editXml = replacing("DM/1.2", "DM/9.9")},
                         {.commands = get(kMode), .editXml = replacing("DM/1.2", "DM/1.1")}}),

@@ -39,8 +39,9 @@ void MMI_HUX_term() { Slot::destroy(); }
 void MMI_HUX_setUserDetails(const char* inText) {
   withBox([&](AnswerBox& ioBox) {
     SESS_UserResponse& response = ioBox.response;
-    if (ioBox.isOpen && !response.text && !response.isTextLost)
+    if (ioBox.isOpen && !response.text && !response.isTextLost) {
       response.isTextLost = !assignText(response.text, inText);
+    }
   });
 }
 

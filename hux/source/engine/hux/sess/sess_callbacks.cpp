@@ -1,6 +1,7 @@
 #include "sess_callbacks.h"
 
 #include "sess_context.h"
+#include "sess_core.h"
 #include "sess_items.h"
 #include "sess_utils.h"
 #include "sml.h"
@@ -39,7 +40,7 @@ TYKO_Error checkSessionId(const SESS_SessionData& inSession, const SmlPcdata* in
   OwnedText text;
   TYKO_TRY(pcdataToStr(text, inSessionId));
   bool isNumber = false;
-  const uint32_t id = TYKO_PL_atoIU32(text.get(), TYKO_Config_getSessionIDAsDec() ? 10 : 16, &isNumber);
+  const uint32_t id = TYKO_PL_atoIU32(text.get(), SESS_sessionIdBase(), &isNumber);
   if (isNumber && id == inSession.sessionId) return TYKO_ERR_OK;
   HUX_TRACE(SESSION, "Error: Mismatch in session id\n");
   return TYKO_ERR_UNSPECIFIED;
@@ -92,6 +93,7 @@ TYKO_Error checkAddresses(SESS_SessionData& ioSession, const SmlSyncHdr& inHeade
 }
 
 TYKO_Error takeHeader(SESS_SessionData& ioSession, const SmlSyncHdr& inHeader, SessCmd& outCmd) {
+  // Taken from a server that has yet to prove itself too: the challenge must reach it where it keeps the session.
   if (inHeader.RespURI != nullptr) {
     OwnedText url;
     TYKO_TRY(pcdataToStr(url, inHeader.RespURI));

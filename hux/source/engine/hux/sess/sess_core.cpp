@@ -25,11 +25,9 @@ namespace {
 
 // ---- The session id ----
 
-uint8_t sessionIdBase() { return TYKO_Config_getSessionIDAsDec() ? 10 : 16; }
-
 void setSessionId(SESS_SessionData& ioSession, uint32_t inId) {
   ioSession.sessionId = inId;
-  TYKO_PL_IU32toa(inId, ioSession.sessionIdText, sessionIdBase());
+  TYKO_PL_IU32toa(inId, ioSession.sessionIdText, SESS_sessionIdBase());
 }
 
 // Takes the id after the one last used. A failure to store it costs no more than an id that is used twice.
@@ -42,7 +40,7 @@ void takeNextSessionId(SESS_SessionData& ioSession) {
   uint32_t length = 0;
   const TYKO_Error read = TMAN_getValue(TMAN_APPLICATION, kPath, last, sizeof last - 1, &length);
   if (read != TYKO_ERR_OK) HUX_TRACE(ENGINE, "TYKO_ERR_NODE_MISSING (0x%x)\n", read);
-  const uint32_t lastId = read == TYKO_ERR_OK ? TYKO_PL_atoIU32(last, sessionIdBase(), nullptr) : kAssumedLastId;
+  const uint32_t lastId = read == TYKO_ERR_OK ? TYKO_PL_atoIU32(last, SESS_sessionIdBase(), nullptr) : kAssumedLastId;
   setSessionId(ioSession, lastId < kHighestId ? lastId + 1 : 1);
 
   const char* text = ioSession.sessionIdText;
@@ -247,6 +245,8 @@ TYKO_Error SESS_prepareResultQ(SESS_SessionData& ioSession) {
   SESS_dumpQueues();
   return result;
 }
+
+uint8_t SESS_sessionIdBase() { return TYKO_Config_getSessionIDAsDec() ? 10 : 16; }
 
 const char* SESS_getDevIdUri() { return "./DevInfo/DevId"; }
 

@@ -26,3 +26,6 @@ const char* SESS_getDevIdUri();
 
 // The account root of a VerDTD text. Null for an unknown text, and for the version that an exclusive one shuts out.
 const char* getDmaccountRoot(const char* inVersion);
+
+// The base in which session ids are written and read.
+uint8_t SESS_sessionIdBase();

@@ -96,6 +96,7 @@ TYKO_Error encodeTnds(const TndsMgmtTree& inTree, uint64_t inFirstSize, SessData
     uint32_t length = 0;
     const SmlResult result = KX_xltEncTNDS(position + size - 1, &inTree, &position, &length);
     if (result == SML_ERR_BUFFER_FULL) continue;
+    // The encoder's own code could map to a status that blames the server. This one gives 500.
     if (result != SML_ERR_OK) return SML_ERR_NOT_FOUND;
     outData.truncate(length);
     return orNoMemory(outData.append('\0'));

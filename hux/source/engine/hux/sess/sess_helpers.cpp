@@ -96,10 +96,11 @@ const char* parseURI(std::string_view inUri) {
 void decodeRFC2396format(char* outText, const char* inText) {
   while (*inText != '\0') {
     const char next = *inText++;
+    uint32_t byte = 0;
     if (next != '%') {
       *outText++ = next == '+' ? ' ' : next;
-    } else if (hexDigitValue(inText[0]) >= 0 && hexDigitValue(inText[1]) >= 0) {
-      *outText++ = static_cast<char>(hexDigitValue(inText[0]) * 16 + hexDigitValue(inText[1]));
+    } else if (*inText != '\0' && hexToIU32({inText, 2}, byte)) {
+      *outText++ = static_cast<char>(byte);
       inText += 2;
     } else {
       *outText++ = next;

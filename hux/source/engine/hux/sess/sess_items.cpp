@@ -9,6 +9,10 @@ using namespace tyko;
 
 namespace {
 
+// Each node gets a copy of its whole path, before the server is authenticated. Without a bound, a small message with
+// long names high in its tree would cost many megabytes.
+constexpr size_t kMaxTndsPathLength = 4096;
+
 bool holdsTnds(const SmlItem& inItem) { return inItem.Data != nullptr && inItem.Data->extension == SML_EXT_TNDS; }
 
 TYKO_Error copyItem(const SmlItem& inItem, SessItem& outItem) {
@@ -25,20 +29,17 @@ TYKO_Error copyItem(const SmlItem& inItem, SessItem& outItem) {
   return holdsTnds(inItem) ? TYKO_ERR_OK : pcdataToData(outItem.data, inItem.Data);
 }
 
-// Each name must be one segment, or a node would lie elsewhere than its place in the tree says.
-bool hasUsableNames(const TndsMgmtTree& inTree) {
+// A name must be one segment, or its node would lie elsewhere than its place in the tree says.
+bool isUsableName(std::string_view inName, const ByteBuffer& inParentPath) {
   constexpr std::string_view kNotInName("/\0", 2);
-  for (const TndsNode* node = inTree.firstNode; node != nullptr; node = nextTndsNode(node)) {
-    const std::string_view name = textOf(node->NodeName);
-    if (name.empty() || name.find_first_of(kNotInName) != std::string_view::npos) return false;
-  }
-  return true;
+  return !inName.empty() && inName.find_first_of(kNotInName) == std::string_view::npos &&
+         inParentPath.size() + inName.size() < kMaxTndsPathLength;
 }
 
 bool canCarry(const SessCmd& inCmd, const SessItem& inItem, const TndsMgmtTree* inTree) {
   const bool changesTree =
       inCmd.cmdType == SESS_CMD_ADD || inCmd.cmdType == SESS_CMD_REPLACE || inCmd.cmdType == SESS_CMD_DELETE;
-  return changesTree && !isNullOrEmpty(inItem.targetURI.get()) && inTree != nullptr && hasUsableNames(*inTree);
+  return changesTree && !isNullOrEmpty(inItem.targetURI.get()) && inTree != nullptr;
 }
 
 bool assignUnlessEmpty(OwnedText& outText, std::string_view inText) {
@@ -46,7 +47,7 @@ bool assignUnlessEmpty(OwnedText& outText, std::string_view inText) {
   return inText.empty() || outText != nullptr;
 }
 
-TYKO_Error addNodeItem(SessItems& ioItems, const TndsNode& inNode, const ByteBuffer& inPath) {
+TYKO_Error TNDS_init_node_item(SessItems& ioItems, const TndsNode& inNode, const ByteBuffer& inPath) {
   HUX_TRACE(SESSION, "%s\n", inPath.c_str());
   SessItem item;
   item.flag = kItemFromTnds;
@@ -58,7 +59,7 @@ TYKO_Error addNodeItem(SessItems& ioItems, const TndsNode& inNode, const ByteBuf
                     assignUnlessEmpty(meta.type, textOf(inNode.Type)) && ioItems.push(std::move(item)));
 }
 
-// Appends the nodes to the carrier, which is the only item so far.
+// Appends the nodes to the carrier, which is the only item so far. TYKO_ERR_NOT_SUPPORTED when one has no usable path.
 TYKO_Error TNDS_MgmtTreeToItemList(SessItems& ioItems, const TndsMgmtTree& inTree) {
   HUX_TRACE(SESSION, "convert the tree structure into a List for TNDS items\n");
   HUX_TRACE(SESSION, "TNDS MgmtTree: \n");
@@ -69,9 +70,11 @@ TYKO_Error TNDS_MgmtTreeToItemList(SessItems& ioItems, const TndsMgmtTree& inTre
   const TndsNode* last = nullptr;  // the node that `path` names
   for (const TndsNode* node = inTree.firstNode; node != nullptr; node = nextTndsNode(node)) {
     for (; last != nullptr && last != node->parent; last = last->parent) path.truncate(path.view().rfind('/'));
-    if (!path.appendAll({"/", textOf(node->NodeName)})) return TYKO_ERR_NO_MEMORY;
+    const std::string_view name = textOf(node->NodeName);
+    if (!isUsableName(name, path)) return TYKO_ERR_NOT_SUPPORTED;
+    if (!path.appendAll({"/", name})) return TYKO_ERR_NO_MEMORY;
     last = node;
-    TYKO_TRY(addNodeItem(ioItems, *node, path));
+    TYKO_TRY(TNDS_init_node_item(ioItems, *node, path));
   }
   HUX_TRACE(SESSION, "------- END OF TNDS TREE -------\n");
   return TYKO_ERR_OK;
@@ -96,5 +99,9 @@ TYKO_Error copyItemList(SessCmd& ioCmd, const SmlItemList* inList) {
     if (!ioCmd.items.push(std::move(item))) return TYKO_ERR_NO_MEMORY;
   }
   if (carried == nullptr || !TYKO_Config_getTndsEnabled()) return TYKO_ERR_OK;
-  return TNDS_MgmtTreeToItemList(ioCmd.items, *carried);
+  const TYKO_Error result = TNDS_MgmtTreeToItemList(ioCmd.items, *carried);
+  if (result != TYKO_ERR_NOT_SUPPORTED) return result;
+  while (ioCmd.items.size() > 1) ioCmd.items.pop();
+  ioCmd.items[0].flag = kItemRefusedTnds;
+  return TYKO_ERR_OK;
 }

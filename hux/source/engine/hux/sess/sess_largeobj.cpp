@@ -198,6 +198,7 @@ TYKO_Error SESS_handleLargeObject(SESS_SessionData& ioSession, const SessCmd& in
   }
   const bool isFirst = !object.isPending();
   if (isFirst) {
+    // Nothing marks a last chunk. After a refusal the server must stop, so what it sends next is a whole value.
     if (!ioItem.has(kItemMoreData)) return TYKO_ERR_OK;
     TYKO_TRY(startObject(ioSession, inCmd, ioItem));
   }

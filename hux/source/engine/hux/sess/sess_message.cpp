@@ -46,8 +46,8 @@ class OutLimits {
     const int32_t maxObjSize = TYKO_Config_getMaxObjSize();
     HUX_TRACE(SESSION, "Set maxMsgSize to %d\n", maxMsgSize);
     HUX_TRACE(SESSION, "Set maxObjSize to %d\n", maxObjSize);
-    metInf_.MaxMsgSize = maxMsgSize_.decimal(static_cast<uint32_t>(maxMsgSize));
-    metInf_.MaxObjSize = maxObjSize_.decimal(static_cast<uint32_t>(maxObjSize));
+    metInf_.MaxMsgSize = maxMsgSize_.iu32ToPcdata(static_cast<uint32_t>(maxMsgSize));
+    metInf_.MaxObjSize = maxObjSize_.iu32ToPcdata(static_cast<uint32_t>(maxObjSize));
     return meta_.metInf(metInf_);
   }
 
@@ -66,10 +66,10 @@ TYKO_Error startMessage(const SESS_SessionData& inSession, uint32_t inMsgId, con
 
   SmlSyncHdr header{};
   header.kind = SML_PE_HEADER;
-  header.VerDTD = version.text(SESS_Context_getVersionPcdata());
-  header.VerProto = protocol.text(SESS_Context_getProtoPcdata());
-  header.SessionID = sessionId.text(inSession.sessionIdText);
-  header.MsgID = msgId.decimal(inMsgId);
+  header.VerDTD = version.strToPcdata(SESS_Context_getVersionPcdata());
+  header.VerProto = protocol.strToPcdata(SESS_Context_getProtoPcdata());
+  header.SessionID = sessionId.strToPcdata(inSession.sessionIdText);
+  header.MsgID = msgId.iu32ToPcdata(inMsgId);
   header.Target = target.uri(orEmpty(inSession.serverUrl.get()));
   header.Source = source.uri(orEmpty(inSession.deviceId.get()));
   header.Meta = limits.fromConfiguration();
@@ -77,7 +77,7 @@ TYKO_Error startMessage(const SESS_SessionData& inSession, uint32_t inMsgId, con
     const bool isMd5 = inSession.clientAuthType == SESS_AUTH_MD5;
     header.Cred = cred.SESS_prepareUserCred(isMd5 ? kAuthTypeMd5 : kAuthTypeBasic, inCredential.c_str());
     // A digest does not tell the server whose it is.
-    if (isMd5) header.Source->LocName = userName.text(inSession.userName.c_str());
+    if (isMd5) header.Source->LocName = userName.strToPcdata(inSession.userName.c_str());
   }
   const auto smlVersion = static_cast<SmlVersion>(SESS_Context_getVTable().protoToSmlVersion());
   return KX_smlStartMessageExt(inSession.instanceId, &header, smlVersion);
@@ -89,10 +89,10 @@ TYKO_Error prepareAlert(SESS_SessionData& ioSession, uint32_t inCode, SmlItemLis
   SESS_OutValue correlator;
   SmlAlert alert{};
   alert.kind = SML_PE_ALERT;
-  alert.CmdID = cmdId.decimal(ioSession.nextCmdId++);
-  alert.Data = code.decimal(inCode);
+  alert.CmdID = cmdId.iu32ToPcdata(ioSession.nextCmdId++);
+  alert.Data = code.iu32ToPcdata(inCode);
   alert.items = inItems;
-  alert.Correlator = correlator.text(inCorrelator);
+  alert.Correlator = correlator.strToPcdata(inCorrelator);
   return KX_smlAlertCmd(ioSession.instanceId, &alert);
 }
 
@@ -152,7 +152,7 @@ TYKO_Error SESS_prepareAlertWithIntData(SESS_SessionData& ioSession, uint32_t in
   SESS_OutNumber data;
   out.item.Source = out.source.uri(inSource);
   out.item.Meta = out.meta.metaToPcdata("int", inType, inMark);
-  out.item.Data = data.decimal(inData);
+  out.item.Data = data.iu32ToPcdata(inData);
   return prepareAlert(ioSession, inCode, out.list(), inCorrelator);
 }
 

@@ -13,7 +13,7 @@ namespace {
 SmlPcdata* metaField(SESS_OutValue& outValue, const char* inName, const char* inText) {
   if (isNullOrEmpty(inText)) return nullptr;
   HUX_TRACE(SESSION, " metaToPcdata %s='%s'\n", inName, inText);
-  return outValue.text(inText);
+  return outValue.strToPcdata(inText);
 }
 
 bool needsBase64(const SessItem& inItem, SessCmdType inCmdType) {
@@ -35,13 +35,13 @@ SmlPcdata* SESS_OutValue::metInf(SmlMetInf& inMetInf) {
   return &pcdata_;
 }
 
-SmlPcdata* SESS_OutNumber::decimal(uint32_t inValue) {
+SmlPcdata* SESS_OutNumber::iu32ToPcdata(uint32_t inValue) {
   TYKO_PL_IU32toa(inValue, digits_, 10);
-  return value_.text(digits_);
+  return value_.strToPcdata(digits_);
 }
 
 SmlSource* SESS_OutAddress::uri(const char* inUri) {
-  source_ = {uri_.text(inUri), nullptr};
+  source_ = {uri_.strToPcdata(inUri), nullptr};
   return inUri != nullptr ? &source_ : nullptr;
 }
 
@@ -53,7 +53,7 @@ SmlPcdata* SESS_OutMeta::metaToPcdata(const char* inFormat, const char* inType, 
   metInf_.Format = metaField(format_, "format", inFormat);
   metInf_.Type = metaField(type_, "type", inType);
   metInf_.Mark = metaField(mark_, "mark", inMark);
-  metInf_.Size = inSize != 0 ? size_.decimal(inSize) : nullptr;
+  metInf_.Size = inSize != 0 ? size_.iu32ToPcdata(inSize) : nullptr;
   return value_.metInf(metInf_);
 }
 
@@ -71,7 +71,7 @@ TYKO_Error convertSessItemToSml(SessItem& ioItem, SESS_OutItem& outItem, SessCmd
   if (const std::optional<SessMeta>& meta = ioItem.meta) {
     outItem.item.Meta = outItem.meta.metaToPcdata(meta->format.get(), meta->type.get(), meta->mark.get(), meta->size);
   }
-  if (ioItem.data) outItem.item.Data = outItem.data.bytes(ioItem.data->view());
+  if (ioItem.data) outItem.item.Data = outItem.data.dataToPcdata(ioItem.data->view());
   outItem.item.Source = outItem.source.uri(orEmpty(ioItem.sourceURI.get()));
   outItem.item.Target = outItem.target.uri(ioItem.targetURI.get());
   return TYKO_ERR_OK;

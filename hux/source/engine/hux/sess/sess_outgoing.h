@@ -8,12 +8,12 @@
 
 class SESS_OutValue {
  public:
-  SmlPcdata* bytes(std::string_view inBytes) { return hold(SML_PCDATA_OPAQUE, inBytes); }
+  SmlPcdata* dataToPcdata(std::string_view inBytes) { return hold(SML_PCDATA_OPAQUE, inBytes); }
   SmlPcdata* string(const char* inText) { return hold(SML_PCDATA_STRING, inText); }
   SmlPcdata* metInf(SmlMetInf& inMetInf);
 
   // Null for a null text.
-  SmlPcdata* text(const char* inText) { return inText != nullptr ? bytes(inText) : nullptr; }
+  SmlPcdata* strToPcdata(const char* inText) { return inText != nullptr ? dataToPcdata(inText) : nullptr; }
 
  private:
   SmlPcdata* hold(SmlPcdataType inType, std::string_view inBytes);
@@ -23,7 +23,7 @@ class SESS_OutValue {
 
 class SESS_OutNumber {
  public:
-  SmlPcdata* decimal(uint32_t inValue);
+  SmlPcdata* iu32ToPcdata(uint32_t inValue);
 
  private:
   SESS_OutValue value_;

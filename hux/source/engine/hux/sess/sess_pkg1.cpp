@@ -55,7 +55,7 @@ TYKO_Error prepareReplace(SESS_SessionData& ioSession, Vector<SessReplaceItem> i
   SESS_OutItems converted;
   SmlGenericCmd replace{};
   replace.kind = SML_PE_REPLACE;
-  replace.CmdID = cmdId.decimal(ioSession.nextCmdId++);
+  replace.CmdID = cmdId.iu32ToPcdata(ioSession.nextCmdId++);
   TYKO_TRY(converted.convert(items, SESS_CMD_REPLACE, replace.items));
   return KX_smlReplaceCmd(ioSession.instanceId, &replace);
 }

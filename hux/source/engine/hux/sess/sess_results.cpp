@@ -36,7 +36,7 @@ size_t fitChunk(const SmlResults& inResults, SESS_OutItem& ioOut, std::string_vi
   size_t limit = std::min<size_t>(inRest.size(), inBudget);
   while (fits < limit) {
     const size_t middle = limit - (limit - fits) / 2;
-    ioOut.item.Data = ioOut.data.bytes(inRest.substr(0, middle));
+    ioOut.item.Data = ioOut.data.dataToPcdata(inRest.substr(0, middle));
     if (SESS_calcSizeOfResults(inResults) <= inBudget) {
       fits = middle;
     } else {
@@ -80,7 +80,7 @@ TYKO_Error addChunk(SESS_SessionData& ioSession, const SmlResults& inResults, SE
 
   const bool isLast = length == rest.size();
   const uint32_t sentAfter = isLast ? 0 : sent + static_cast<uint32_t>(length);
-  ioOut.item.Data = ioOut.data.bytes(rest.substr(0, length));
+  ioOut.item.Data = ioOut.data.dataToPcdata(rest.substr(0, length));
   ioOut.item.flags = isLast ? 0 : SML_FLAG_MOREDATA;
   HUX_TRACE(SESSION, "addResultsCmd() Large object chunk: sent before %u, sent after %u\n", sent, sentAfter);
   TYKO_TRY(KX_smlResultsCmd(ioSession.instanceId, &inResults));
@@ -159,8 +159,8 @@ TYKO_Error SESS_processResultQ(SESS_SessionData& ioSession) {
 TYKO_Error SESS_prepareResult(SESS_SessionData& ioSession, const SessCmd& inGet, SESS_OutResults& outResults) {
   SmlResults& results = outResults.results;
   results.kind = SML_PE_RESULTS;
-  results.CmdID = outResults.cmdId.decimal(ioSession.nextCmdId++);
-  results.MsgRef = outResults.msgRef.decimal(inGet.msgId);
-  results.CmdRef = outResults.cmdRef.text(orEmpty(inGet.cmdId.get()));
+  results.CmdID = outResults.cmdId.iu32ToPcdata(ioSession.nextCmdId++);
+  results.MsgRef = outResults.msgRef.iu32ToPcdata(inGet.msgId);
+  results.CmdRef = outResults.cmdRef.strToPcdata(orEmpty(inGet.cmdId.get()));
   return TYKO_ERR_OK;
 }

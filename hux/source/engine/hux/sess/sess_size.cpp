@@ -100,5 +100,6 @@ uint32_t SESS_calcSizeOfAlert(uint32_t inCmdId, uint32_t inCode, const char* inT
   SESS_OutNumber cmdId, code;
   SESS_OutAddress target;
   const uint32_t item = inTarget != nullptr ? tagsOf("Item") + calcSizeOfTargetOrSource(target.uri(inTarget)) : 0;
-  return tagsOf("Alert") + sizeOf("CmdID", cmdId.decimal(inCmdId)) + sizeOf("Data", code.decimal(inCode)) + item;
+  return tagsOf("Alert") + sizeOf("CmdID", cmdId.iu32ToPcdata(inCmdId)) + sizeOf("Data", code.iu32ToPcdata(inCode)) +
+         item;
 }

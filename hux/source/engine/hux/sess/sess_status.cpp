@@ -47,7 +47,7 @@ struct DataItem {
 class OutRef {
  public:
   SmlRefList* list(const char* inUri) {
-    link_.ref = uri_.text(inUri);
+    link_.ref = uri_.strToPcdata(inUri);
     return inUri != nullptr ? &link_ : nullptr;
   }
 
@@ -61,7 +61,7 @@ class AnchorEcho {
  public:
   SmlItemList* before(SmlItemList* inItems, const SessCmd& inCmd) {
     if (inCmd.items.empty() || !inCmd.items[0].meta || !inCmd.items[0].meta->anchorNext) return inItems;
-    anchor_.Next = next_.text(inCmd.items[0].meta->anchorNext.get());
+    anchor_.Next = next_.strToPcdata(inCmd.items[0].meta->anchorNext.get());
     metInf_.Anchor = &anchor_;
     return item_.list(item_.value.metInf(metInf_), inItems);
   }
@@ -112,14 +112,14 @@ TYKO_Error prepareStatus(SESS_SessionData& ioSession, const SessCmd& inCmd, cons
   AnchorEcho echo;
   SmlStatus status{};
   status.kind = SML_PE_STATUS;
-  status.CmdID = cmdId.decimal(ioSession.nextCmdId++);
-  status.MsgRef = msgRef.decimal(inCmd.msgId);
-  status.CmdRef = cmdRef.text(theirId);
-  status.Cmd = cmd.text(name);
+  status.CmdID = cmdId.iu32ToPcdata(ioSession.nextCmdId++);
+  status.MsgRef = msgRef.iu32ToPcdata(inCmd.msgId);
+  status.CmdRef = cmdRef.strToPcdata(theirId);
+  status.Cmd = cmd.strToPcdata(name);
   status.targetRefs = targetRef.list(inAnswer.targetRef);
   status.sourceRefs = sourceRef.list(inAnswer.sourceRef);
   status.Chal = inAnswer.challenge;
-  status.Data = code.decimal(inAnswer.code);
+  status.Data = code.iu32ToPcdata(inAnswer.code);
   status.items = echo.before(inAnswer.items, inCmd);
   return addStatusCmd(ioSession, status);
 }
@@ -175,8 +175,8 @@ TYKO_Error generateAlertStatus(SESS_SessionData& ioSession, const SessCmd& inAle
     if (!isReported(inAlert.items[i])) continue;
     if (!reported.push({})) return TYKO_ERR_NO_MEMORY;
     DataItem& out = reported.back();
-    *tail = out.list(isInput ? out.value.bytes(asText(inAlert.items[i].bytes()))
-                             : out.number.decimal(static_cast<uint32_t>(i - kPrompt)));
+    *tail = out.list(isInput ? out.value.dataToPcdata(asText(inAlert.items[i].bytes()))
+                             : out.number.iu32ToPcdata(static_cast<uint32_t>(i - kPrompt)));
     tail = &(*tail)->next;
   }
   return prepareStatus(ioSession, inAlert, answer);

@@ -19,8 +19,6 @@ const char* ownTypeOf(const SessItem& inItem) { return inItem.meta ? inItem.meta
 
 uint32_t lengthOf(const SessItem& inItem) { return static_cast<uint32_t>(inItem.bytes().size()); }
 
-const void* dataOf(const SessItem& inItem) { return inItem.data ? inItem.data->c_str() : nullptr; }
-
 // ---- One item ----
 
 TYKO_Error decodeData(SessItem& ioItem) {
@@ -36,7 +34,8 @@ TYKO_Error addNode(const char* inServerId, const SessCmd& inCmd, const SessItem&
   if (std::string_view(orEmpty(meta.format)) == kFormatNode) {
     return TMAN_addNode(inServerId, target, meta.type, nullptr, nullptr, 0, /*inIsLeaf=*/false);
   }
-  return TMAN_addNode(inServerId, target, meta.type, meta.format, dataOf(inItem), lengthOf(inItem), /*inIsLeaf=*/true);
+  return TMAN_addNode(inServerId, target, meta.type, meta.format, dataToStr(inItem.data), lengthOf(inItem),
+                      /*inIsLeaf=*/true);
 }
 
 TYKO_Error addItem(const SESS_SessionData& inSession, const SessCmd& inCmd, SessItem& ioItem) {
@@ -52,7 +51,7 @@ TYKO_Error replaceProperty(const char* inServerId, const char* inOption, const S
   const OwnedText path = copyText(std::string_view(target, inOption));
   if (!path) return TYKO_ERR_NO_MEMORY;
   return TMAN_replaceProperty(inServerId, path.get(), inOption + kPropertyOption.size(),
-                              inItem.data ? inItem.data->c_str() : "", lengthOf(inItem));
+                              orEmpty(dataToStr(inItem.data)), lengthOf(inItem));
 }
 
 TYKO_Error replaceItem(const SESS_SessionData& inSession, const SessCmd& inCmd, SessItem& ioItem) {
@@ -62,7 +61,7 @@ TYKO_Error replaceItem(const SESS_SessionData& inSession, const SessCmd& inCmd, 
   if (isNullOrEmpty(target)) return TYKO_ERR_NODE_MISSING;
   if (const char* option = parseURI(target)) return replaceProperty(serverId, option, ioItem);
   const SessMetaView meta = SESS_combineMeta(inCmd.meta, ioItem.meta);
-  return TMAN_replaceValue(serverId, target, meta.type, meta.format, dataOf(ioItem), lengthOf(ioItem));
+  return TMAN_replaceValue(serverId, target, meta.type, meta.format, dataToStr(ioItem.data), lengthOf(ioItem));
 }
 
 TYKO_Error deleteItem(const SESS_SessionData& inSession, const SessCmd&, SessItem& ioItem) {
@@ -86,8 +85,8 @@ TYKO_Error execItem(const SESS_SessionData& inSession, const SessCmd& inCmd, Ses
   if (target == nullptr) return TYKO_ERR_NO_EXEC_HANDLER;
   if (hasOption(target)) return TYKO_ERR_NOT_ALLOWED;
   TYKO_TRY(decodeData(ioItem));
-  const TYKO_Error result =
-      TMAN_execNode(inSession.serverId.c_str(), target, dataOf(ioItem), lengthOf(ioItem), inCmd.correlator.get());
+  const TYKO_Error result = TMAN_execNode(inSession.serverId.c_str(), target, dataToStr(ioItem.data), lengthOf(ioItem),
+                                          inCmd.correlator.get());
   return result == TYKO_ERR_NODE_MISSING || result == TYKO_ERR_PARENT_MISSING ? TYKO_ERR_NO_EXEC_HANDLER : result;
 }
 
@@ -141,8 +140,11 @@ TYKO_Error validateTnds(const char* inServerId, const TREE_NodeList& inEntry) {
   if (inEntry.kind == TREE_LIST_INTERIOR) return TYKO_ERR_OK;
   SessItem& item = itemOf(inEntry);
   TYKO_TRY(decodeData(item));
-  if (inEntry.kind != TREE_LIST_LEAF) return TMAN_validateAdd(inServerId, path);
-  return TMAN_validateReplaceValue(inServerId, path, ownTypeOf(item), item.meta ? item.meta->format.get() : nullptr);
+  if (inEntry.kind == TREE_LIST_LEAF) {
+    return TMAN_validateReplaceValue(inServerId, path, ownTypeOf(item), item.meta ? item.meta->format.get() : nullptr);
+  }
+  // Only a whole tree goes to a provider, and the inbox itself never becomes a node.
+  return SESS_isInboxUri(path) ? TYKO_ERR_NODE_MISSING : TMAN_validateAdd(inServerId, path);
 }
 
 TYKO_Error performTnds(const SESS_SessionData& inSession, const SessCmd& inCmd, const TREE_NodeList& inEntry) {

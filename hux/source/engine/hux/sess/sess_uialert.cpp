@@ -112,8 +112,9 @@ TYKO_Error prepareChoices(SessItems& ioItems, const char* (&outTexts)[kMaxChoice
   if (ioItems.size() - kFirstChoiceItem > kMaxChoices) return TYKO_ERR_UI_TOO_MANY_CHOICES;
   for (size_t i = kFirstChoiceItem; i < ioItems.size(); ++i) {
     TYKO_TRY(decodeItemData(ioItems[i]));
-    if (ioItems[i].bytes().empty()) return TYKO_ERR_UI_BAD_CHOICE;
-    outTexts[outCount++] = ioItems[i].data->c_str();
+    const char* text = dataToStr(ioItems[i].data);
+    if (text == nullptr) return TYKO_ERR_UI_BAD_CHOICE;
+    outTexts[outCount++] = text;
   }
   return TYKO_ERR_OK;
 }
@@ -130,8 +131,7 @@ TYKO_Error prepareScreen(SessCmd& ioAlert, SESS_UIAlertOptions& outOptions) {
     TYKO_TRY(prepareChoices(ioAlert.items, choices, count));
     if (HUX_MMI_setOptionList(choices, outOptions.defaultSelection, count) != TYKO_MMI_OK) return TYKO_ERR_UNSPECIFIED;
   }
-  const char* text = display.bytes().empty() ? nullptr : display.data->c_str();
-  return HUX_MMI_setDisplayText(text) == TYKO_MMI_OK ? TYKO_ERR_OK : TYKO_ERR_UNSPECIFIED;
+  return HUX_MMI_setDisplayText(dataToStr(display.data)) == TYKO_MMI_OK ? TYKO_ERR_OK : TYKO_ERR_UNSPECIFIED;
 }
 
 // ---- The answer. These return the alert's status. ----

@@ -9,6 +9,7 @@ using namespace tyko;
 namespace {
 
 constexpr size_t kMaxDecimalDigits = 10;
+constexpr size_t kMaxHexDigits = 8;
 
 bool isText(const SmlPcdata& inValue) {
   return inValue.contentType == SML_PCDATA_STRING || inValue.contentType == SML_PCDATA_OPAQUE ||
@@ -64,6 +65,13 @@ TYKO_Error pcdataToIU32(uint32_t& outNumber, const SmlPcdata* inValue) {
   if (!number || digits.size() > kMaxDecimalDigits) return TYKO_ERR_UNSPECIFIED;
   outNumber = *number;
   return TYKO_ERR_OK;
+}
+
+bool hexToIU32(std::string_view inDigits, uint32_t& outNumber) {
+  const std::optional<uint32_t> number = inDigits.empty() ? 0 : parseNumber(inDigits, 16);
+  if (!number || inDigits.size() > kMaxHexDigits) return false;
+  outNumber = *number;
+  return true;
 }
 
 TYKO_Error decodeItemData(SessItem& ioItem) {

@@ -20,6 +20,14 @@ TYKO_Error pcdataToMeta(std::optional<SessMeta>& outMeta, const SmlPcdata* inVal
 // One to ten decimal digits. Anything else, and an absent value, gives TYKO_ERR_UNSPECIFIED and leaves the number.
 TYKO_Error pcdataToIU32(uint32_t& outNumber, const SmlPcdata* inValue);
 
+// The bytes as a terminated text, which stays the data's. Null when there are none.
+inline const char* dataToStr(const std::optional<SessData>& inData) {
+  return inData && !inData->empty() ? inData->c_str() : nullptr;
+}
+
+// Up to eight hexadecimal digits, where none are 0. Anything else gives false and leaves the number.
+bool hexToIU32(std::string_view inDigits, uint32_t& outNumber);
+
 inline bool hasFormat(const SessItem& inItem, std::string_view inFormat) {
   return inItem.meta && inItem.meta->format && inItem.meta->format.get() == inFormat;
 }
