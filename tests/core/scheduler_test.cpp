@@ -58,6 +58,16 @@ TEST_F(SchedulerTest, RunsTriggersByPriority) {
   EXPECT_EQ(run(), (Types{5002, 202, 201, 203, 103, 304, 101, 102, 303, 302, 301}));
 }
 
+TEST_F(SchedulerTest, CountsTheNotificationsAmongTheWaitingTriggers) {
+  start();
+  for (uint32_t count = 0; count < 6; ++count) {
+    EXPECT_EQ(TYKO_NIADMSessionCount(), count);
+    requestServer();
+    if (count % 2 == 1) requestClient();
+    if (count == 3) queueEverySteeringTrigger();
+  }
+}
+
 TEST_F(SchedulerTest, BrokenConnectionDropsOnlyItsOwnEvents) {
   start();
   std::vector<int32_t> connections;
@@ -321,6 +331,14 @@ TEST_F(TimedEventTest, FiresInOrderWhenDueUnlessCancelled) {
   EXPECT_EQ(firedBy(1010), "abc");
   TYKO_cancelPostponedEvent(&stale);
   EXPECT_EQ(firedBy(1025), "abcd");
+}
+
+TEST_F(TimedEventTest, DumpShowsEachEventsTime) {
+  start();
+  const OwnedBy<TYKO_UTL_MsgQueue, TYKO_MQ_TEventQueue_destroy> queue(TYKO_MQ_TEventQueue_create(nullptr));
+  TYKO_MQ_TEventQueue_enqueue(queue.get(), make<TYKO_MQ_TimedEvent>(1234u).release());
+  TYKO_MQ_TEventQueue_DbgDumpEvent(queue.get());
+  EXPECT_THAT(logText(), HasSubstr("[0 : P=(1234)]\t[ time=1234, cb="));
 }
 
 TEST_F(TimedEventTest, DueTimeNeitherWrapsNorMeansShutdown) {

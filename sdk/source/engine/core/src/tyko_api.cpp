@@ -8,17 +8,6 @@
 
 using namespace tyko;
 
-namespace {
-
-// Designated initialisers would have to name every field.
-TYKO_MQ_TriggerExtra extraWith(TYKO_SessionContext* inContext) {
-  TYKO_MQ_TriggerExtra extra{};
-  extra.sessionContext = inContext;
-  return extra;
-}
-
-}  // namespace
-
 TYKO_Error TYKO_triggerDMSession(const char* inAccount, const char* inAlertType, const uint8_t* inMessage,
                                  uint32_t inMessageLength, TYKO_SessionContext* inContext) {
   if (const CoreCall core; core && inMessage != nullptr) {
@@ -28,7 +17,7 @@ TYKO_Error TYKO_triggerDMSession(const char* inAccount, const char* inAlertType,
   TRG_Data trigger = triggerOf(HUX_TRG_INIT_DM_CLIENT, inMessage, inMessageLength);
   trigger.account = inAccount;
   trigger.alertType = inAlertType;
-  return TYKO_enqueueTrigger(trigger, extraWith(inContext));
+  return TYKO_enqueueTrigger(trigger, {.sessionContext = inContext});
 }
 
 TYKO_Error TYKO_triggerReportSession(const char* inSourceUri, int32_t inResultCode, const char* inAccount,
@@ -40,23 +29,19 @@ TYKO_Error TYKO_triggerReportSession(const char* inSourceUri, int32_t inResultCo
   trigger.account = inAccount;
   trigger.alertType = inAlertType;
   trigger.correlator = inCorrelator;
-  return TYKO_enqueueTrigger(trigger, extraWith(inContext));
+  return TYKO_enqueueTrigger(trigger, {.sessionContext = inContext});
 }
 
 TYKO_Error TYKO_triggerMultipleGenericAlertsSession(const char* inAccount, TYKO_GenericAlertsFunc inAlerts,
                                                     TYKO_SessionContext* inContext) {
   TRG_Data trigger = triggerOf(HUX_TRG_MULTIPLE_GENERIC_ALERTS);
   trigger.account = inAccount;
-  TYKO_MQ_TriggerExtra extra = extraWith(inContext);
-  extra.genericAlerts = inAlerts;
-  return TYKO_enqueueTrigger(trigger, extra);
+  return TYKO_enqueueTrigger(trigger, {.sessionContext = inContext, .genericAlerts = inAlerts});
 }
 
 TYKO_Error TYKO_triggerNIADMSession(const uint8_t* inMessage, uint32_t inMessageLength, TYKO_NIAHandler inHandler,
                                     TYKO_SessionContext* inContext) {
-  TYKO_MQ_TriggerExtra extra = extraWith(inContext);
-  extra.notificationHandler = inHandler;
-  return TYKO_enqueueTrigger(triggerOf(HUX_TRG_INIT_DM_SERVER, inMessage, inMessageLength), extra);
+  return TYKO_enqueueTrigger(triggerOf(HUX_TRG_INIT_DM_SERVER, inMessage, inMessageLength), {.sessionContext = inContext, .notificationHandler = inHandler});
 }
 
 TYKO_Error TYKO_triggerBootstrapSession(const char* /*inAccount*/, HUX_BootProfile inProfile, TRG_SecMethod inSecurity,
@@ -68,10 +53,7 @@ TYKO_Error TYKO_triggerBootstrapSession(const char* /*inAccount*/, HUX_BootProfi
   trigger.profile = inProfile;
   trigger.security = inSecurity;
   trigger.mac = inMac;
-  TYKO_MQ_TriggerExtra extra = extraWith(inContext);
-  extra.bootCallbacks = *inCallbacks;
-  extra.bootCallbackContext = inCallbackContext;
-  return TYKO_enqueueTrigger(trigger, extra);
+  return TYKO_enqueueTrigger(trigger, {.sessionContext = inContext, .bootCallbacks = *inCallbacks, .bootCallbackContext = inCallbackContext});
 }
 
 TYKO_Error TYKO_triggerDLSession(const char* inUrlNode, TYKO_DLPromptFunc inPrompt, TYKO_DLWriterFunc inWriter,
@@ -82,9 +64,7 @@ TYKO_Error TYKO_triggerDLSession(const char* inUrlNode, TYKO_DLPromptFunc inProm
   TYKO_Downloader_setDLPromptFunc(inPrompt);
   TRG_Data trigger = triggerOf(HUX_TRG_INIT_DL);
   trigger.uri = inUrlNode;
-  TYKO_MQ_TriggerExtra extra = extraWith(inContext);
-  extra.downloadWriter = inWriter;
-  return TYKO_enqueueTrigger(trigger, extra);
+  return TYKO_enqueueTrigger(trigger, {.sessionContext = inContext, .downloadWriter = inWriter});
 }
 
 TYKO_Error TYKO_cancelSession() { return TYKO_enqueueTrigger(triggerOf(HUX_TRG_CMD_CANCEL)); }

@@ -13,7 +13,7 @@ struct TYKO_CORE_SessionActionsMap;
 struct TYKO_CommContext;
 struct TYKO_ConfigContext;
 struct TYKO_DownloaderContext;
-struct TYKO_MMI_Context;
+struct TYKO_MMI_Glue;
 struct TYKO_MQ_Scheduler;
 
 constexpr size_t kSessionTypeCount = TYKO_SESSION_TYPE_DOWNLOAD + 1;
@@ -23,12 +23,16 @@ struct TYKO_BootContext {
   void* callbackContext;
 };
 
+struct TYKO_NIA_Context {
+  TYKO_NIAHandler handler;  // a request may have brought none
+};
+
 struct TYKO_CORE_Context {
   // Set while the core is built and fixed from then on. Each module makes and frees its own block.
   tyko::OwnedMutex mutex;
   TYKO_MQ_Scheduler* scheduler;
   TYKO_CORE_SSCNotifier* notifier;
-  TYKO_MMI_Context* mmi;
+  TYKO_MMI_Glue* mmi;
   TYKO_DownloaderContext* downloader;
   TYKO_ConfigContext* config;
   TYKO_CommContext* comm;
@@ -37,7 +41,7 @@ struct TYKO_CORE_Context {
   TYKO_SessionContext* sessionContexts[kSessionTypeCount];  // owned, by TYKO_SessionType
   TYKO_DLWriterFunc downloadWriter;
   TYKO_GenericAlertsFunc genericAlerts;
-  std::optional<TYKO_NIAHandler> notificationHandler;  // a request may have brought a null one
+  std::optional<TYKO_NIA_Context> notification;
   TYKO_BootContext boot;
 
   // What any thread reaches without waiting for a trigger, as it does the notifier's observers. The host is never

@@ -36,6 +36,12 @@ HUX_DebugFlags getHUXDebugFlags() {
   return flags;
 }
 
+void TYKO_CORE_HUXAdapater_updateDebugFlags() {
+  *TYKO_CORE_HUXContext_getDebugData() = getHUXDebugFlags();
+  TYKO_Config_dumpConfiguration();
+  TYKO_Config_dumpCommConfiguration();
+}
+
 }  // namespace
 
 TYKO_Error TYKO_CORE_HUXAdapater_init() {
@@ -47,9 +53,7 @@ TYKO_Error TYKO_CORE_HUXAdapater_init() {
 }
 
 TYKO_Error TYKO_CORE_HUXAdapater_start() {
-  *TYKO_CORE_HUXContext_getDebugData() = getHUXDebugFlags();
-  TYKO_Config_dumpConfiguration();
-  TYKO_Config_dumpCommConfiguration();
+  TYKO_CORE_HUXAdapater_updateDebugFlags();
   return TYKO_CORE_HUXContext_getVtable()->start();
 }
 

@@ -33,6 +33,20 @@ TYKO_CORE_SSCObserver* findObserver(TYKO_CORE_SSCNotifier& inNotifier, TYKO_Sess
   return nullptr;
 }
 
+TYKO_Error TYKO_CORE_SSCNotifier_addObserver(TYKO_CORE_SSCNotifier& ioNotifier, TYKO_SessionStateObserver inFunction) {
+  TYKO_CORE_SSCObserver* known = findObserver(ioNotifier, inFunction);
+  if (known == nullptr) return orNoMemory(ioNotifier.observers.push({inFunction, 1}));
+  ++known->registrations;
+  return TYKO_ERR_OK;
+}
+
+void TYKO_CORE_SSCNotifier_removeObserver(TYKO_CORE_SSCNotifier& ioNotifier, TYKO_SessionStateObserver inFunction) {
+  TYKO_CORE_SSCObserver* known = findObserver(ioNotifier, inFunction);
+  if (known != nullptr && --known->registrations == 0) known->function = nullptr;
+  Vector<TYKO_CORE_SSCObserver>& observers = ioNotifier.observers;
+  while (!observers.empty() && observers.back().function == nullptr) observers.pop();
+}
+
 // Nothing from the end of the list on.
 std::optional<TYKO_SessionStateObserver> observerAt(size_t inIndex) {
   const TYKO_CORE_Context& core = *TYKO_CORE_Context_get();
@@ -55,10 +69,37 @@ TYKO_CORE_SessionActionsMap* TYKO_CORE_SessionActionsMap_create() {
   return actions && actions->map != nullptr ? actions.release() : nullptr;
 }
 
-uint32_t* findActions(const TYKO_CORE_SessionActionsMap* inActions, uint32_t inKey) {
+uint32_t* findActions(const TYKO_CORE_SessionActionsMap& inActions, uint32_t inKey) {
   void* bits = nullptr;
-  if (inActions != nullptr) TYKO_UTL_Map_find(inActions->map, asMapKey(inKey), &bits);
+  TYKO_UTL_Map_find(inActions.map, asMapKey(inKey), &bits);
   return static_cast<uint32_t*>(bits);
+}
+
+TYKO_Error TYKO_CORE_SessionActionsMap_addEntry(TYKO_CORE_SessionActionsMap& ioActions, uint32_t inKey, uint32_t inBits) {
+  if (uint32_t* known = findActions(ioActions, inKey)) {
+    *known |= inBits;
+    return TYKO_ERR_OK;
+  }
+  auto bits = make<uint32_t>(inBits);
+  if (!bits) return TYKO_ERR_NO_MEMORY;
+  TYKO_TRY(TYKO_UTL_Map_add(ioActions.map, asMapKey(inKey), bits.get()));
+  bits.release();
+  return TYKO_ERR_OK;
+}
+
+uint32_t TYKO_CORE_SessionActionsMap_query(const TYKO_CORE_SessionActionsMap& inActions, uint32_t inKey) {
+  const uint32_t* bits = findActions(inActions, inKey);
+  return bits != nullptr ? *bits : 0;
+}
+
+void TYKO_CORE_SessionActionsMap_reset(TYKO_CORE_SessionActionsMap& ioActions) {
+  while (const int32_t size = TYKO_UTL_Map_getSize(ioActions.map)) {
+    void* key = nullptr;
+    void* bits = nullptr;
+    TYKO_UTL_Map_getPair(ioActions.map, size - 1, &key, &bits);
+    TYKO_PL_free(bits);
+    TYKO_UTL_Map_removeAt(ioActions.map, size - 1);
+  }
 }
 
 }  // namespace
@@ -81,20 +122,14 @@ TYKO_Error TYKO_registerSessionStateObserver(TYKO_SessionStateObserver inObserve
   if (!core) return TYKO_ERR_INVALID_CALL;
   if (inObserver == nullptr) return TYKO_ERR_INVALID_INPUT;
   const LockGuard guard(core->dataMutex);
-  TYKO_CORE_SSCObserver* known = findObserver(*core->notifier, inObserver);
-  if (known == nullptr) return orNoMemory(core->notifier->observers.push({inObserver, 1}));
-  ++known->registrations;
-  return TYKO_ERR_OK;
+  return TYKO_CORE_SSCNotifier_addObserver(*core->notifier, inObserver);
 }
 
 TYKO_Error TYKO_unregisterSessionStateObserver(TYKO_SessionStateObserver inObserver) {
   const CoreCall core;
   if (!core) return TYKO_ERR_INVALID_CALL;
   const LockGuard guard(core->dataMutex);
-  TYKO_CORE_SSCObserver* known = findObserver(*core->notifier, inObserver);
-  if (known != nullptr && --known->registrations == 0) known->function = nullptr;
-  Vector<TYKO_CORE_SSCObserver>& observers = core->notifier->observers;
-  while (!observers.empty() && observers.back().function == nullptr) observers.pop();
+  if (inObserver != nullptr) TYKO_CORE_SSCNotifier_removeObserver(*core->notifier, inObserver);
   return TYKO_ERR_OK;
 }
 
@@ -115,42 +150,25 @@ TYKO_Error TYKO_addSessionAction(uint32_t inKey, uint32_t inActions) {
   const LockGuard guard(core->dataMutex);
   if (core->sessionActions == nullptr) core->sessionActions = TYKO_CORE_SessionActionsMap_create();
   if (core->sessionActions == nullptr) return TYKO_ERR_NO_MEMORY;
-  if (uint32_t* known = findActions(core->sessionActions, inKey)) {
-    *known |= inActions;
-    return TYKO_ERR_OK;
-  }
-  auto bits = make<uint32_t>(inActions);
-  if (!bits) return TYKO_ERR_NO_MEMORY;
-  TYKO_TRY(TYKO_UTL_Map_add(core->sessionActions->map, asMapKey(inKey), bits.get()));
-  bits.release();
-  return TYKO_ERR_OK;
+  return TYKO_CORE_SessionActionsMap_addEntry(*core->sessionActions, inKey, inActions);
 }
 
 uint32_t TYKO_querySessionActions(uint32_t inKey) {
   const CoreCall core;
   if (!core) return 0;
   const LockGuard guard(core->dataMutex);
-  const uint32_t* bits = findActions(core->sessionActions, inKey);
-  return bits != nullptr ? *bits : 0;
+  return core->sessionActions != nullptr ? TYKO_CORE_SessionActionsMap_query(*core->sessionActions, inKey) : 0;
 }
 
-void TYKO_CORE_SessionActionsMap_reset() {
+void TYKO_CORE_SSCNotifier_resetSessionActionsMap() {
   const TYKO_CORE_Context& core = *TYKO_CORE_Context_get();
   const LockGuard guard(core.dataMutex);
-  if (core.sessionActions == nullptr) return;
-  TYKO_UTL_Map* map = core.sessionActions->map;
-  while (const int32_t size = TYKO_UTL_Map_getSize(map)) {
-    void* key = nullptr;
-    void* bits = nullptr;
-    TYKO_UTL_Map_getPair(map, size - 1, &key, &bits);
-    TYKO_PL_free(bits);
-    TYKO_UTL_Map_removeAt(map, size - 1);
-  }
+  if (core.sessionActions != nullptr) TYKO_CORE_SessionActionsMap_reset(*core.sessionActions);
 }
 
 void TYKO_CORE_SessionActionsMap_destroy() {
   TYKO_LOG(CORE, VERBOSE, "+TYKO_CORE_SessionActionsMap_destroy\n");
-  TYKO_CORE_SessionActionsMap_reset();
+  TYKO_CORE_SSCNotifier_resetSessionActionsMap();
   destroy(std::exchange(TYKO_CORE_Context_get()->sessionActions, nullptr));
   TYKO_LOG(CORE, VERBOSE, "-TYKO_CORE_SessionActionsMap_destroy\n");
 }

@@ -13,5 +13,5 @@ void TYKO_CORE_SSCNotifier_notify(TYKO_SessionType inType, TYKO_SessionState inS
                                   uint32_t inReserved, TYKO_SessionContext** ioContext);
 
 // The map is made by the first TYKO_addSessionAction. Neither does anything before that.
-void TYKO_CORE_SessionActionsMap_reset();
+void TYKO_CORE_SSCNotifier_resetSessionActionsMap();
 void TYKO_CORE_SessionActionsMap_destroy();

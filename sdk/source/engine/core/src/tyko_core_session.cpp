@@ -99,7 +99,7 @@ void HUX_TRG_sessionStateChange(TYKO_SessionType inType, TYKO_SessionState inSta
   if (inState == TYKO_SESSION_STATE_STARTED) return;
 
   TYKO_CORE_Session_dropRequest(inType);
-  TYKO_CORE_SessionActionsMap_reset();
+  TYKO_CORE_SSCNotifier_resetSessionActionsMap();
   if (inType != TYKO_SESSION_TYPE_DOWNLOAD) return;
   if (inState == TYKO_SESSION_STATE_COMPLETED) {
     TYKO_Downloader_onDownloadComplete();

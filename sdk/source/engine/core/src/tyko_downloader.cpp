@@ -28,14 +28,21 @@ namespace {
 constexpr size_t kMarkerSize = 2;
 constexpr size_t kMaxResumeRecordSize = 0x10000;  // far more than the download engine's requests can hold
 
-TYKO_DownloaderContext& downloader() { return *TYKO_CORE_Context_get()->downloader; }
+TYKO_DownloaderContext& TYKO_Downloader_getContext() { return *TYKO_CORE_Context_get()->downloader; }
 
 TYKO_SessionContext* sessionContext() { return TYKO_CORE_Context_get()->sessionContexts[TYKO_SESSION_TYPE_DOWNLOAD]; }
 
 void setText(size_t inField, OwnedText inText) {
-  downloader().descriptor.strField[inField] = inText.get();
-  downloader().texts[inField] = std::move(inText);
+  TYKO_Downloader_getContext().descriptor.strField[inField] = inText.get();
+  TYKO_Downloader_getContext().texts[inField] = std::move(inText);
 }
+
+// The size and the prompt stay.
+void TYKO_Downloader_destroyContext() {
+  for (size_t field = 0; field < TYKO_DD_FIELD_COUNT; ++field) setText(field, nullptr);
+}
+
+TYKO_DLPromptFunc TYKO_Downloader_getDLPromptFunc() { return TYKO_Downloader_getContext().prompt; }
 
 bool putText(ByteWriter& ioWriter, const char* inText) {
   const uint32_t size = inText != nullptr ? TYKO_PL_strlen(inText) + 1 : 0;
@@ -79,16 +86,16 @@ TYKO_Error TYKO_Downloader_init() {
 
 void TYKO_Downloader_term() { destroy(std::exchange(TYKO_CORE_Context_get()->downloader, nullptr)); }
 
-void TYKO_Downloader_setDLPromptFunc(TYKO_DLPromptFunc inPrompt) { downloader().prompt = inPrompt; }
+void TYKO_Downloader_setDLPromptFunc(TYKO_DLPromptFunc inPrompt) { TYKO_Downloader_getContext().prompt = inPrompt; }
 
-const TYKO_DD* TYKO_Downloader_getDD() { return &downloader().descriptor; }
+const TYKO_DD* TYKO_Downloader_getDD() { return &TYKO_Downloader_getContext().descriptor; }
 
 void TYKO_Downloader_setDdAttribute(const char* inName, const char* inValue) {
   const size_t field = std::find(std::begin(DDFields), std::end(DDFields), std::string_view(inName)) - DDFields;
   if (field == TYKO_DD_FIELD_COUNT || inValue == nullptr) return;
-  const char* earlier = downloader().texts[field].get();
+  const char* earlier = TYKO_Downloader_getContext().texts[field].get();
   if (field == TYKO_DD_SIZE) {
-    downloader().descriptor.size = TYKO_PL_atoIU32(inValue, 10, nullptr);
+    TYKO_Downloader_getContext().descriptor.size = TYKO_PL_atoIU32(inValue, 10, nullptr);
   } else if (earlier == nullptr) {
     setText(field, copyText(inValue));
   } else if (field == TYKO_DD_TYPE) {
@@ -102,7 +109,7 @@ void TYKO_Downloader_setDdAttribute(const char* inName, const char* inValue) {
 }
 
 bool TYKO_Downloader_confirmDownload() {
-  const TYKO_DLPromptFunc prompt = downloader().prompt;
+  const TYKO_DLPromptFunc prompt = TYKO_Downloader_getDLPromptFunc();
   TYKO_LOG(CORE, VERBOSE, "+TYKO_Downloader_confirmDownload (func=%p pDD=%p)\n", reinterpret_cast<void*>(prompt),
            static_cast<const void*>(TYKO_Downloader_getDD()));
   const bool isConfirmed = prompt == nullptr || prompt(TYKO_Downloader_getDD(), sessionContext());
@@ -118,7 +125,7 @@ TYKO_Error TYKO_Downloader_writeReceivedData(uint32_t inOffset, Bytes inData) {
 }
 
 TYKO_Error TYKO_Downloader_setResumeInfo(uint32_t inOffset, const char* inValidator, const char* inUrl) {
-  ByteBuffer& record = downloader().resumeRecord;
+  ByteBuffer& record = TYKO_Downloader_getContext().resumeRecord;
   ByteWriter counter = ByteWriter::counting();
   TYKO_TRY(orNoMemory(putResumeRecord(counter, inOffset, inValidator, inUrl) && record.resize(counter.written())));
   ByteWriter writer(record.span());
@@ -157,10 +164,8 @@ TYKO_Error TYKO_Downloader_getResumeInfo(uint32_t* outOffset, OwnedText& outVali
 }
 
 void TYKO_Downloader_onDownloadComplete() {
-  TYKO_Downloader_onDownloadAbort();
+  TYKO_Downloader_destroyContext();
   TYKO_Client_PL_Storage_delete(TYKO_STORAGE_TYPE_RESUME);
 }
 
-void TYKO_Downloader_onDownloadAbort() {
-  for (size_t field = 0; field < TYKO_DD_FIELD_COUNT; ++field) setText(field, nullptr);
-}
+void TYKO_Downloader_onDownloadAbort() { TYKO_Downloader_destroyContext(); }

@@ -9,35 +9,34 @@
 
 using namespace tyko;
 
+// The pieces of the next screen.
 struct TYKO_MMI_Context {
-  struct Screen {
-    OwnedText text;
-    Vector<OwnedText> options;
-    Vector<const char*> optionTexts;  // the same, as the platform takes them
-    uint32_t defaultSelection = 0;
-    uint32_t maxProgress = 0;
-  };
+  OwnedText text;
+  Vector<OwnedText> options;
+  Vector<const char*> optionTexts;  // the same, as the platform takes them
+  uint32_t defaultSelection = 0;
+  uint32_t maxProgress = 0;
+};
 
+struct TYKO_MMI_Glue {
   // An answer is stored in one step, and not while the engine's contexts are freed.
   OwnedMutex answerMutex;
   bool isListening = false;
 
-  Screen next = {};
+  TYKO_MMI_Context next = {};
 };
 
 namespace {
 
-using Screen = TYKO_MMI_Context::Screen;
-
-Screen& nextScreen() { return TYKO_CORE_Context_get()->mmi->next; }
+TYKO_MMI_Context& TYKO_MMI_getContext() { return TYKO_CORE_Context_get()->mmi->next; }
 
 TYKO_MMI_Result dropScreen(TYKO_MMI_Result inFailure) {
-  nextScreen() = {};
+  TYKO_MMI_getContext() = {};
   return inFailure;
 }
 
 void setListening(bool inIsListening) {
-  TYKO_MMI_Context& mmi = *TYKO_CORE_Context_get()->mmi;
+  TYKO_MMI_Glue& mmi = *TYKO_CORE_Context_get()->mmi;
   const LockGuard guard(mmi.answerMutex);
   mmi.isListening = inIsListening;
 }
@@ -54,19 +53,28 @@ TYKO_Error TYKO_MMI_triggerCommand(TYKO_MMI_Command inCode, const char* inText =
   return TYKO_notifyMMIEvent();
 }
 
+TYKO_Error TYKO_MMI_Observer_notifyInfoMsgClosed() { return TYKO_MMI_triggerCommand(TYKO_MMI_COMMAND_ACCEPTED); }
+
+TYKO_Error TYKO_MMI_Observer_notifyConfirmationResult(bool inAccepted) { return TYKO_MMI_triggerCommand(inAccepted ? TYKO_MMI_COMMAND_ACCEPTED : TYKO_MMI_COMMAND_DECLINED); }
+
+TYKO_Error TYKO_MMI_Observer_notifyInputQueryResult(const char* inText) { return TYKO_MMI_triggerCommand(TYKO_MMI_COMMAND_ACCEPTED, inText); }
+
+TYKO_Error TYKO_MMI_Observer_notifyChoiceListQueryResult(uint32_t inBits) { return TYKO_MMI_triggerCommand(TYKO_MMI_COMMAND_ACCEPTED, nullptr, inBits); }
+
+TYKO_Error TYKO_MMI_Observer_notifyCanceled() { return TYKO_MMI_triggerCommand(TYKO_MMI_COMMAND_CANCELLED); }
+
+TYKO_Error TYKO_MMI_Observer_notifyTimeoutEvent() { return TYKO_MMI_triggerCommand(TYKO_MMI_COMMAND_TIMED_OUT); }
+
+TYKO_Error TYKO_MMI_Observer_notifyMmiUnavailable() { return TYKO_MMI_triggerCommand(TYKO_MMI_COMMAND_UNAVAILABLE); }
+
 constexpr TYKO_MMI_Observer kObserver = {
-    .notifyInfoMsgClosed = [] { return TYKO_MMI_triggerCommand(TYKO_MMI_COMMAND_ACCEPTED); },
-    .notifyConfirmationResult =
-        [](bool inAccepted) {
-          return TYKO_MMI_triggerCommand(inAccepted ? TYKO_MMI_COMMAND_ACCEPTED : TYKO_MMI_COMMAND_DECLINED);
-        },
-    .notifyInputQueryResult =
-        [](const char* inText) { return TYKO_MMI_triggerCommand(TYKO_MMI_COMMAND_ACCEPTED, inText); },
-    .notifyChoiceListQueryResult =
-        [](uint32_t inBits) { return TYKO_MMI_triggerCommand(TYKO_MMI_COMMAND_ACCEPTED, nullptr, inBits); },
-    .notifyCanceled = [] { return TYKO_MMI_triggerCommand(TYKO_MMI_COMMAND_CANCELLED); },
-    .notifyTimeoutEvent = [] { return TYKO_MMI_triggerCommand(TYKO_MMI_COMMAND_TIMED_OUT); },
-    .notifyMmiUnavailable = [] { return TYKO_MMI_triggerCommand(TYKO_MMI_COMMAND_UNAVAILABLE); },
+    .notifyInfoMsgClosed = TYKO_MMI_Observer_notifyInfoMsgClosed,
+    .notifyConfirmationResult = TYKO_MMI_Observer_notifyConfirmationResult,
+    .notifyInputQueryResult = TYKO_MMI_Observer_notifyInputQueryResult,
+    .notifyChoiceListQueryResult = TYKO_MMI_Observer_notifyChoiceListQueryResult,
+    .notifyCanceled = TYKO_MMI_Observer_notifyCanceled,
+    .notifyTimeoutEvent = TYKO_MMI_Observer_notifyTimeoutEvent,
+    .notifyMmiUnavailable = TYKO_MMI_Observer_notifyMmiUnavailable,
 };
 
 }  // namespace
@@ -74,7 +82,7 @@ constexpr TYKO_MMI_Observer kObserver = {
 TYKO_Error TYKO_MMI_init() {
   OwnedMutex mutex(TYKO_UTL_Mutex_create());
   if (!mutex) return TYKO_ERR_NO_MEMORY;
-  const TYKO_MMI_Context* mmi = TYKO_CORE_Context_get()->mmi = make<TYKO_MMI_Context>(std::move(mutex)).release();
+  const TYKO_MMI_Glue* mmi = TYKO_CORE_Context_get()->mmi = make<TYKO_MMI_Glue>(std::move(mutex)).release();
   return mmi != nullptr ? MMI_HUX_init() : TYKO_ERR_NO_MEMORY;
 }
 
@@ -94,13 +102,13 @@ void HUX_MMI_term() {
 }
 
 TYKO_MMI_Result HUX_MMI_setDisplayText(const char* inText) {
-  if (inText != nullptr && !assignText(nextScreen().text, inText)) return dropScreen(TYKO_MMI_TEXT_TOO_LONG);
+  if (inText != nullptr && !assignText(TYKO_MMI_getContext().text, inText)) return dropScreen(TYKO_MMI_TEXT_TOO_LONG);
   return TYKO_MMI_OK;
 }
 
 TYKO_MMI_Result HUX_MMI_setOptionList(const char* const* inOptions, uint32_t inDefaultSelection, uint32_t inCount) {
   if (inCount == 0) return TYKO_MMI_OK;
-  Screen& screen = nextScreen();
+  TYKO_MMI_Context& screen = TYKO_MMI_getContext();
   screen.options.clear();
   screen.optionTexts.clear();
   screen.defaultSelection = inDefaultSelection;
@@ -114,7 +122,7 @@ TYKO_MMI_Result HUX_MMI_setOptionList(const char* const* inOptions, uint32_t inD
 }
 
 TYKO_MMI_Result HUX_MMI_setScreen(E_ScreenId inScreen, const HUX_MMI_ScreenOptions& inOptions) {
-  const Screen pieces = std::exchange(nextScreen(), {});
+  const TYKO_MMI_Context pieces = std::exchange(TYKO_MMI_getContext(), {});
   const TYKO_MMI_ScreenContext screen = {pieces.text.get(), inOptions.minDisplayTime, inOptions.maxDisplayTime};
   switch (inScreen) {
     case E_ScreenId_Opening:
@@ -142,8 +150,8 @@ TYKO_MMI_Result HUX_MMI_setScreen(E_ScreenId inScreen, const HUX_MMI_ScreenOptio
 }
 
 void HUX_MMI_setMaxProgress(uint32_t inMaximum) {
-  nextScreen().maxProgress = inMaximum;
+  TYKO_MMI_getContext().maxProgress = inMaximum;
   HUX_MMI_setCurrentProgress(0);
 }
 
-void HUX_MMI_setCurrentProgress(uint32_t inCurrent) { TYKO_MMI_PL_updateProgress(inCurrent, nextScreen().maxProgress); }
+void HUX_MMI_setCurrentProgress(uint32_t inCurrent) { TYKO_MMI_PL_updateProgress(inCurrent, TYKO_MMI_getContext().maxProgress); }

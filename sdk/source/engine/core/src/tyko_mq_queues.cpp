@@ -1,5 +1,6 @@
 #include "tyko_mq_queues.h"
 
+#include "tyko_utl_buffer.h"
 #include "tyko_utl_logger.h"
 
 using namespace tyko;
@@ -8,14 +9,31 @@ namespace {
 
 TYKO_MQ_QueuedTrigger* asTrigger(void* inData) { return static_cast<TYKO_MQ_QueuedTrigger*>(inData); }
 
-template <typename Matches>
-void removeTriggers(TYKO_UTL_MsgQueue* ioQueue, uint32_t inPriority, Matches inMatches) {
-  const auto destroyIfMatching = [](void* inData, void* inContext) {
-    const bool isMatch = (*static_cast<Matches*>(inContext))(*asTrigger(inData)->record);
-    if (isMatch) destroy(asTrigger(inData));
-    return isMatch;
-  };
-  TYKO_UTL_MsgQueue_condRemove(ioQueue, inPriority, destroyIfMatching, &inMatches);
+// Frees the trigger when its field has that value.
+template <auto kField, typename Value>
+bool MQ_TrgQueue_condDestroy(void* inData, void* inValue) {
+  const bool isMatch = (*asTrigger(inData)->record).*kField == *static_cast<Value*>(inValue);
+  if (isMatch) destroy(asTrigger(inData));
+  return isMatch;
+}
+
+bool MQ_TEventQueue_condDestroyEvent(void* inData, void* ioHandle) {
+  TYKO_MQ_TimedEvent*& handle = *static_cast<TYKO_MQ_TimedEvent**>(ioHandle);
+  if (inData != handle) return false;
+  destroy(std::exchange(handle, nullptr));
+  return true;
+}
+
+void MQ_dbgDumpTrigger(void* inData, char** outText) {
+  *outText = TYKO_UTL_strdup(TYKO_DbgTriggerTypeAsString(asTrigger(inData)->record->type));
+}
+
+void MQ_dbgDumpEvent(void* inData, char** outText) {
+  const auto& event = *static_cast<const TYKO_MQ_TimedEvent*>(inData);
+  ByteBuffer text;
+  if (text.appendFormat("time=%u, cb=%p", event.dueTime, reinterpret_cast<void*>(event.callback))) {
+    *outText = text.release().release();
+  }
 }
 
 void destroyQueue(TYKO_UTL_MsgQueue* inQueue, const char* inName, void (*inPurge)(TYKO_UTL_MsgQueue*)) {
@@ -64,15 +82,7 @@ const TYKO_MQ_QueuedTrigger* TYKO_MQ_TrgQueue_peek(const TYKO_UTL_MsgQueue* inQu
   return asTrigger(TYKO_UTL_MsgQueue_peek(inQueue, inThreshold));
 }
 
-uint32_t TYKO_MQ_TrgQueue_count(TYKO_UTL_MsgQueue* inQueue, const TYKO_MQ_TriggerKind& inKind) {
-  // A removal that matches nothing is the queue's one walk in linear time.
-  uint32_t count = 0;
-  removeTriggers(inQueue, inKind.priority, [&](const TRG_Data& inRecord) {
-    count += inRecord.type == inKind.type;
-    return false;
-  });
-  return count;
-}
+bool TYKO_MQ_TrgQueue_isQueueEmpty(const TYKO_UTL_MsgQueue* inQueue) { return TYKO_UTL_MsgQueue_isQueueEmpty(inQueue); }
 
 void TYKO_MQ_TrgQueue_purge(TYKO_UTL_MsgQueue* ioQueue) {
   while (TYKO_MQ_TrgQueue_dequeue(ioQueue, kPriorityAll)) {
@@ -80,18 +90,19 @@ void TYKO_MQ_TrgQueue_purge(TYKO_UTL_MsgQueue* ioQueue) {
 }
 
 void TYKO_MQ_TrgQueue_removeByKind(TYKO_UTL_MsgQueue* ioQueue, const TYKO_MQ_TriggerKind& inKind) {
-  removeTriggers(ioQueue, inKind.priority, [&](const TRG_Data& inRecord) { return inRecord.type == inKind.type; });
+  HUX_TRG_Type type = inKind.type;
+  TYKO_UTL_MsgQueue_condRemove(ioQueue, inKind.priority, MQ_TrgQueue_condDestroy<&TRG_Data::type, HUX_TRG_Type>, &type);
 }
 
 void TYKO_MQ_TrgQueue_removeByConnId(TYKO_UTL_MsgQueue* ioQueue, uint32_t inPriority, int32_t inConnId) {
-  removeTriggers(ioQueue, inPriority, [&](const TRG_Data& inRecord) { return inRecord.connId == inConnId; });
+  TYKO_UTL_MsgQueue_condRemove(ioQueue, inPriority, MQ_TrgQueue_condDestroy<&TRG_Data::connId, int32_t>, &inConnId);
 }
 
 void TYKO_MQ_TrgQueue_DbgDumpQueue(const TYKO_UTL_MsgQueue* inQueue) {
-  TYKO_UTL_MsgQueue_DbgDump(inQueue, [](void* inData, char** outText) {
-    *outText = TYKO_UTL_strdup(TYKO_DbgTriggerTypeAsString(asTrigger(inData)->record->type));
-  });
+  TYKO_UTL_MsgQueue_DbgDump(inQueue, MQ_dbgDumpTrigger);
 }
+
+TYKO_UTL_MsgQueue* TYKO_MQ_TEventQueue_create(void* inWakeUp) { return TYKO_UTL_MsgQueue_create(inWakeUp); }
 
 void TYKO_MQ_TEventQueue_destroy(TYKO_UTL_MsgQueue* inQueue) {
   destroyQueue(inQueue, "TEventQueue", TYKO_MQ_TEventQueue_purge);
@@ -109,17 +120,19 @@ const TYKO_MQ_TimedEvent* TYKO_MQ_TEventQueue_peek(const TYKO_UTL_MsgQueue* inQu
   return static_cast<const TYKO_MQ_TimedEvent*>(TYKO_UTL_MsgQueue_peek(inQueue, inTime));
 }
 
+bool TYKO_MQ_TEventQueue_isEmpty(const TYKO_UTL_MsgQueue* inQueue) { return TYKO_UTL_MsgQueue_isQueueEmpty(inQueue); }
+
 void TYKO_MQ_TEventQueue_purge(TYKO_UTL_MsgQueue* ioQueue) {
-  while (TYKO_MQ_TimedEvent* event = TYKO_MQ_TEventQueue_dequeue(ioQueue, TYKO_NO_EVENT_TIME)) destroy(event);
+  while (!TYKO_MQ_TEventQueue_isEmpty(ioQueue)) destroy(TYKO_MQ_TEventQueue_dequeue(ioQueue, TYKO_NO_EVENT_TIME));
 }
 
 void TYKO_MQ_TEventQueue_removeEvent(TYKO_UTL_MsgQueue* ioQueue, TYKO_MQ_TimedEvent* inEvent) {
   const LockGuard guard(TYKO_UTL_MsgQueue_getMutex(ioQueue));
   for (uint32_t i = 0; i < TYKO_UTL_MsgQueue_count(ioQueue); ++i) {
     if (TYKO_UTL_MsgQueue_item(ioQueue, i) != inEvent) continue;
-    const auto isSame = [](void* inData, void* inSought) { return inData == inSought; };
-    TYKO_UTL_MsgQueue_condRemove(ioQueue, inEvent->dueTime, isSame, inEvent);
-    destroy(inEvent);
+    TYKO_UTL_MsgQueue_condRemove(ioQueue, inEvent->dueTime, MQ_TEventQueue_condDestroyEvent, &inEvent);
     return;
   }
 }
+
+void TYKO_MQ_TEventQueue_DbgDumpEvent(const TYKO_UTL_MsgQueue* inQueue) { TYKO_UTL_MsgQueue_DbgDump(inQueue, MQ_dbgDumpEvent); }

@@ -36,10 +36,10 @@ TYKO_Error TYKO_MQ_TrgQueue_enqueue(TYKO_UTL_MsgQueue* ioQueue, const TRG_Data& 
 tyko::Owned<TYKO_MQ_QueuedTrigger> TYKO_MQ_TrgQueue_dequeue(TYKO_UTL_MsgQueue* ioQueue, uint32_t inThreshold);
 const TYKO_MQ_QueuedTrigger* TYKO_MQ_TrgQueue_peek(const TYKO_UTL_MsgQueue* inQueue, uint32_t inThreshold);
 
-uint32_t TYKO_MQ_TrgQueue_count(TYKO_UTL_MsgQueue* inQueue, const TYKO_MQ_TriggerKind& inKind);
+bool TYKO_MQ_TrgQueue_isQueueEmpty(const TYKO_UTL_MsgQueue* inQueue);
 void TYKO_MQ_TrgQueue_purge(TYKO_UTL_MsgQueue* ioQueue);
 
-// These two are not for session requests.
+// These two free under the queue's mutex, so they are not for session requests.
 void TYKO_MQ_TrgQueue_removeByKind(TYKO_UTL_MsgQueue* ioQueue, const TYKO_MQ_TriggerKind& inKind);
 void TYKO_MQ_TrgQueue_removeByConnId(TYKO_UTL_MsgQueue* ioQueue, uint32_t inPriority, int32_t inConnId);
 
@@ -52,7 +52,8 @@ struct TYKO_MQ_TimedEvent {
   void* argument;
 };
 
-// Frees what is still queued, and ignores null.
+// Null when memory is short. The destroy frees what is still queued, and ignores null.
+TYKO_UTL_MsgQueue* TYKO_MQ_TEventQueue_create(void* inWakeUp);
 void TYKO_MQ_TEventQueue_destroy(TYKO_UTL_MsgQueue* inQueue);
 
 TYKO_Error TYKO_MQ_TEventQueue_enqueue(TYKO_UTL_MsgQueue* ioQueue, TYKO_MQ_TimedEvent* inEvent);
@@ -61,7 +62,10 @@ TYKO_Error TYKO_MQ_TEventQueue_enqueue(TYKO_UTL_MsgQueue* ioQueue, TYKO_MQ_Timed
 TYKO_MQ_TimedEvent* TYKO_MQ_TEventQueue_dequeue(TYKO_UTL_MsgQueue* ioQueue, uint32_t inTime);
 const TYKO_MQ_TimedEvent* TYKO_MQ_TEventQueue_peek(const TYKO_UTL_MsgQueue* inQueue, uint32_t inTime);
 
+bool TYKO_MQ_TEventQueue_isEmpty(const TYKO_UTL_MsgQueue* inQueue);
 void TYKO_MQ_TEventQueue_purge(TYKO_UTL_MsgQueue* ioQueue);
 
 // Frees the event if it is still queued. Only then is the handle read: its event may just have run on another thread.
 void TYKO_MQ_TEventQueue_removeEvent(TYKO_UTL_MsgQueue* ioQueue, TYKO_MQ_TimedEvent* inEvent);
+
+void TYKO_MQ_TEventQueue_DbgDumpEvent(const TYKO_UTL_MsgQueue* inQueue);

@@ -50,11 +50,15 @@ constexpr uint32_t kLatestDueTime = TYKO_NO_EVENT_TIME - 1;
 
 // ---- State and thresholds ----
 
-void switchState(Scheduler& ioScheduler, E_SchedState inState) {
+void TYKO_Dbg_switchState(E_SchedState inOld, E_SchedState inNew) {
   static constexpr const char* kNames[] = {"E_SchedState_Down", "E_SchedState_Idle", "E_SchedState_Busy",
                                            "E_SchedState_ShuttingDown", "E_SchedState_Stopped"};
+  TYKO_LOG(CORE, VERBOSE, "Switch state: %s => %s\n", kNames[inOld], kNames[inNew]);
+}
+
+void switchState(Scheduler& ioScheduler, E_SchedState inState) {
   const LockGuard guard(ioScheduler.stateMutex);
-  TYKO_LOG(CORE, VERBOSE, "Switch state: %s => %s\n", kNames[ioScheduler.state], kNames[inState]);
+  TYKO_Dbg_switchState(ioScheduler.state, inState);
   ioScheduler.state = inState;
 }
 
@@ -74,16 +78,17 @@ uint8_t runningSessions(const Scheduler& inScheduler) {
   return bits;
 }
 
-void updateThreshold(Scheduler& ioScheduler) {
-  const uint8_t running = runningSessions(ioScheduler);
-  uint32_t threshold = kPriorityLastSteering;
-  if (running == 0) threshold = kPriorityAll;
-  if (running == sessionBit(TYKO_SESSION_TYPE_DM)) threshold = kPriorityBesideDmSession;
-  const uint32_t old = ioScheduler.internalThreshold.exchange(threshold);
-  if (old != threshold) TYKO_LOG(CORE, INFO, "TYKO_MQ_Scheduler_setThreshold: from(%u) to (%u)\n", old, threshold);
+uint32_t thresholdBeside(uint8_t inRunningSessions) {
+  if (inRunningSessions == 0) return kPriorityAll;
+  return inRunningSessions == sessionBit(TYKO_SESSION_TYPE_DM) ? kPriorityBesideDmSession : kPriorityLastSteering;
 }
 
-uint32_t calcWeightedThreshold(const Scheduler& inScheduler) {
+void TYKO_MQ_Scheduler_setThreshold(Scheduler& ioScheduler, uint32_t inThreshold) {
+  const uint32_t old = ioScheduler.internalThreshold.exchange(inThreshold);
+  if (old != inThreshold) TYKO_LOG(CORE, INFO, "TYKO_MQ_Scheduler_setThreshold: from(%u) to (%u)\n", old, inThreshold);
+}
+
+uint32_t TYKO_MQ_Scheduler_calcWeightedThreshold(const Scheduler& inScheduler) {
   const TYKO_SessionEnableMode mode = inScheduler.enableMode;
   uint32_t ofMode = kPriorityAll;
   if (mode == TYKO_SESSION_ENABLE_NO_SERVER_INITIATED) ofMode = kPriorityRequest;
@@ -106,23 +111,26 @@ void purgeAfterAbort(Scheduler& ioScheduler) {
 
 // ---- Producers ----
 
-TYKO_Error enqueueTrigger(Scheduler& ioScheduler, const TRG_Data& inTrigger, const TYKO_MQ_TriggerExtra& inExtra) {
+// Nothing for an unknown type.
+std::optional<uint32_t> TYKO_MQ_Scheduler_getPriority(HUX_TRG_Type inType) {
+  // Despite the setting's name, this is what lets a download start while a DM session runs.
+  if (inType == HUX_TRG_INIT_DL && TYKO_Config_isSimultaneousSessionsDisabled() != 0) return kPriorityBesideDmSession;
+  if (const TYKO_MQ_TriggerKind* kind = TYKO_MQ_findTriggerKind(inType)) return kind->priority;
+  TYKO_LOG(CORE, ERROR, "ERROR: Invalid trigger type\n");
+  return std::nullopt;
+}
+
+TYKO_Error TYKO_MQ_Scheduler_enqueueTrigger(Scheduler& ioScheduler, const TRG_Data& inTrigger, const TYKO_MQ_TriggerExtra& inExtra) {
   TYKO_TRY(admit(ioScheduler));
   if (ioScheduler.isEngineLost) return TYKO_ERR_INVALID_CALL;
-  const TYKO_MQ_TriggerKind* kind = TYKO_MQ_findTriggerKind(inTrigger.type);
-  if (kind == nullptr) {
-    TYKO_LOG(CORE, ERROR, "ERROR: Invalid trigger type\n");
-    return TYKO_ERR_INVALID_INPUT;
-  }
-  // Despite the setting's name, this is what lets a download start while a DM session runs.
-  const bool isBesideDm = inTrigger.type == HUX_TRG_INIT_DL && TYKO_Config_isSimultaneousSessionsDisabled() != 0;
-  const uint32_t priority = isBesideDm ? kPriorityBesideDmSession : kind->priority;
-  const TYKO_Error result = TYKO_MQ_TrgQueue_enqueue(ioScheduler.triggers.get(), inTrigger, inExtra, priority);
-  TYKO_LOG(CORE, INFO, "Tyko Enqueue (%s)\t<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<\n", kind->name);
+  const std::optional<uint32_t> priority = TYKO_MQ_Scheduler_getPriority(inTrigger.type);
+  if (!priority) return TYKO_ERR_INVALID_INPUT;
+  const TYKO_Error result = TYKO_MQ_TrgQueue_enqueue(ioScheduler.triggers.get(), inTrigger, inExtra, *priority);
+  TYKO_LOG(CORE, INFO, "Tyko Enqueue (%s)\t<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<\n", TYKO_DbgTriggerTypeAsString(inTrigger.type));
   return result;
 }
 
-TYKO_Error enqueueTimedEvent(Scheduler& ioScheduler, uint32_t inDelaySeconds, TYKO_TimedEventCallback inCallback,
+TYKO_Error createTimedEvent(Scheduler& ioScheduler, uint32_t inDelaySeconds, TYKO_TimedEventCallback inCallback,
                              void* inArgument, TYKO_MQ_TimedEvent** outEvent) {
   TYKO_TRY(admit(ioScheduler));
   uint32_t now = 0;
@@ -138,7 +146,7 @@ TYKO_Error enqueueTimedEvent(Scheduler& ioScheduler, uint32_t inDelaySeconds, TY
 // ---- Shutdown ----
 
 // The caller holds the dispatch mutex.
-void enterShutdown(Scheduler& ioScheduler) {
+void TYKO_MQ_Scheduler_enterShutdown(Scheduler& ioScheduler) {
   const bool wasBusy = TYKO_MQ_Scheduler_getState(ioScheduler) == E_SchedState_Busy;
   ioScheduler.isClosed = true;
   switchState(ioScheduler, E_SchedState_ShuttingDown);
@@ -167,7 +175,7 @@ void requestShutdownCB(void* ioScheduler) {
 }
 
 // Has the host thread shut down and waits for the end of that turn. False when the request cannot be queued.
-bool requestShutdown(Scheduler& ioScheduler) {
+bool TYKO_MQ_Scheduler_requestShutdown(Scheduler& ioScheduler) {
   if (closeIfDown(ioScheduler)) {
     TYKO_CORE_HUXAdapater_term();
     return true;
@@ -195,7 +203,7 @@ TYKO_Error runDueEvents(Scheduler& ioScheduler) {
     TYKO_LOG(CORE, VERBOSE, "dispatch event with time %u \n", event->dueTime);
     event->callback(event->argument);
     if (event == &ioScheduler.shutdownEvent) {
-      enterShutdown(ioScheduler);
+      TYKO_MQ_Scheduler_enterShutdown(ioScheduler);
       return TYKO_ERR_SHUTDOWN;
     }
     destroy(event);
@@ -203,7 +211,7 @@ TYKO_Error runDueEvents(Scheduler& ioScheduler) {
   }
 }
 
-TYKO_Error dispatchTimedEvents(Scheduler& ioScheduler) {
+TYKO_Error TYKO_MQ_Scheduler_dispatchTimedEvents(Scheduler& ioScheduler) {
   TYKO_LOG(CORE, VERBOSE, "+TYKO_MQ_Scheduler_dispatchTimedEvents\n");
   const TYKO_Error result = runDueEvents(ioScheduler);
   TYKO_LOG(CORE, VERBOSE, "-TYKO_MQ_Scheduler_dispatchTimedEvents (0x%hx)\n", result);
@@ -220,35 +228,36 @@ std::optional<uint16_t> notificationSessionId(const TRG_Data& inTrigger) {
   return id;
 }
 
-Owned<TYKO_MQ_QueuedTrigger> takeNotificationOfSession(TYKO_UTL_MsgQueue* ioQueue, uint16_t inSessionId) {
+bool TYKO_MQ_Scheduler_doHaveSameSessionId(const TRG_Data& inFirst, const TRG_Data& inSecond) {
+  const std::optional<uint16_t> id = notificationSessionId(inFirst);
+  return id && id == notificationSessionId(inSecond);
+}
+
+Owned<TYKO_MQ_QueuedTrigger> takeRepeatOf(TYKO_UTL_MsgQueue* ioQueue, const TRG_Data& inNotification) {
   const LockGuard guard(TYKO_UTL_MsgQueue_getMutex(ioQueue));
   const TYKO_MQ_QueuedTrigger* head = TYKO_MQ_TrgQueue_peek(ioQueue, kPriorityServerRequest);
-  if (head == nullptr || notificationSessionId(*head->record) != inSessionId) return nullptr;
+  if (head == nullptr || !TYKO_MQ_Scheduler_doHaveSameSessionId(inNotification, *head->record)) return nullptr;
   return TYKO_MQ_TrgQueue_dequeue(ioQueue, kPriorityServerRequest);
 }
 
 // A server that repeats its notification gets one session: with the last message, for the first requester.
 void foldNotifications(TYKO_UTL_MsgQueue* ioQueue, TYKO_MQ_QueuedTrigger& ioFirst) {
-  const std::optional<uint16_t> sessionId = notificationSessionId(*ioFirst.record);
-  if (!sessionId) return;
-  while (const auto repeat = takeNotificationOfSession(ioQueue, *sessionId)) ioFirst.record = std::move(repeat->record);
+  while (const auto repeat = takeRepeatOf(ioQueue, *ioFirst.record)) ioFirst.record = std::move(repeat->record);
 }
 
-Owned<TYKO_MQ_QueuedTrigger> dequeueTrigger(Scheduler& ioScheduler) {
+Owned<TYKO_MQ_QueuedTrigger> TYKO_MQ_Scheduler_dequeueTrigger(Scheduler& ioScheduler) {
   TYKO_LOG(CORE, VERBOSE, "+Scheduler_dequeueTrigger\n");
   TYKO_UTL_MsgQueue* queue = ioScheduler.triggers.get();
-  auto item = TYKO_MQ_TrgQueue_dequeue(queue, calcWeightedThreshold(ioScheduler));
-  if (item) {
-    foldNotifications(queue, *item);
-    if (item->record->type == HUX_TRG_COMM_BROKEN) {
-      TYKO_MQ_TrgQueue_removeByConnId(queue, kPriorityCommEvent, item->record->connId);
-    }
+  auto item = TYKO_MQ_TrgQueue_dequeue(queue, TYKO_MQ_Scheduler_calcWeightedThreshold(ioScheduler));
+  if (item && item->record->type == HUX_TRG_INIT_DM_SERVER) foldNotifications(queue, *item);
+  if (item && item->record->type == HUX_TRG_COMM_BROKEN) {
+    TYKO_MQ_TrgQueue_removeByConnId(queue, kPriorityCommEvent, item->record->connId);
   }
   TYKO_LOG(CORE, VERBOSE, "-Scheduler_dequeueTrigger\n");
   return item;
 }
 
-void dispatchTrigger(Scheduler& ioScheduler, TYKO_MQ_QueuedTrigger& ioItem) {
+void TYKO_MQ_Scheduler_dispatchTrigger(Scheduler& ioScheduler, TYKO_MQ_QueuedTrigger& ioItem) {
   const LockGuard engine(TYKO_CORE_Mutex_get());
   const std::optional<TYKO_SessionType> requested = TYKO_CORE_Session_takeRequest(ioItem);
   const char* name = TYKO_DbgTriggerTypeAsString(ioItem.record->type);
@@ -272,47 +281,59 @@ TYKO_Error runTurn(Scheduler& ioScheduler) {
   }
   while (!ioScheduler.isClosed) {
     TYKO_MQ_Scheduler_DbgDump(ioScheduler);
-    if (dispatchTimedEvents(ioScheduler) == TYKO_ERR_SHUTDOWN) break;
-    const auto item = dequeueTrigger(ioScheduler);
+    if (TYKO_MQ_Scheduler_dispatchTimedEvents(ioScheduler) == TYKO_ERR_SHUTDOWN) break;
+    const auto item = TYKO_MQ_Scheduler_dequeueTrigger(ioScheduler);
     if (!item) {
       switchState(ioScheduler, E_SchedState_Idle);
       return TYKO_ERR_OK;
     }
-    dispatchTrigger(ioScheduler, *item);
+    TYKO_MQ_Scheduler_dispatchTrigger(ioScheduler, *item);
     TYKO_PL_Async_yield(ioScheduler.wakeUp);
   }
   return TYKO_ERR_SHUTDOWN;
 }
 
+// ---- Life ----
+
+// Also serves one that is only partly built.
+void TYKO_MQ_Scheduler_destroy(Scheduler* inScheduler) {
+  if (inScheduler != nullptr) TYKO_MQ_Scheduler_stop(*inScheduler);
+  destroy(inScheduler);
+}
+
+Scheduler* TYKO_MQ_Scheduler_create(void* inWakeUp) {
+  OwnedBy<Scheduler, TYKO_MQ_Scheduler_destroy> scheduler(make<Scheduler>(inWakeUp).release());
+  if (!scheduler) {
+    TYKO_LOG(CORE, ERROR, "error - no memory to create scheduler\n");
+    return nullptr;
+  }
+  TYKO_MQ_Scheduler_setThreshold(*scheduler, kPriorityAll);
+  scheduler->triggers.reset(TYKO_MQ_TrgQueue_create(inWakeUp));
+  scheduler->timedEvents.reset(TYKO_MQ_TEventQueue_create(inWakeUp));
+  scheduler->dispatchMutex.reset(TYKO_UTL_Mutex_create());
+  scheduler->stateMutex.reset(TYKO_UTL_Mutex_create());
+  const bool isWhole = scheduler->triggers && scheduler->timedEvents && scheduler->dispatchMutex && scheduler->stateMutex;
+  return isWhole && TYKO_CORE_HUXAdapater_init() == TYKO_ERR_OK ? scheduler.release() : nullptr;
+}
+
 }  // namespace
 
 TYKO_Error TYKO_MQ_init(void* inWakeUp) {
-  Scheduler* scheduler = TYKO_CORE_Context_get()->scheduler = make<Scheduler>(inWakeUp).release();
-  if (scheduler == nullptr) {
-    TYKO_LOG(CORE, ERROR, "error - no memory to create scheduler\n");
-    return TYKO_ERR_NO_MEMORY;
-  }
-  updateThreshold(*scheduler);
-  scheduler->triggers.reset(TYKO_MQ_TrgQueue_create(inWakeUp));
-  scheduler->timedEvents.reset(TYKO_UTL_MsgQueue_create(inWakeUp));
-  scheduler->dispatchMutex.reset(TYKO_UTL_Mutex_create());
-  scheduler->stateMutex.reset(TYKO_UTL_Mutex_create());
-  TYKO_TRY(
-      orNoMemory(scheduler->triggers && scheduler->timedEvents && scheduler->dispatchMutex && scheduler->stateMutex));
-  return TYKO_CORE_HUXAdapater_init();
+  const Scheduler* scheduler = TYKO_CORE_Context_get()->scheduler = TYKO_MQ_Scheduler_create(inWakeUp);
+  return orNoMemory(scheduler != nullptr);
 }
 
 void TYKO_MQ_term() {
-  Scheduler*& scheduler = TYKO_CORE_Context_get()->scheduler;
-  if (scheduler != nullptr) TYKO_MQ_Scheduler_stop(*scheduler);
-  destroy(std::exchange(scheduler, nullptr));
+  // The pointer goes last: a session that the stop ends is reported through it.
+  TYKO_MQ_Scheduler_destroy(TYKO_CORE_Context_get()->scheduler);
+  TYKO_CORE_Context_get()->scheduler = nullptr;
 }
 
 TYKO_Error TYKO_enqueueTrigger(const TRG_Data& inTrigger, const TYKO_MQ_TriggerExtra& inExtra) {
   const CoreCall core;
   if (!core) return TYKO_ERR_INVALID_CALL;
   TYKO_LOG(CORE, VERBOSE, "+Scheduler_enqueueTrigger\n");
-  const TYKO_Error result = enqueueTrigger(*core->scheduler, inTrigger, inExtra);
+  const TYKO_Error result = TYKO_MQ_Scheduler_enqueueTrigger(*core->scheduler, inTrigger, inExtra);
   TYKO_LOG(CORE, VERBOSE, "-Scheduler_enqueueTrigger\n");
   return result;
 }
@@ -336,19 +357,19 @@ TYKO_Error TYKO_MQ_Scheduler_dispatch(Scheduler& ioScheduler) {
 void TYKO_MQ_Scheduler_stop(Scheduler& ioScheduler) {
   if (ioScheduler.isStopCalled.exchange(true)) return;
   const bool hasHostThread = ioScheduler.wakeUp != nullptr && TYKO_PL_getCurrentThreadId() != kNoThreadId;
-  if (hasHostThread && requestShutdown(ioScheduler)) return;
+  if (hasHostThread && TYKO_MQ_Scheduler_requestShutdown(ioScheduler)) return;
 
   // Closing first makes a turn that is under way give up the dispatch mutex after its current trigger.
   ioScheduler.isClosed = true;
   const LockGuard guard(ioScheduler.dispatchMutex);
-  enterShutdown(ioScheduler);
+  TYKO_MQ_Scheduler_enterShutdown(ioScheduler);
 }
 
 TYKO_MQ_TimedEvent* TYKO_MQ_Scheduler_enqueueTimedEvent(Scheduler& ioScheduler, uint32_t inDelaySeconds,
                                                         TYKO_TimedEventCallback inCallback, void* inArgument) {
   TYKO_LOG(CORE, VERBOSE, "+TYKO_MQ_Scheduler_enqueueTimedEvent\n");
   TYKO_MQ_TimedEvent* event = nullptr;
-  const TYKO_Error result = enqueueTimedEvent(ioScheduler, inDelaySeconds, inCallback, inArgument, &event);
+  const TYKO_Error result = createTimedEvent(ioScheduler, inDelaySeconds, inCallback, inArgument, &event);
   TYKO_LOG(CORE, VERBOSE, "-TYKO_MQ_Scheduler_enqueueTimedEvent (0x%hx)\n", result);
   return event;
 }
@@ -372,7 +393,7 @@ void TYKO_MQ_Scheduler_sessionStateNotify(Scheduler& ioScheduler, TYKO_SessionTy
     --count;
   }
   if (inState == TYKO_SESSION_STATE_ABORTED) purgeAfterAbort(ioScheduler);
-  updateThreshold(ioScheduler);
+  TYKO_MQ_Scheduler_setThreshold(ioScheduler, thresholdBeside(runningSessions(ioScheduler)));
   TYKO_LOG(CORE, VERBOSE, "-TYKO_MQ_Scheduler_sessionStateNotify\n");
 }
 
@@ -383,7 +404,7 @@ void TYKO_MQ_Scheduler_setSessionEnableMode(Scheduler& ioScheduler, TYKO_Session
     TYKO_LOG(CORE, DEBUG, "\t====> Threshold lowered - Signal event <==== \n");
     if (ioScheduler.wakeUp != nullptr) TYKO_PL_Async_signal(ioScheduler.wakeUp);
   }
-  calcWeightedThreshold(ioScheduler);  // for its log line
+  TYKO_MQ_Scheduler_calcWeightedThreshold(ioScheduler);  // for its log line
   TYKO_LOG(CORE, VERBOSE, "-Scheduler_setSessionEnableMode\n");
 }
 
@@ -392,8 +413,8 @@ TYKO_SessionEnableMode TYKO_MQ_Scheduler_getSessionEnableMode(const Scheduler& i
 }
 
 bool TYKO_MQ_Scheduler_isIdle(const Scheduler& inScheduler) {
-  return calcWeightedThreshold(inScheduler) == kPriorityAll &&
-         TYKO_UTL_MsgQueue_isQueueEmpty(inScheduler.triggers.get());
+  return TYKO_MQ_Scheduler_calcWeightedThreshold(inScheduler) == kPriorityAll &&
+         TYKO_MQ_TrgQueue_isQueueEmpty(inScheduler.triggers.get());
 }
 
 E_SchedState TYKO_MQ_Scheduler_getState(const Scheduler& inScheduler) {
@@ -401,13 +422,34 @@ E_SchedState TYKO_MQ_Scheduler_getState(const Scheduler& inScheduler) {
   return inScheduler.state;
 }
 
+uint32_t TYKO_MQ_Scheduler_TriggerCount(const Scheduler& inScheduler) {
+  return TYKO_UTL_MsgQueue_count(inScheduler.triggers.get());
+}
+
+const TRG_Data* TYKO_MQ_Scheduler_TriggerItem(const Scheduler& inScheduler, uint32_t inIndex) {
+  const auto* item = static_cast<TYKO_MQ_QueuedTrigger*>(TYKO_UTL_MsgQueue_item(inScheduler.triggers.get(), inIndex));
+  return item != nullptr ? item->record.get() : nullptr;
+}
+
 uint32_t TYKO_MQ_Scheduler_notificationCount(const Scheduler& inScheduler) {
-  return TYKO_MQ_TrgQueue_count(inScheduler.triggers.get(), *TYKO_MQ_findTriggerKind(HUX_TRG_INIT_DM_SERVER));
+  // They leave last, so the first of them is found by halving: strangers choose how many there are.
+  const LockGuard guard(TYKO_UTL_MsgQueue_getMutex(inScheduler.triggers.get()));
+  const uint32_t count = TYKO_MQ_Scheduler_TriggerCount(inScheduler);
+  uint32_t first = 0;
+  for (uint32_t end = count; first < end;) {
+    const uint32_t middle = first + (end - first) / 2;
+    if (TYKO_MQ_Scheduler_TriggerItem(inScheduler, middle)->type == HUX_TRG_INIT_DM_SERVER) {
+      end = middle;
+    } else {
+      first = middle + 1;
+    }
+  }
+  return count - first;
 }
 
 void TYKO_MQ_Scheduler_DbgDump(const Scheduler& inScheduler) {
   TYKO_LOG(CORE, INFO, "~~~~~~~~~~~~~~~~~~++ TYKO DEBUG: DUMP ++~~~~~~~~~~~~~~~~~~~~\n");
-  calcWeightedThreshold(inScheduler);  // for its log line
+  TYKO_MQ_Scheduler_calcWeightedThreshold(inScheduler);  // for its log line
   // This runs before every trigger, and describing the queue costs a block for each.
   if (TYKO_UTL_Logger_isAboveThreshold(TYKO_COMPONENT_UTIL, TYKO_LOG_INFO)) {
     TYKO_MQ_TrgQueue_DbgDumpQueue(inScheduler.triggers.get());

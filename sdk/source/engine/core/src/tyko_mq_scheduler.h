@@ -15,7 +15,7 @@ enum E_SchedState {
   E_SchedState_Stopped,
 };
 
-// Makes the core's scheduler, and with it the engine adapter. After TYKO_ERR_NO_MEMORY the term frees what was made.
+// Makes the core's scheduler, and with it the engine adapter. TYKO_ERR_NO_MEMORY leaves neither.
 TYKO_Error TYKO_MQ_init(void* inWakeUp);
 
 // Stops it first if need be. No other thread may use it any more.
@@ -48,3 +48,7 @@ bool TYKO_MQ_Scheduler_isIdle(const TYKO_MQ_Scheduler& inScheduler);
 E_SchedState TYKO_MQ_Scheduler_getState(const TYKO_MQ_Scheduler& inScheduler);
 uint32_t TYKO_MQ_Scheduler_notificationCount(const TYKO_MQ_Scheduler& inScheduler);
 void TYKO_MQ_Scheduler_DbgDump(const TYKO_MQ_Scheduler& inScheduler);
+
+// The queued triggers in the order they would run; null from the count on. The caller keeps the queue from changing.
+uint32_t TYKO_MQ_Scheduler_TriggerCount(const TYKO_MQ_Scheduler& inScheduler);
+const TRG_Data* TYKO_MQ_Scheduler_TriggerItem(const TYKO_MQ_Scheduler& inScheduler, uint32_t inIndex);

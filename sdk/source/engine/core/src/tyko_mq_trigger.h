@@ -18,7 +18,7 @@ constexpr uint32_t kPriorityAnswer = 50;
 constexpr uint32_t kPriorityLastSteering = 70;
 constexpr uint32_t kPriorityBesideDmSession = 80;
 constexpr uint32_t kPriorityRequest = 90;
-constexpr uint32_t kPriorityServerRequest = 100;
+constexpr uint32_t kPriorityServerRequest = 100;  // the last, and of no other type
 constexpr uint32_t kPriorityAll = 999;
 
 constexpr uint8_t sessionBit(TYKO_SessionType inType) { return static_cast<uint8_t>(1 << inType); }

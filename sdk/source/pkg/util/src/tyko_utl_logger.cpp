@@ -12,8 +12,6 @@
 
 struct TYKO_UTL_Logger {
   uint32_t defaultThreshold = TYKO_LOG_INFO;
-  // No threshold is above this one, so most records that are not written need not take the lock.
-  std::atomic<uint32_t> highestThreshold{TYKO_LOG_INFO};
   tyko::OwnedDynArray thresholds;  // of heap uint32_t, by component; an empty slot follows the default
   tyko::OwnedMutex lock;
 };
@@ -22,16 +20,20 @@ namespace {
 
 constexpr size_t kDumpRowSize = 16;
 
+// No threshold is above this one. It lies outside the logger, so that a record above it touches neither the lock nor
+// memory that another thread's TYKO_destroy may be freeing.
+std::atomic<uint32_t> gHighestThreshold{0};
+
 uint32_t* ownThreshold(const TYKO_UTL_Logger& inLogger, int32_t inComponent) {
   return static_cast<uint32_t*>(TYKO_UTL_DynArray_getItem(inLogger.thresholds.get(), inComponent));
 }
 
-void updateHighestThreshold(TYKO_UTL_Logger& ioLogger) {
-  uint32_t highest = ioLogger.defaultThreshold;
-  for (int32_t component = 0; component < ioLogger.thresholds->count; ++component) {
-    if (const uint32_t* own = ownThreshold(ioLogger, component)) highest = std::max(highest, *own);
+void updateHighestThreshold(const TYKO_UTL_Logger& inLogger) {
+  uint32_t highest = inLogger.defaultThreshold;
+  for (int32_t component = 0; component < inLogger.thresholds->count; ++component) {
+    if (const uint32_t* own = ownThreshold(inLogger, component)) highest = std::max(highest, *own);
   }
-  ioLogger.highestThreshold.store(highest);
+  gHighestThreshold = highest;
 }
 
 void dumpRow(uint32_t inOffset, tyko::Bytes inRow) {
@@ -59,6 +61,7 @@ TYKO_Error TYKO_UTL_Logger_init() {
   if (!logger->lock || !logger->thresholds) return TYKO_ERR_NO_MEMORY;
 
   const tyko::LockGuard guard(logger->lock);
+  updateHighestThreshold(*logger);
   TYKO_Client_PL_logInit(logger.release());
   TYKO_Client_PL_logMsg("\n****************************  LOGGER INITIALIZED  ******************************\n\n");
   return TYKO_ERR_OK;
@@ -99,8 +102,9 @@ TYKO_Error TYKO_UTL_Logger_setComponentLevel(int32_t inComponent, uint32_t inThr
 }
 
 bool TYKO_UTL_Logger_isAboveThreshold(int32_t inComponent, uint32_t inLevel) {
+  if (inLevel > gHighestThreshold) return false;
   const TYKO_UTL_Logger* logger = TYKO_Client_PL_logGetContext();
-  if (logger == nullptr || inLevel > logger->highestThreshold.load()) return false;
+  if (logger == nullptr) return false;
   const tyko::LockGuard guard(logger->lock);
   const uint32_t* own = ownThreshold(*logger, inComponent);
   return inLevel <= (own != nullptr ? *own : logger->defaultThreshold);
