@@ -4,6 +4,7 @@
 
 #include "fake_engine.h"
 #include "tyko_core_account.h"
+#include "tyko_utl_logger.h"
 
 namespace tyko::test {
 namespace {
@@ -155,6 +156,7 @@ class Crowd {
     TYKO_getNextPostponedEventTime();
     TYKO_setSessionEnableMode(TYKO_isIdle() + TYKO_NIADMSessionCount() % 2);
     TYKO_getEngineState();
+    TYKO_LOG(CORE, VERBOSE, "as a binding traces its calls\n");
     TYKO_unregisterSessionStateObserver(observe);
   }
 

@@ -44,16 +44,18 @@ void expectDigests(std::initializer_list<Published> inVectors, void (*inInit)(Co
 // The runs of "a" lie on both sides of the length at which the padding needs a second block; their digests are
 // coreutils'.
 TEST(DigestTest, Md5GivesTheVectorsOfRfc1321) {
-  expectDigests<kMd5Size>({{"", "d41d8cd98f00b204e9800998ecf8427e"},
-                           {"a", "0cc175b9c0f1b6a831c399e269772661"},
-                           {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-                           {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-                           {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-                           {repeat("1234567890", 8), "57edf4a22be3c955ac49da2e2107b67a"},
-                           {repeat("a", 55), "ef1772b6dff9a122358552954ad0df65"},
-                           {repeat("a", 56), "3b0c8ac703f828b04c6c197006d17218"},
-                           {repeat("a", 64), "014842d480b571495a4a0363793f7367"}},
-                          MD5InitFunc, MD5UpdateFunc, MD5FinalFunc);
+  expectDigests<kMd5Size>(
+      {{"", "d41d8cd98f00b204e9800998ecf8427e"},
+       {"a", "0cc175b9c0f1b6a831c399e269772661"},
+       {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+       {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+       {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+       {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+       {repeat("1234567890", 8), "57edf4a22be3c955ac49da2e2107b67a"},
+       {repeat("a", 55), "ef1772b6dff9a122358552954ad0df65"},
+       {repeat("a", 56), "3b0c8ac703f828b04c6c197006d17218"},
+       {repeat("a", 64), "014842d480b571495a4a0363793f7367"}},
+      MD5InitFunc, MD5UpdateFunc, MD5FinalFunc);
 }
 
 TEST(DigestTest, Sha1GivesTheVectorsOfRfc3174) {
@@ -76,6 +78,8 @@ TEST(DigestTest, HmacGivesTheVectorsOfRfc2202) {
       {repeat("\xaa", 20), repeat("\xdd", 50), "125d7342b9ac11cd91a39af48aa17b4f63f175d3"},
       {repeat("\xaa", 80), "Test Using Larger Than Block-Size Key - Hash Key First",
        "aa4ae5e15272d00e95705637ce8a3b55ed402112"},
+      {repeat("\xaa", 80), "Test Using Larger Than Block-Size Key and Larger Than One Block-Size Data",
+       "e8e99d0f45237d786d6bbaa7965c7808bbff1a91"},
       // Keys around the block size, by Python's hmac.
       {"", "x", "6244e66451a1c8695db9731ce2c4fd5de25ccf87"},
       {repeat("k", 64), "x", "2c31eadf68d9ba971ad29339d28ce725b03c11f6"},

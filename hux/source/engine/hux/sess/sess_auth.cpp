@@ -22,10 +22,10 @@ struct AuthTypeTexts {
 };
 
 constexpr AuthTypeTexts kAuthTypes[] = {
-    {SESS_AUTH_NONE, "syncml:auth-none", "auth-none", "NONE"},
-    {SESS_AUTH_BASIC, kAuthTypeBasic, "auth-basic", "BASIC"},
-    {SESS_AUTH_MD5, kAuthTypeMd5, "auth-md5", "DIGEST"},
-    {SESS_AUTH_HMAC, kAuthTypeHmac, "auth-MAC", "HMAC"},
+    {SESS_AUTH_NONE, CONST_auth_none, "auth-none", "NONE"},
+    {SESS_AUTH_BASIC, CONST_auth_basic, "auth-basic", "BASIC"},
+    {SESS_AUTH_MD5, CONST_auth_md5, "auth-md5", "DIGEST"},
+    {SESS_AUTH_HMAC, CONST_auth_hmac, "auth-MAC", "HMAC"},
 };
 
 constexpr char kHmacAlgorithm[] = "MD5";
@@ -188,7 +188,7 @@ TYKO_Error SESS_prepareChallenge(SESS_SessionData& ioSession, SESS_Challenge& ou
   outChallenge = {};
   if (ioSession.minServerAuthType <= SESS_AUTH_BASIC) return TYKO_ERR_OK;
   TYKO_TRY(createServerNonce(ioSession));
-  outChallenge.type = ioSession.minServerAuthType == SESS_AUTH_MD5 ? kAuthTypeMd5 : kAuthTypeHmac;
+  outChallenge.type = ioSession.minServerAuthType == SESS_AUTH_MD5 ? CONST_auth_md5 : CONST_auth_hmac;
   return encodeBase64(ioSession.newServerNonce, outChallenge.nextNonce);
 }
 

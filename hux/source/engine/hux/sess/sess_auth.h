@@ -2,12 +2,8 @@
 // writing the account (sess_account.h), unless a function names others.
 #pragma once
 
+#include "sess_auth_types.h"
 #include "sess_data.h"
-
-// The SyncML type texts.
-inline constexpr char kAuthTypeBasic[] = "syncml:auth-basic";
-inline constexpr char kAuthTypeMd5[] = "syncml:auth-md5";
-inline constexpr char kAuthTypeHmac[] = "syncml:auth-MAC";
 
 // The type of a SyncML text, or SESS_AUTH_UNKNOWN. DM 1.2 always authenticates, so there "none" means Basic.
 SESS_AuthType SESS_getAuthType(const char* inText);
@@ -30,7 +26,7 @@ TYKO_Error SESS_createHMACDigest(SESS_SessionData& ioSession, tyko::Bytes inNonc
 
 // What the client asks of the server's next message.
 struct SESS_Challenge {
-  const char* type = kAuthTypeBasic;
+  const char* type = CONST_auth_basic;
   tyko::ByteBuffer nextNonce;  // base64; empty for Basic
 };
 

@@ -2,6 +2,7 @@
 
 #include "hux_context.h"
 #include "sess_account.h"
+#include "sess_auth_types.h"
 #include "sess_context.h"
 #include "tree.h"
 #include "tyko/config.h"
@@ -15,10 +16,10 @@ struct AuthSpellings {
   const char* dm112;
 };
 
-constexpr AuthSpellings kNone = {"NONE", "auth-none", "syncml:auth-none"};
-constexpr AuthSpellings kBasic = {"BASIC", "auth-basic", "syncml:auth-basic"};
-constexpr AuthSpellings kDigest = {"DIGEST", "auth-md5", "syncml:auth-md5"};
-constexpr AuthSpellings kHmac = {"HMAC", "auth-MAC", "syncml:auth-MAC"};
+constexpr AuthSpellings kNone = {"NONE", "auth-none", CONST_auth_none};
+constexpr AuthSpellings kBasic = {"BASIC", "auth-basic", CONST_auth_basic};
+constexpr AuthSpellings kDigest = {"DIGEST", "auth-md5", CONST_auth_md5};
+constexpr AuthSpellings kHmac = {"HMAC", "auth-MAC", CONST_auth_hmac};
 
 bool isSyncmlSpelling(std::string_view inText, const AuthSpellings& inType) {
   return tyko::equalsIgnoreCase(inText, inType.brief) || tyko::equalsIgnoreCase(inText, inType.dm112);

@@ -75,7 +75,7 @@ TYKO_Error startMessage(const SESS_SessionData& inSession, uint32_t inMsgId, con
   header.Meta = limits.fromConfiguration();
   if (!inCredential.empty()) {
     const bool isMd5 = inSession.clientAuthType == SESS_AUTH_MD5;
-    header.Cred = cred.SESS_prepareUserCred(isMd5 ? kAuthTypeMd5 : kAuthTypeBasic, inCredential.c_str());
+    header.Cred = cred.SESS_prepareUserCred(isMd5 ? CONST_auth_md5 : CONST_auth_basic, inCredential.c_str());
     // A digest does not tell the server whose it is.
     if (isMd5) header.Source->LocName = userName.strToPcdata(inSession.userName.c_str());
   }

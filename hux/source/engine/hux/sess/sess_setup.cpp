@@ -30,7 +30,7 @@ TYKO_Error readClientAuthText112(const char* inAccount, ByteBuffer& outText) {
   const TYKO_Error result = fetchAccountValue(inAccount, "AuthPref", outText);
   if (!isUnreadable(result)) return result;
   HUX_TRACE(AUTH, "SESS_setupSession() fetchAccountValue of AAuthPref failed\n");
-  return orNoMemory(outText.assign(kAuthTypeHmac));
+  return orNoMemory(outText.assign(CONST_auth_hmac));
 }
 
 TYKO_Error readClientAuthText12(const char* inAccount, ByteBuffer& outText) {

@@ -3,6 +3,7 @@
 #include "tyko/download.h"
 #include "tyko/engine.h"
 #include "tyko_core_account.h"
+#include "tyko_core_context.h"
 #include "tyko_jcore_dd.h"
 #include "tyko_jni_arguments.h"
 #include "tyko_jni_service.h"
@@ -121,7 +122,8 @@ void requestDeviceSession(const char* inNative, const tyko::NativeArguments& inA
 }
 
 TYKO_Error traced(const char* inFunction, TYKO_Error inResult) {
-  TYKO_LOG(CORE, VERBOSE, "%s() returned 0x%x\n", inFunction, inResult);
+  // The turn that carried out the stop ends while another thread destroys the engine, and the logger with it.
+  if (const tyko::CoreCall core; core) TYKO_LOG(CORE, VERBOSE, "%s() returned 0x%x\n", inFunction, inResult);
   return inResult;
 }
 

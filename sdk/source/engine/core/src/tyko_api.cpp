@@ -41,7 +41,8 @@ TYKO_Error TYKO_triggerMultipleGenericAlertsSession(const char* inAccount, TYKO_
 
 TYKO_Error TYKO_triggerNIADMSession(const uint8_t* inMessage, uint32_t inMessageLength, TYKO_NIAHandler inHandler,
                                     TYKO_SessionContext* inContext) {
-  return TYKO_enqueueTrigger(triggerOf(HUX_TRG_INIT_DM_SERVER, inMessage, inMessageLength), {.sessionContext = inContext, .notificationHandler = inHandler});
+  return TYKO_enqueueTrigger(triggerOf(HUX_TRG_INIT_DM_SERVER, inMessage, inMessageLength),
+                             {.sessionContext = inContext, .notificationHandler = inHandler});
 }
 
 TYKO_Error TYKO_triggerBootstrapSession(const char* /*inAccount*/, HUX_BootProfile inProfile, TRG_SecMethod inSecurity,
@@ -53,7 +54,8 @@ TYKO_Error TYKO_triggerBootstrapSession(const char* /*inAccount*/, HUX_BootProfi
   trigger.profile = inProfile;
   trigger.security = inSecurity;
   trigger.mac = inMac;
-  return TYKO_enqueueTrigger(trigger, {.sessionContext = inContext, .bootCallbacks = *inCallbacks, .bootCallbackContext = inCallbackContext});
+  return TYKO_enqueueTrigger(
+      trigger, {.sessionContext = inContext, .bootCallbacks = *inCallbacks, .bootCallbackContext = inCallbackContext});
 }
 
 TYKO_Error TYKO_triggerDLSession(const char* inUrlNode, TYKO_DLPromptFunc inPrompt, TYKO_DLWriterFunc inWriter,

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "hux_context.h"
+#include "sess_auth_types.h"
 #include "tyko_core_context.h"
 #include "tyko_core_mutex.h"
 #include "tyko_utl_error.h"
@@ -212,8 +213,8 @@ int32_t TYKO_Config_getInstallNotifySuccessOnly() { return get("isInstallNotifyS
 int32_t TYKO_Config_get202statusCodeNotSupportedByServer() { return get("is202StatusCodeNotSupported"); }
 int32_t TYKO_Config_getIgnoreMissingETag() { return get("isIgnoreMissingETag"); }
 
-const char* TYKO_Config_getMinServerAuthType() { return config() != nullptr ? "syncml:auth-none" : nullptr; }
-const char* TYKO_Config_getMaxServerAuthType() { return config() != nullptr ? "syncml:auth-MAC" : nullptr; }
+const char* TYKO_Config_getMinServerAuthType() { return config() != nullptr ? CONST_auth_none : nullptr; }
+const char* TYKO_Config_getMaxServerAuthType() { return config() != nullptr ? CONST_auth_hmac : nullptr; }
 const char* TYKO_Config_getDMAccRoot() { return config() != nullptr ? config()->dmAccRootURI.get() : nullptr; }
 
 const char* TYKO_Config_getSAVOPlaceHolderName() {

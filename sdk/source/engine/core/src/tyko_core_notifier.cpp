@@ -75,7 +75,8 @@ uint32_t* findActions(const TYKO_CORE_SessionActionsMap& inActions, uint32_t inK
   return static_cast<uint32_t*>(bits);
 }
 
-TYKO_Error TYKO_CORE_SessionActionsMap_addEntry(TYKO_CORE_SessionActionsMap& ioActions, uint32_t inKey, uint32_t inBits) {
+TYKO_Error TYKO_CORE_SessionActionsMap_addEntry(TYKO_CORE_SessionActionsMap& ioActions, uint32_t inKey,
+                                                uint32_t inBits) {
   if (uint32_t* known = findActions(ioActions, inKey)) {
     *known |= inBits;
     return TYKO_ERR_OK;

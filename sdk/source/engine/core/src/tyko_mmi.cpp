@@ -55,11 +55,17 @@ TYKO_Error TYKO_MMI_triggerCommand(TYKO_MMI_Command inCode, const char* inText =
 
 TYKO_Error TYKO_MMI_Observer_notifyInfoMsgClosed() { return TYKO_MMI_triggerCommand(TYKO_MMI_COMMAND_ACCEPTED); }
 
-TYKO_Error TYKO_MMI_Observer_notifyConfirmationResult(bool inAccepted) { return TYKO_MMI_triggerCommand(inAccepted ? TYKO_MMI_COMMAND_ACCEPTED : TYKO_MMI_COMMAND_DECLINED); }
+TYKO_Error TYKO_MMI_Observer_notifyConfirmationResult(bool inAccepted) {
+  return TYKO_MMI_triggerCommand(inAccepted ? TYKO_MMI_COMMAND_ACCEPTED : TYKO_MMI_COMMAND_DECLINED);
+}
 
-TYKO_Error TYKO_MMI_Observer_notifyInputQueryResult(const char* inText) { return TYKO_MMI_triggerCommand(TYKO_MMI_COMMAND_ACCEPTED, inText); }
+TYKO_Error TYKO_MMI_Observer_notifyInputQueryResult(const char* inText) {
+  return TYKO_MMI_triggerCommand(TYKO_MMI_COMMAND_ACCEPTED, inText);
+}
 
-TYKO_Error TYKO_MMI_Observer_notifyChoiceListQueryResult(uint32_t inBits) { return TYKO_MMI_triggerCommand(TYKO_MMI_COMMAND_ACCEPTED, nullptr, inBits); }
+TYKO_Error TYKO_MMI_Observer_notifyChoiceListQueryResult(uint32_t inBits) {
+  return TYKO_MMI_triggerCommand(TYKO_MMI_COMMAND_ACCEPTED, nullptr, inBits);
+}
 
 TYKO_Error TYKO_MMI_Observer_notifyCanceled() { return TYKO_MMI_triggerCommand(TYKO_MMI_COMMAND_CANCELLED); }
 
@@ -154,4 +160,6 @@ void HUX_MMI_setMaxProgress(uint32_t inMaximum) {
   HUX_MMI_setCurrentProgress(0);
 }
 
-void HUX_MMI_setCurrentProgress(uint32_t inCurrent) { TYKO_MMI_PL_updateProgress(inCurrent, TYKO_MMI_getContext().maxProgress); }
+void HUX_MMI_setCurrentProgress(uint32_t inCurrent) {
+  TYKO_MMI_PL_updateProgress(inCurrent, TYKO_MMI_getContext().maxProgress);
+}

@@ -135,4 +135,6 @@ void TYKO_MQ_TEventQueue_removeEvent(TYKO_UTL_MsgQueue* ioQueue, TYKO_MQ_TimedEv
   }
 }
 
-void TYKO_MQ_TEventQueue_DbgDumpEvent(const TYKO_UTL_MsgQueue* inQueue) { TYKO_UTL_MsgQueue_DbgDump(inQueue, MQ_dbgDumpEvent); }
+void TYKO_MQ_TEventQueue_DbgDumpEvent(const TYKO_UTL_MsgQueue* inQueue) {
+  TYKO_UTL_MsgQueue_DbgDump(inQueue, MQ_dbgDumpEvent);
+}

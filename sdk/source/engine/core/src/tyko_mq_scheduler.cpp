@@ -120,18 +120,20 @@ std::optional<uint32_t> TYKO_MQ_Scheduler_getPriority(HUX_TRG_Type inType) {
   return std::nullopt;
 }
 
-TYKO_Error TYKO_MQ_Scheduler_enqueueTrigger(Scheduler& ioScheduler, const TRG_Data& inTrigger, const TYKO_MQ_TriggerExtra& inExtra) {
+TYKO_Error TYKO_MQ_Scheduler_enqueueTrigger(Scheduler& ioScheduler, const TRG_Data& inTrigger,
+                                            const TYKO_MQ_TriggerExtra& inExtra) {
   TYKO_TRY(admit(ioScheduler));
   if (ioScheduler.isEngineLost) return TYKO_ERR_INVALID_CALL;
   const std::optional<uint32_t> priority = TYKO_MQ_Scheduler_getPriority(inTrigger.type);
   if (!priority) return TYKO_ERR_INVALID_INPUT;
   const TYKO_Error result = TYKO_MQ_TrgQueue_enqueue(ioScheduler.triggers.get(), inTrigger, inExtra, *priority);
-  TYKO_LOG(CORE, INFO, "Tyko Enqueue (%s)\t<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<\n", TYKO_DbgTriggerTypeAsString(inTrigger.type));
+  TYKO_LOG(CORE, INFO, "Tyko Enqueue (%s)\t<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<\n",
+           TYKO_DbgTriggerTypeAsString(inTrigger.type));
   return result;
 }
 
 TYKO_Error createTimedEvent(Scheduler& ioScheduler, uint32_t inDelaySeconds, TYKO_TimedEventCallback inCallback,
-                             void* inArgument, TYKO_MQ_TimedEvent** outEvent) {
+                            void* inArgument, TYKO_MQ_TimedEvent** outEvent) {
   TYKO_TRY(admit(ioScheduler));
   uint32_t now = 0;
   if (TYKO_PL_getCurrentTime(&now) != 0) return TYKO_ERR_UNSPECIFIED;
@@ -312,7 +314,8 @@ Scheduler* TYKO_MQ_Scheduler_create(void* inWakeUp) {
   scheduler->timedEvents.reset(TYKO_MQ_TEventQueue_create(inWakeUp));
   scheduler->dispatchMutex.reset(TYKO_UTL_Mutex_create());
   scheduler->stateMutex.reset(TYKO_UTL_Mutex_create());
-  const bool isWhole = scheduler->triggers && scheduler->timedEvents && scheduler->dispatchMutex && scheduler->stateMutex;
+  const bool isWhole =
+      scheduler->triggers && scheduler->timedEvents && scheduler->dispatchMutex && scheduler->stateMutex;
   return isWhole && TYKO_CORE_HUXAdapater_init() == TYKO_ERR_OK ? scheduler.release() : nullptr;
 }
 
