@@ -260,6 +260,20 @@ TEST(WbxmlScanner, JoinsThePiecesOfAValue) {
               });
 }
 
+TEST(WbxmlScanner, TheStringTableCannotBlowADocumentUp) {
+  const auto withItem = [](const std::string& inHex) {
+    return fromHex("02 01 6A A0 00") + repeated("x", 4096) + fromHex("6D 2C 6B 60 0B 54" + inHex + "01 01 01 01");
+  };
+  const auto value = [](size_t inReferences) { return "4F" + repeated("83 00", inReferences) + "01"; };
+  EXPECT_EQ(dataOf(withItem(value(200)), kWbxml).size(), 200u * 4096);
+  expectCodes(kWbxml, withItem,
+              {
+                  {value(400), SML_ERR_WBXML_STRUCTURE},
+                  {repeated(value(2) + "01 54", 800), SML_ERR_WBXML_STRUCTURE},
+                  {"8F" + repeated("83 00", 400) + "01", SML_ERR_WBXML_STRUCTURE},  // in attributes
+              });
+}
+
 TEST(WbxmlScanner, FindsTagsByNameAndOnUnknownPagesAndSkipsAttributes) {
   const std::string attributes = "05 03 01 00 C3 01 01 00 01 04 01 02 01 80 01 01";
   EXPECT_EQ(dataOf(wbxmlWithItem("00 05 CF" + attributes + "03 78 00 01"), kWbxml), "x");

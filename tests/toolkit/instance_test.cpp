@@ -1,5 +1,6 @@
 // Instances, their workspaces, the builders and the dispatcher.
 #include "samples.h"
+#include "wsm.h"
 
 namespace tyko::test {
 namespace {
@@ -96,7 +97,23 @@ TEST_F(Toolkit, WorkspaceIsFilledAtItsEndAndConsumedFromItsFront) {
   for (const uint32_t n : {7u, 0x80000000u, 0xFFFFFFFFu}) EXPECT_EQ(KX_smlUnlockReadBuffer(1, n), SML_ERR_BAD_SIZE);
   ASSERT_EQ(KX_smlUnlockReadBuffer(instance.id, 2), SML_ERR_OK);
   EXPECT_EQ(KX_smlGetFreeBuffer(instance.id), 6u);
-  EXPECT_EQ(instance.take(), "cdef");
+
+  ASSERT_EQ(KX_smlLockWriteBuffer(instance.id, &bytes, &count), SML_ERR_OK);
+  ASSERT_EQ(count, 6u);
+  std::copy_n("ghijkl", count, bytes);
+  ASSERT_EQ(KX_smlUnlockWriteBuffer(instance.id, count), SML_ERR_OK);
+  EXPECT_EQ(instance.take(), "cdefghijkl");
+}
+
+TEST(Workspaces, AreFoundAndDestroyedByName) {
+  WsmGlobals workspaces;
+  SmlInstanceId handle = 0;
+  for (const char* name : {"a", "b"}) ASSERT_EQ(KX_wsmCreate(workspaces, name, 9, &handle), SML_ERR_OK);
+  EXPECT_EQ(KX_wsmDestroy(workspaces, "a"), SML_ERR_OK);
+  EXPECT_EQ(KX_wsmDestroy(workspaces, "a"), SML_ERR_BAD_HANDLE);
+  EXPECT_EQ(KX_wsmOpen(workspaces, "a", &handle), SML_ERR_NOT_FOUND);
+  EXPECT_EQ(KX_wsmOpen(workspaces, "b", &handle), SML_ERR_OK);
+  EXPECT_EQ(handle, 2);
 }
 
 TEST_F(Toolkit, WritesTheSmallestMessageByteForByteAndNeedsAllOfItsRoom) {
@@ -149,6 +166,18 @@ TEST_F(Toolkit, ACommandThatDoesNotFitLeavesTheMessageAsItWas) {
   EXPECT_EQ(build(instance.id, large), SML_ERR_BUFFER_FULL);
   ASSERT_EQ(KX_smlEndMessage(instance.id, true), SML_ERR_OK);
   EXPECT_EQ(instance.take(), wbxmlMessage("\x12"));
+}
+
+TEST_F(Toolkit, SizeOnlyModeCountsEvenADevInfThatIsTooLargeToWrite) {
+  std::string put = putDevInf();
+  const DecodedMessage message = decodeMessage(xmlMessage(put.insert(put.find("the OEM"), 12000, 'x')), kXml);
+  const ToolkitInstance instance(kWbxml, 1000);
+  int32_t predicted = 0;
+  ASSERT_EQ(start(instance.id), SML_ERR_OK);
+  ASSERT_EQ(KX_smlStartEvaluation(instance.id), SML_ERR_OK);
+  EXPECT_EQ(build(instance.id, message), SML_ERR_OK);
+  ASSERT_EQ(KX_smlEndEvaluation(instance.id, &predicted), SML_ERR_OK);
+  EXPECT_LT(predicted, 1000 - 12000);
 }
 
 TEST_F(Toolkit, TransmitChunkMayMakeRoomOnce) {

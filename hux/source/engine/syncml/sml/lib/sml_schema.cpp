@@ -310,7 +310,7 @@ static_assert(std::size(kSchemas) == static_cast<size_t>(kMgmtTree) + 1 &&
                                  [](const SmlSchema& inA, const SmlSchema& inB) { return inA.type < inB.type; }),
               "one schema for each SmlType, in its order");
 
-constexpr SmlCommand kCommands[] = {
+constexpr XltPEEntry kCommands[] = {
     {SML_PE_ADD, kTagAdd, kGeneric},
     {SML_PE_ALERT, kTagAlert, kAlert},
     {SML_PE_ATOMIC_START, kTagAtomic, kAtomic, SML_PE_ATOMIC_END},
@@ -332,23 +332,23 @@ constexpr SmlCommand kCommands[] = {
 
 const SmlSchema& schemaOf(SmlType inType) { return kSchemas[static_cast<size_t>(inType)]; }
 
-const SmlCommand* findCommand(SmlProtoElement inElement) {
+const XltPEEntry* findCommand(SmlProtoElement inElement) {
   if (inElement == SML_PE_UNDEFINED) return nullptr;
-  for (const SmlCommand& command : kCommands) {
+  for (const XltPEEntry& command : kCommands) {
     if (command.element == inElement || command.end == inElement) return &command;
   }
   return nullptr;
 }
 
-const SmlCommand* findCommand(XltTagID inTag) {
-  for (const SmlCommand& command : kCommands) {
+const XltPEEntry* findCommand(XltTagID inTag) {
+  for (const XltPEEntry& command : kCommands) {
     if (command.tag == inTag) return &command;
   }
   return nullptr;
 }
 
 SmlType typeOfKind(SmlProtoElement inKind) {
-  const SmlCommand* command = findCommand(inKind);
+  const XltPEEntry* command = findCommand(inKind);
   if (command != nullptr && command->element == inKind) return command->type;
   for (const SmlSchema& schema : kSchemas) {
     if (schema.kind == inKind) return schema.type;

@@ -82,7 +82,8 @@ struct SmlSchema {
 
 const SmlSchema& schemaOf(SmlType inType);
 
-struct SmlCommand {
+// A command: its protocol element, its tag and its structure.
+struct XltPEEntry {
   SmlProtoElement element;
   XltTagID tag;
   SmlType type;
@@ -90,8 +91,8 @@ struct SmlCommand {
 };
 
 // Null when there is no such command. An end element finds the command that it ends.
-const SmlCommand* findCommand(SmlProtoElement inElement);
-const SmlCommand* findCommand(XltTagID inTag);
+const XltPEEntry* findCommand(SmlProtoElement inElement);
+const XltPEEntry* findCommand(XltTagID inTag);
 
 // The structure that starts with this kind word, or kUnknown.
 SmlType typeOfKind(SmlProtoElement inKind);

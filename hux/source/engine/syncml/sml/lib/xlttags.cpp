@@ -5,6 +5,13 @@
 
 namespace {
 
+struct XltTagEntry {
+  XltTagID id;
+  uint8_t token;
+  std::string_view name;
+  bool leaf;
+};
+
 constexpr bool kLeaf = true;
 
 constexpr XltTagEntry kSyncMLTags[] = {
@@ -181,13 +188,13 @@ constexpr XltTagEntry kTndsTags[] = {
     {kTagTndsFloat, 0x1B, "float"},
 };
 
-struct Vocabulary {
+struct XltDtdEntry {
   std::span<const XltTagEntry> tags;
   std::string_view xmlNamespace;
 };
 
 // By SmlPcdataExtension. SyncML's namespace goes on with its version.
-constexpr Vocabulary kVocabularies[] = {
+constexpr XltDtdEntry kVocabularies[] = {
     {kSyncMLTags, "SYNCML:SYNCML"},
     {kMetInfTags, "syncml:metinf"},
     {kDevInfTags, "syncml:devinf"},
@@ -240,12 +247,18 @@ constexpr Index makeIndex() {
 constexpr Index kIndex = makeIndex();
 constexpr XltTagEntry kNoTag{};
 
-}  // namespace
-
-const XltTagEntry& KX_getTag(XltTagID inTag) {
+const XltTagEntry& entryOf(XltTagID inTag) {
   const Index::Place place = kIndex.byId[inTag];
   return place.vocabulary < kVocabularyCount ? kVocabularies[place.vocabulary].tags[place.row] : kNoTag;
 }
+
+}  // namespace
+
+std::string_view KX_getTagString(XltTagID inTag) { return entryOf(inTag).name; }
+
+uint8_t KX_getTagByte(XltTagID inTag) { return entryOf(inTag).token; }
+
+bool isPcdata(XltTagID inTag) { return entryOf(inTag).leaf; }
 
 SmlPcdataExtension KX_getExtById(XltTagID inTag) {
   return static_cast<SmlPcdataExtension>(kIndex.byId[inTag].vocabulary);
@@ -255,7 +268,7 @@ XltTagID KX_getTagIDByStringAndExt(std::string_view inName, SmlPcdataExtension i
   if (inName.empty() || inVocabulary >= kVocabularyCount) return kTagNone;
   for (size_t slot = hashOf(inName);; slot = (slot + 1) % kNameSlots) {
     const XltTagID tag = kIndex.byName[inVocabulary][slot];
-    if (tag == kTagNone || KX_getTag(tag).name == inName) return tag;
+    if (tag == kTagNone || KX_getTagString(tag) == inName) return tag;
   }
 }
 

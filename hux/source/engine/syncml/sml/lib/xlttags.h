@@ -179,15 +179,14 @@ enum XltTagID : uint8_t {
   kTagTndsFloat = 163,
 };
 
-struct XltTagEntry {
-  XltTagID id;
-  uint8_t token;  // without the content and attribute bits
-  std::string_view name;
-  bool leaf;  // in XML its text runs to its end tag, even over a '<'
-};
+// The element's name in XML. Empty for kTagNone.
+std::string_view KX_getTagString(XltTagID inTag);
 
-// For kTagNone, an entry without a name.
-const XltTagEntry& KX_getTag(XltTagID inTag);
+// The element's WBXML token, without the content and attribute bits.
+uint8_t KX_getTagByte(XltTagID inTag);
+
+// Whether the element is a leaf, whose text in XML runs to its end tag, even over a '<'.
+bool isPcdata(XltTagID inTag);
 
 // SML_EXT_UNKNOWN for kTagNone.
 SmlPcdataExtension KX_getExtById(XltTagID inTag);

@@ -23,14 +23,19 @@ SmlInstanceInfo* KX_findInfo(SmlInstanceId inId) {
   return anchor != nullptr && index < anchor->instances.size() ? anchor->instances[index].get() : nullptr;
 }
 
+SmlResult KX_smlSetSyncMLOptions(SmlSyncMLAnchor& ioAnchor, const SmlOptions* inOptions) {
+  if (inOptions == nullptr) return SML_ERR_WRONG_USE;
+  ioAnchor.workspaces.limit = inOptions->workspaceLimit;
+  return SML_ERR_OK;
+}
+
 SmlResult KX_smlInit(const SmlOptions* inOptions) {
   if (KX_mgrGetSyncMLAnchor() != nullptr) return SML_ERR_ALREADY_INITIALISED;
   SmlContext* context = SML_Context_get();
   if (context == nullptr || inOptions == nullptr) return SML_ERR_WRONG_USE;
   context->anchor = tyko::make<SmlSyncMLAnchor>();
   if (!context->anchor) return SML_ERR_NO_MEMORY;
-  context->anchor->workspaces.limit = inOptions->workspaceLimit;
-  return SML_ERR_OK;
+  return KX_smlSetSyncMLOptions(*context->anchor, inOptions);
 }
 
 SmlResult KX_smlTerminate() {

@@ -30,3 +30,6 @@ struct SmlContext {
 SmlContext* SML_Context_get();
 SmlSyncMLAnchor* KX_mgrGetSyncMLAnchor();
 SmlInstanceInfo* KX_findInfo(SmlInstanceId inId);
+
+// The workspace limit holds for instances made from now on. SML_ERR_WRONG_USE without options.
+SmlResult KX_smlSetSyncMLOptions(SmlSyncMLAnchor& ioAnchor, const SmlOptions* inOptions);

@@ -4,11 +4,18 @@
 
 #include "wsm_sm.h"
 
+// Where the data lies in a buffer's block. It moves to the front only for the next write: moving it after every
+// element that is read would take time that grows with the square of a message's size.
+struct WsmBuffer {
+  uint32_t start = 0;
+  uint32_t used = 0;
+};
+
 // Owns the buffers.
 struct WsmGlobals {
   uint32_t limit = 0;  // for the sizes of all buffers together; 0 for none
   SmList storage;
-  std::array<uint32_t, kMaxWorkspaces> used{};
+  std::array<WsmBuffer, kMaxWorkspaces> buffers;  // by handle - 1
 };
 
 enum class WsmLockMode { kRead, kWrite };
@@ -22,7 +29,9 @@ inline SmlResult KX_wsmOpen(const WsmGlobals& inState, const char* inName, SmlIn
   return KX_smOpen(inState.storage, inName, outHandle);
 }
 
+// Each frees the buffer, locked or not. SML_ERR_BAD_HANDLE also for a name that no buffer has.
 SmlResult KX_wsmClose(WsmGlobals& ioState, SmlInstanceId inHandle);
+SmlResult KX_wsmDestroy(WsmGlobals& ioState, const char* inName);
 
 // Gives the first data byte for reading, or the first free byte for writing. SML_ERR_WRONG_USE when locked twice, or
 // unlocked without a lock.

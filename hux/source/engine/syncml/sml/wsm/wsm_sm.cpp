@@ -12,24 +12,28 @@ SmlInstanceId handleOf(const SmList& inList, const SmListEle& inElement) {
 
 }  // namespace
 
-SmListEle* KX_smLocate(SmList& ioList, SmlInstanceId inHandle) {
+SmListEle* locateH(SmList& ioList, SmlInstanceId inHandle) {
   const size_t index = static_cast<size_t>(inHandle) - 1;
   return index < ioList.size() && ioList[index].name ? &ioList[index] : nullptr;
+}
+
+SmListEle* getNextFreeEntry(SmList& ioList) {
+  for (SmListEle& element : ioList) {
+    if (!element.name) return &element;
+  }
+  return nullptr;
 }
 
 SmlResult KX_smCreate(SmList& ioList, const char* inName, uint32_t inSize, SmlInstanceId* outHandle) {
   if (inSize == 0) return SML_ERR_BAD_SIZE;
   if (SmlInstanceId taken = 0; KX_smOpen(ioList, inName, &taken) == SML_ERR_OK) return SML_ERR_WRONG_USE;
-  for (SmListEle& element : ioList) {
-    if (element.name) continue;
-    tyko::OwnedText name(KX_smlLibStrdup(inName));
-    if (!name) return SML_ERR_NO_MEMORY;
-    TYKO_TRY(KX_smSetSize(element, inSize));
-    element.name = std::move(name);
-    *outHandle = handleOf(ioList, element);
-    return SML_ERR_OK;
-  }
-  return SML_ERR_NO_MEMORY;
+  SmListEle* element = getNextFreeEntry(ioList);
+  tyko::OwnedText name(KX_smlLibStrdup(inName));
+  if (element == nullptr || !name) return SML_ERR_NO_MEMORY;
+  TYKO_TRY(KX_smSetSize(*element, inSize));
+  element->name = std::move(name);
+  *outHandle = handleOf(ioList, *element);
+  return SML_ERR_OK;
 }
 
 SmlResult KX_smOpen(const SmList& inList, const char* inName, SmlInstanceId* outHandle) {
@@ -42,7 +46,7 @@ SmlResult KX_smOpen(const SmList& inList, const char* inName, SmlInstanceId* out
 }
 
 SmlResult KX_smDestroy(SmList& ioList, SmlInstanceId inHandle) {
-  SmListEle* element = KX_smLocate(ioList, inHandle);
+  SmListEle* element = locateH(ioList, inHandle);
   if (element == nullptr) return SML_ERR_NOT_FOUND;
   *element = {};
   return SML_ERR_OK;

@@ -20,7 +20,10 @@ struct SmListEle {
 using SmList = std::array<SmListEle, kMaxWorkspaces>;
 
 // Null when no block has the handle.
-SmListEle* KX_smLocate(SmList& ioList, SmlInstanceId inHandle);
+SmListEle* locateH(SmList& ioList, SmlInstanceId inHandle);
+
+// Null when all elements are in use.
+SmListEle* getNextFreeEntry(SmList& ioList);
 
 // SML_ERR_BAD_SIZE for size 0, SML_ERR_WRONG_USE when the name is taken, or SML_ERR_NO_MEMORY.
 SmlResult KX_smCreate(SmList& ioList, const char* inName, uint32_t inSize, SmlInstanceId* outHandle);

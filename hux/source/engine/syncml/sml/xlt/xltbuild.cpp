@@ -98,14 +98,20 @@ SmlResult buildGroup(XltDecoder& ioDecoder, Building& ioGroup) {
 // ---- Values: these builders are entered on the value's first token, and return on its end tag ----
 
 // Joins the pieces of one kind that WBXML and XML comments may cut a value into.
+SmlResult concatPCData(SmlPcdataType inType, const XltToken& inPiece, tyko::ByteBuffer& ioContent) {
+  if (inPiece.kind != XltTokenKind::kContent || inPiece.contentType != inType || inType == SML_PCDATA_CDATA) {
+    return SML_ERR_BAD_CONTENT;
+  }
+  return tyko::orNoMemory(ioContent.append(inPiece.content.view()));
+}
+
 SmlResult buildContent(XltDecoder& ioDecoder, SmlPcdata& outValue) {
   XltToken& token = ioDecoder.token;
   const SmlPcdataType type = token.contentType;
   tyko::ByteBuffer content = std::move(token.content);
   TYKO_TRY(KX_nextToken(ioDecoder));
   while (!ioDecoder.at(XltTokenKind::kEnd)) {
-    if (ioDecoder.atElement() || token.contentType != type || type == SML_PCDATA_CDATA) return SML_ERR_BAD_CONTENT;
-    if (!content.append(token.content.view())) return SML_ERR_NO_MEMORY;
+    TYKO_TRY(concatPCData(type, token, content));
     TYKO_TRY(KX_nextToken(ioDecoder));
   }
   outValue.contentType = type;

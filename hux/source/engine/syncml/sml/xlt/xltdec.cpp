@@ -48,7 +48,7 @@ SmlResult readElement(XltDecoder& ioDecoder, SmlProtoElement& outElement, OwnedE
     return SML_ERR_OK;
   }
 
-  const tyko::SmlCommand* command = tyko::findCommand(tag);
+  const tyko::XltPEEntry* command = tyko::findCommand(tag);
   if (command == nullptr) return SML_ERR_UNKNOWN_TAG;
   outElement = isEnd ? command->end : command->element;
   if (isEnd) return SML_ERR_OK;

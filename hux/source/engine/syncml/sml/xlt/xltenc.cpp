@@ -25,7 +25,7 @@ SmlResult writeDevInfDocument(const void* inDevInf, SmlVersion inVersion, ByteWr
 
 // In WBXML a DevInf is a document of its own inside opaque data. Its length comes first, so it is walked twice.
 SmlResult KX_subdtdEncWBXML(const void* inDevInf, XltBufMgr& ioState) {
-  ByteWriter counter = ByteWriter::counting(kMaxDevInfDocumentSize);
+  ByteWriter counter = ioState.sizeOnly ? ByteWriter::counting() : ByteWriter::counting(kMaxDevInfDocumentSize);
   TYKO_TRY(writeDevInfDocument(inDevInf, ioState.document.version, counter));
   TYKO_TRY(KX_wbxmlStartOpaque(static_cast<uint32_t>(counter.written()), ioState));
   return writeDevInfDocument(inDevInf, ioState.document.version, ioState.output);
@@ -35,18 +35,19 @@ SmlResult KX_xltBuildExtention(const SmlPcdata& inValue, bool inRequired, XltBuf
   if (inValue.extension != SML_EXT_METINF && inValue.extension != SML_EXT_DEVINF) return SML_ERR_BAD_EXTENSION;
   if (inValue.content == nullptr) return absent(inRequired);
   // MetInf's children stand directly in the value.
-  if (inValue.extension == SML_EXT_METINF)
+  if (inValue.extension == SML_EXT_METINF) {
     return KX_xltEncFields(kTagMetInf, SmlType::kMetInf, inValue.content, ioState);
+  }
   if (isWbxml(ioState)) return KX_subdtdEncWBXML(inValue.content, ioState);
   return KX_xltEncBlock(kTagDevInf, SmlType::kDevInf, true, inValue.content, ioState);
 }
 
 SmlResult writeWbxmlContent(const SmlPcdata& inValue, XltBufMgr& ioState) {
   if (inValue.contentType == SML_PCDATA_STRING) {
-    return KX_wbxmlWriteInlineString(tyko::orEmpty(static_cast<const char*>(inValue.content)), ioState);
+    const char* text = tyko::orEmpty(static_cast<const char*>(inValue.content));
+    return KX_wbxmlWriteTypeToBuffer(text, WbxmlWriteType::kInlineString, ioState);
   }
-  TYKO_TRY(KX_wbxmlStartOpaque(inValue.length, ioState));
-  return KX_xltAddToBuffer(tyko::textOf(&inValue), ioState);
+  return KX_wbxmlWriteTypeToBuffer(tyko::textOf(&inValue), WbxmlWriteType::kOpaque, ioState);
 }
 
 SmlResult writeXmlContent(const SmlPcdata& inValue, XltBufMgr& ioState) {
@@ -100,7 +101,7 @@ SmlResult writeField(const SmlField& inField, const void* inRecord, XltBufMgr& i
 }
 
 SmlResult writeCommand(SmlProtoElement inElement, const void* inRecord, XltBufMgr& ioState) {
-  const tyko::SmlCommand* command = tyko::findCommand(inElement);
+  const tyko::XltPEEntry* command = tyko::findCommand(inElement);
   if (command == nullptr) return SML_ERR_UNKNOWN_TAG;
   if (inElement == command->end) return KX_xltGenerateTag(command->tag, XltTagKind::kEnd, ioState);
   if (command->end == SML_PE_UNDEFINED) return KX_xltEncBlock(command->tag, command->type, true, inRecord, ioState);
@@ -109,8 +110,9 @@ SmlResult writeCommand(SmlProtoElement inElement, const void* inRecord, XltBufMg
   return KX_xltEncFields(command->tag, command->type, inRecord, ioState);
 }
 
-SmlResult appendTo(XltDocument& ioDocument, SmlProtoElement inElement, const void* inRecord, ByteWriter& ioOutput) {
-  XltBufMgr state{ioOutput, ioDocument};
+SmlResult appendTo(XltDocument& ioDocument, SmlProtoElement inElement, const void* inRecord, ByteWriter& ioOutput,
+                   bool inSizeOnly) {
+  XltBufMgr state{ioOutput, ioDocument, inSizeOnly};
   TYKO_TRY(writeCommand(inElement, inRecord, state));
   ioDocument = state.document;
   return SML_ERR_OK;
@@ -152,9 +154,9 @@ SmlResult KX_xltEncInit(SmlEncoding inEncoding, SmlVersion inVersion, const SmlS
 
 SmlResult KX_xltEncAppend(XltEncoder& ioEncoder, SmlProtoElement inElement, const void* inCommand,
                           ByteWriter& ioOutput) {
-  if (!ioEncoder.evaluation) return appendTo(ioEncoder.document, inElement, inCommand, ioOutput);
+  if (!ioEncoder.evaluation) return appendTo(ioEncoder.document, inElement, inCommand, ioOutput, false);
   ByteWriter counter = ByteWriter::counting();
-  TYKO_TRY(appendTo(ioEncoder.evaluation->document, inElement, inCommand, counter));
+  TYKO_TRY(appendTo(ioEncoder.evaluation->document, inElement, inCommand, counter, true));
   ioEncoder.evaluation->size += counter.written();
   return SML_ERR_OK;
 }

@@ -32,12 +32,14 @@ struct XltWbxmlScanner {
   SmlPcdataExtension vocabulary = SML_EXT_SYNCML;  // in which tags are looked up; each page switch sets it anew
   uint8_t tagPage = 0;
   tyko::ByteBuffer stringTable;
+  uint64_t tableTextLeft = 0;  // the bytes that references to the table may still stand for
 };
 
 // Reads the document's header. Any public id and any charset are accepted.
 SmlResult KX_xltDecWbxmlInit(XltWbxmlScanner& ioScanner, tyko::ByteReader& ioInput);
 
-// Skips attributes, processing instructions and extension tokens.
+// Skips attributes, processing instructions and extension tokens. SML_ERR_WBXML_STRUCTURE once the references to the
+// string table add up to hundreds of times the size of the document.
 SmlResult KX_xltDecWbxmlNextToken(XltWbxmlScanner& ioScanner, tyko::ByteReader& ioInput, XltToken& outToken);
 
 // A small, forgiving reader of UTF-8. It remembers two namespace scopes only, and finds SyncML and MetInf tags even

@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "tyko_utl_error.h"
 #include "tyko_utl_utf8.h"
 #include "xltscanner.h"
@@ -10,6 +12,10 @@ namespace {
 
 constexpr uint8_t kMetInfPage = 1;
 constexpr uint8_t kTndsPage = 2;
+
+// Two bytes can stand for the whole string table, so without a limit the memory and the time that a document takes
+// would grow with the square of its size. Real messages stay far below this.
+constexpr uint64_t kMaxTableTextPerByte = 256;
 
 SmlPcdataExtension cptagToExt(uint8_t inPage) {
   return inPage == kMetInfPage ? SML_EXT_METINF : inPage == kTndsPage ? SML_EXT_TNDS : SML_EXT_SYNCML;
@@ -35,12 +41,14 @@ SmlResult readCounted(ByteReader& ioInput, std::string_view* outBytes) {
 }
 
 // The table's last text may lack its terminator.
-SmlResult readTableText(const XltWbxmlScanner& inScanner, ByteReader& ioInput, std::string_view* outText) {
+SmlResult readTableText(XltWbxmlScanner& ioScanner, ByteReader& ioInput, std::string_view* outText) {
   uint32_t offset = 0;
   TYKO_TRY(parseInt(ioInput, &offset));
-  ByteReader table(inScanner.stringTable.view());
+  ByteReader table(ioScanner.stringTable.view());
   if (!table.skip(offset) || table.atEnd()) return SML_ERR_WBXML_STRUCTURE;
   *outText = table.takeField('\0');
+  if (outText->size() > ioScanner.tableTextLeft) return SML_ERR_WBXML_STRUCTURE;
+  ioScanner.tableTextLeft -= outText->size();
   return SML_ERR_OK;
 }
 
@@ -49,9 +57,9 @@ bool isData(uint8_t inByte) {
 }
 
 // What follows a byte for which isData() holds.
-SmlResult readData(const XltWbxmlScanner& inScanner, uint8_t inByte, ByteReader& ioInput, std::string_view* outBytes) {
+SmlResult readData(XltWbxmlScanner& ioScanner, uint8_t inByte, ByteReader& ioInput, std::string_view* outBytes) {
   if (inByte == wbxml::kInlineString) return orCutOff(ioInput.takeUntil('\0', outBytes));
-  return inByte == wbxml::kTableString ? readTableText(inScanner, ioInput, outBytes) : readCounted(ioInput, outBytes);
+  return inByte == wbxml::kTableString ? readTableText(ioScanner, ioInput, outBytes) : readCounted(ioInput, outBytes);
 }
 
 bool isExtension(uint8_t inByte) {
@@ -123,22 +131,33 @@ SmlResult wbxmlTagToken(XltWbxmlScanner& ioScanner, uint8_t inByte, ByteReader& 
   return wbxmlSkipAttribute(ioScanner, Skipping::kAttributes, ioInput);
 }
 
+SmlResult wbxmlVersion(ByteReader& ioInput) {
+  uint8_t version = 0;
+  TYKO_TRY(orCutOff(ioInput.takeU8(&version)));
+  return version <= wbxml::kVersion13 ? SML_ERR_OK : SML_ERR_WBXML_VERSION;
+}
+
+// Gives an index only for an id that is a text in the string table.
+SmlResult wbxmlPublicID(ByteReader& ioInput, std::optional<uint32_t>& outIndex) {
+  return ioInput.consume('\0') ? parseInt(ioInput, &outIndex.emplace()) : skipInt(ioInput);
+}
+
+SmlResult wbxmlStrtbl(XltWbxmlScanner& ioScanner, ByteReader& ioInput) {
+  std::string_view table;
+  TYKO_TRY(readCounted(ioInput, &table));
+  return tyko::orNoMemory(table.empty() || ioScanner.stringTable.assign(table));
+}
+
 }  // namespace
 
 SmlResult KX_xltDecWbxmlInit(XltWbxmlScanner& ioScanner, ByteReader& ioInput) {
-  uint8_t version = 0;
-  TYKO_TRY(orCutOff(ioInput.takeU8(&version)));
-  if (version > wbxml::kVersion13) return SML_ERR_WBXML_VERSION;
-
-  const bool publicIdIsIndex = ioInput.consume('\0');
-  uint32_t publicId = 0;
-  TYKO_TRY(parseInt(ioInput, &publicId));
+  ioScanner.tableTextLeft = kMaxTableTextPerByte * ioInput.remaining();
+  std::optional<uint32_t> publicIdIndex;
+  TYKO_TRY(wbxmlVersion(ioInput));
+  TYKO_TRY(wbxmlPublicID(ioInput, publicIdIndex));
   TYKO_TRY(skipInt(ioInput));  // the charset
-
-  std::string_view table;
-  TYKO_TRY(readCounted(ioInput, &table));
-  if (publicIdIsIndex && publicId >= table.size()) return SML_ERR_WBXML_STRUCTURE;
-  return tyko::orNoMemory(table.empty() || ioScanner.stringTable.assign(table));
+  TYKO_TRY(wbxmlStrtbl(ioScanner, ioInput));
+  return publicIdIndex && *publicIdIndex >= ioScanner.stringTable.size() ? SML_ERR_WBXML_STRUCTURE : SML_ERR_OK;
 }
 
 SmlResult KX_xltDecWbxmlNextToken(XltWbxmlScanner& ioScanner, ByteReader& ioInput, XltToken& outToken) {

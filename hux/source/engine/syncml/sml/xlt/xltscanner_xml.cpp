@@ -49,7 +49,7 @@ SmlResult xmlAttribute(ByteReader& ioInput, Attribute& outAttribute) {
 // ---- The prolog ----
 
 // Skips white space and comments. A processing instruction is refused.
-SmlResult xmlSkipComments(ByteReader& ioInput) {
+SmlResult xmlSkipComment(ByteReader& ioInput) {
   for (ioInput.skipBlanks(); ioInput.consume("<!--"); ioInput.skipBlanks()) {
     if (std::string_view comment; !ioInput.takeUntil("-->", &comment)) return SML_ERR_END_OF_BUFFER;
   }
@@ -134,20 +134,27 @@ bool consumePrefix(ByteReader& ioName, std::string_view inPrefix) {
 
 bool atEndTagOfLeaf(const XltXmlScanner& inScanner, ByteReader inInput) {
   return inInput.consume("</") && consumePrefix(inInput, inScanner.prefix.view()) &&
-         inInput.consume(KX_getTag(inScanner.leaf).name) && inInput.consume('>');
+         inInput.consume(KX_getTagString(inScanner.leaf)) && inInput.consume('>');
 }
 
-// Text runs to the next '<'. In a leaf it runs to the leaf's end tag, since some servers do not escape their values.
-SmlResult xmlCharData(const XltXmlScanner& inScanner, ByteReader& ioInput, XltToken& outToken) {
+// In a leaf the text runs to the leaf's end tag, since some servers do not escape their values.
+SmlResult xmlSkipPCDATA(const XltXmlScanner& inScanner, ByteReader& ioInput, XltToken& outToken) {
   const std::string_view all = ioInput.restText();
   for (size_t size = all.find('<'); size != std::string_view::npos; size = all.find('<', size + 1)) {
     ByteReader rest = ioInput;
-    const std::string_view text = rest.takeUpTo(size);
-    if (inScanner.leaf != kTagNone && !atEndTagOfLeaf(inScanner, rest)) continue;
-    ioInput = rest;
-    return escapePCData(text, outToken);
+    if (rest.skip(size) && atEndTagOfLeaf(inScanner, rest)) return escapePCData(ioInput.takeUpTo(size), outToken);
   }
   return SML_ERR_UNEXPECTED;
+}
+
+SmlResult xmlCharData(ByteReader& ioInput, XltToken& outToken) {
+  std::string_view text;
+  return ioInput.take(ioInput.restText().find('<'), &text) ? escapePCData(text, outToken) : SML_ERR_UNEXPECTED;
+}
+
+SmlResult xmlCDATA(ByteReader& ioInput, XltToken& outToken) {
+  std::string_view text;
+  return ioInput.takeUntil("]]>", &text) ? outToken.setContent(SML_PCDATA_CDATA, text) : SML_ERR_END_OF_BUFFER;
 }
 
 // ---- Tags and namespaces ----
@@ -207,13 +214,18 @@ SmlResult xmlTag(XltXmlScanner& ioScanner, XltTokenKind inKind, ByteReader& ioIn
   return SML_ERR_OK;
 }
 
-SmlResult xmlStartTag(XltXmlScanner& ioScanner, ByteReader& ioInput, XltToken& outToken) {
-  TYKO_TRY(xmlTag(ioScanner, XltTokenKind::kStart, ioInput, outToken));
+// Skips the rest of a start tag, without minding quotes, and notes whether the element is empty.
+SmlResult xmlSkipAttributes(ByteReader& ioInput, XltToken& ioToken) {
   std::string_view rest;
   if (!ioInput.consume('>') && !ioInput.takeUntil('>', &rest)) return SML_ERR_END_OF_BUFFER;
-  if (rest.ends_with('/')) outToken.kind = XltTokenKind::kEmpty;
-  ioScanner.leaf = KX_getTag(outToken.tag).leaf ? outToken.tag : kTagNone;
+  if (rest.ends_with('/')) ioToken.kind = XltTokenKind::kEmpty;
   return SML_ERR_OK;
+}
+
+SmlResult xmlStartTag(XltXmlScanner& ioScanner, ByteReader& ioInput, XltToken& outToken) {
+  TYKO_TRY(xmlTag(ioScanner, XltTokenKind::kStart, ioInput, outToken));
+  ioScanner.leaf = isPcdata(outToken.tag) ? outToken.tag : kTagNone;
+  return xmlSkipAttributes(ioInput, outToken);
 }
 
 SmlResult xmlEndTag(XltXmlScanner& ioScanner, ByteReader& ioInput, XltToken& outToken) {
@@ -232,17 +244,15 @@ SmlResult xmlEndTag(XltXmlScanner& ioScanner, ByteReader& ioInput, XltToken& out
 
 SmlResult KX_xltDecXmlInit(ByteReader& ioInput) {
   if (ioInput.consume("<?xml")) TYKO_TRY(xmlXMLDecl(ioInput));
-  TYKO_TRY(xmlSkipComments(ioInput));
+  TYKO_TRY(xmlSkipComment(ioInput));
   return ioInput.consume("<!DOCTYPE") ? xmlDocTypeDecl(ioInput) : SML_ERR_OK;
 }
 
 SmlResult KX_xltDecXmlNextToken(XltXmlScanner& ioScanner, ByteReader& ioInput, XltToken& outToken) {
-  TYKO_TRY(xmlSkipComments(ioInput));
+  TYKO_TRY(xmlSkipComment(ioInput));
   if (ioInput.atEnd()) return SML_ERR_END_OF_BUFFER;
   if (ioInput.consume("</")) return xmlEndTag(ioScanner, ioInput, outToken);
-  if (ioInput.consume("<![CDATA[")) {
-    std::string_view text;
-    return ioInput.takeUntil("]]>", &text) ? outToken.setContent(SML_PCDATA_CDATA, text) : SML_ERR_END_OF_BUFFER;
-  }
-  return ioInput.consume('<') ? xmlStartTag(ioScanner, ioInput, outToken) : xmlCharData(ioScanner, ioInput, outToken);
+  if (ioInput.consume("<![CDATA[")) return xmlCDATA(ioInput, outToken);
+  if (ioInput.consume('<')) return xmlStartTag(ioScanner, ioInput, outToken);
+  return ioScanner.leaf != kTagNone ? xmlSkipPCDATA(ioScanner, ioInput, outToken) : xmlCharData(ioInput, outToken);
 }

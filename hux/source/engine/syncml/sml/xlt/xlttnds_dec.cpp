@@ -21,7 +21,7 @@ SmlResult buildFormat(XltDecoder& ioDecoder, SmlPcdata*& ioSlot) {
   if (ioSlot != nullptr) return SML_ERR_UNEXPECTED;
   TYKO_TRY(enterOnlyChild(ioDecoder));
   if (KX_getExtById(ioDecoder.token.tag) != SML_EXT_TNDS) return SML_ERR_UNKNOWN_TAG;
-  if (!tyko::setPcdata(ioSlot, KX_getTag(ioDecoder.token.tag).name)) return SML_ERR_NO_MEMORY;
+  if (!tyko::setPcdata(ioSlot, KX_getTagString(ioDecoder.token.tag))) return SML_ERR_NO_MEMORY;
   TYKO_TRY(KX_buildEmptyElement(ioDecoder));
   return KX_nextEndTag(ioDecoder);
 }

@@ -17,7 +17,7 @@ SmlResult putAll(std::initializer_list<std::string_view> inPieces, XltBufMgr& io
 }
 
 // Seven bits a byte, most significant first, the top bit set on all bytes but the last.
-SmlResult putMultiByte(uint32_t inValue, XltBufMgr& ioState) {
+SmlResult KX_wbxmlOpaqueSize2Buf(uint32_t inValue, XltBufMgr& ioState) {
   for (int shift = 28; shift > 0; shift -= 7) {
     if (inValue >> shift != 0) TYKO_TRY(putByte(static_cast<uint8_t>(inValue >> shift | 0x80), ioState));
   }
@@ -35,14 +35,14 @@ SmlResult KX_wbxmlGenerateTag(XltTagID inTag, XltTagKind inKind, XltBufMgr& ioSt
     TYKO_TRY(putByte(page, ioState));
     document.codePage = page;
   }
-  const uint8_t token = KX_getTag(inTag).token;
+  const uint8_t token = KX_getTagByte(inTag);
   if (inKind == XltTagKind::kEmpty) return putByte(token, ioState);
   ++document.endTagSize;
   return putByte(token | wbxml::kHasContent, ioState);
 }
 
 SmlResult KX_xmlGenerateTag(XltTagID inTag, XltTagKind inKind, XltBufMgr& ioState) {
-  const std::string_view name = KX_getTag(inTag).name;
+  const std::string_view name = KX_getTagString(inTag);
   const auto endTagSize = static_cast<int32_t>(name.size() + std::string_view("</>").size());
   if (inKind == XltTagKind::kEnd) {
     ioState.document.endTagSize -= endTagSize;
@@ -77,23 +77,27 @@ SmlResult KX_xltGenerateTag(XltTagID inTag, XltTagKind inKind, XltBufMgr& ioStat
 
 SmlResult KX_wbxmlWriteHeader(uint32_t inPublicId, std::string_view inFpi, XltBufMgr& ioState) {
   TYKO_TRY(putByte(wbxml::kVersion12, ioState));
-  TYKO_TRY(putMultiByte(inPublicId, ioState));
-  if (inPublicId == 0) TYKO_TRY(putMultiByte(0, ioState));
+  TYKO_TRY(KX_wbxmlOpaqueSize2Buf(inPublicId, ioState));
+  if (inPublicId == 0) TYKO_TRY(KX_wbxmlOpaqueSize2Buf(0, ioState));
   TYKO_TRY(putByte(wbxml::kCharsetUtf8, ioState));
   // The table goes without a terminator, which is the form that servers know from this client.
-  TYKO_TRY(putMultiByte(static_cast<uint32_t>(inFpi.size()), ioState));
+  TYKO_TRY(KX_wbxmlOpaqueSize2Buf(static_cast<uint32_t>(inFpi.size()), ioState));
   return KX_xltAddToBuffer(inFpi, ioState);
 }
 
-SmlResult KX_wbxmlWriteInlineString(std::string_view inText, XltBufMgr& ioState) {
+SmlResult KX_wbxmlWriteTypeToBuffer(std::string_view inBytes, WbxmlWriteType inType, XltBufMgr& ioState) {
+  if (inType == WbxmlWriteType::kOpaque) {
+    TYKO_TRY(KX_wbxmlStartOpaque(static_cast<uint32_t>(inBytes.size()), ioState));
+    return KX_xltAddToBuffer(inBytes, ioState);
+  }
   TYKO_TRY(putByte(wbxml::kInlineString, ioState));
-  TYKO_TRY(KX_xltAddToBuffer(inText, ioState));
+  TYKO_TRY(KX_xltAddToBuffer(inBytes, ioState));
   return putByte(0, ioState);
 }
 
 SmlResult KX_wbxmlStartOpaque(uint32_t inLength, XltBufMgr& ioState) {
   TYKO_TRY(putByte(wbxml::kOpaque, ioState));
-  return putMultiByte(inLength, ioState);
+  return KX_wbxmlOpaqueSize2Buf(inLength, ioState);
 }
 
 SmlResult KX_xmlWriteText(std::string_view inText, XltBufMgr& ioState) {

@@ -17,6 +17,7 @@ struct XltDocument {
 struct XltBufMgr {
   tyko::ByteWriter& output;
   XltDocument document;
+  bool sizeOnly = false;
   SmlPcdataExtension enclosing = SML_EXT_SYNCML;  // XML: a tag of another vocabulary declares its namespace
 };
 
@@ -27,7 +28,11 @@ SmlResult KX_xltGenerateTag(XltTagID inTag, XltTagKind inKind, XltBufMgr& ioStat
 
 // The header of a document whose string table is its formal public identifier. Public id 0 refers to that text.
 SmlResult KX_wbxmlWriteHeader(uint32_t inPublicId, std::string_view inFpi, XltBufMgr& ioState);
-SmlResult KX_wbxmlWriteInlineString(std::string_view inText, XltBufMgr& ioState);
+
+enum class WbxmlWriteType { kInlineString, kOpaque };
+
+// An inline string must hold no zero byte.
+SmlResult KX_wbxmlWriteTypeToBuffer(std::string_view inBytes, WbxmlWriteType inType, XltBufMgr& ioState);
 
 // The token and the length of opaque data, whose bytes must follow.
 SmlResult KX_wbxmlStartOpaque(uint32_t inLength, XltBufMgr& ioState);
