@@ -156,7 +156,6 @@ class Crowd {
     TYKO_getNextPostponedEventTime();
     TYKO_setSessionEnableMode(TYKO_isIdle() + TYKO_NIADMSessionCount() % 2);
     TYKO_getEngineState();
-    TYKO_LOG(CORE, VERBOSE, "as a binding traces its calls\n");
     TYKO_unregisterSessionStateObserver(observe);
   }
 
@@ -179,7 +178,7 @@ TEST_F(StopTest, StopAndDestroyMeetThreadsThatStillMakeRequests) {
     start(&wakeUp);
     TYKO_UTL_Logger_setDefaultLevel(TYKO_LOG_WARNING);
     const HostThread host(wakeUp);
-    Crowd crowd;
+    Crowd crowd([] { TYKO_LOG(CORE, VERBOSE, "a binding's trace, above every threshold\n"); });
     crowd.waitForRounds(1 + life);
     if (life % 2 == 0) {
       EXPECT_EQ(TYKO_stop(), TYKO_ERR_OK);
