@@ -2,7 +2,7 @@
 #include "bench_table.h"
 #include "test_engine.h"
 #include "test_storage.h"
-#include "tree_file.h"
+#include "tree.h"
 
 namespace tyko::bench {
 namespace {
@@ -42,17 +42,6 @@ Timed repeating(TYKO_Error (*inOperation)(), int inNodeCount) {
   };
 }
 
-// Into memory that is already there: the test storage's own cost of growing an item would drown the engine's.
-TYKO_Error saveToMemory() {
-  static std::string file;
-  file.clear();
-  const auto append = [](void* ioFile, const void* inData, uint32_t inLength) {
-    static_cast<std::string*>(ioFile)->append(static_cast<const char*>(inData), inLength);
-    return TYKO_ERR_OK;
-  };
-  return TREE_writeXml(append, &file);
-}
-
 Figure growth(TYKO_Error (*inOperation)()) {
   return timeRatio(repeating(inOperation, kLarge), repeating(inOperation, kSmall));
 }
@@ -60,7 +49,7 @@ Figure growth(TYKO_Error (*inOperation)()) {
 const Row kLoad{"Load a tree of 100,000 nodes, against libxml2", 1.0, "x",
                 [] { return timeRatio(repeating(TREE_read, kLarge), libxml2Reading(savedTree(kLarge))); }};
 const Row kLoadGrowth{"Load a tree of ten times the nodes", 15.0, "x", [] { return growth(TREE_read); }};
-const Row kSaveGrowth{"Save a tree of ten times the nodes", 15.0, "x", [] { return growth(saveToMemory); }};
+const Row kSaveGrowth{"Save a tree of ten times the nodes", 15.0, "x", [] { return growth(TREE_write); }};
 
 }  // namespace
 }  // namespace tyko::bench

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "test_platform.h"
 #include "tyko/platform_package.h"
@@ -25,6 +26,9 @@ struct OpenItem {
 struct Stores {
   std::map<TYKO_Client_PL_StorageType, Item> items;
   int openItems = 0;
+  // The buffer of the last item written. Fresh pages for each large item would cost several times what the engine
+  // spends on writing it.
+  std::string spare;
   std::map<std::string, std::string> strings;
   std::map<std::string, int32_t> numbers;
   std::string package;
@@ -71,10 +75,12 @@ using namespace tyko::test;
 TYKO_Error TYKO_Client_PL_Storage_open(TYKO_Client_PL_StorageHandle* outHandle, TYKO_Client_PL_StorageType inType,
                                        TYKO_Client_PL_StorageMode inMode) {
   *outHandle = nullptr;
-  const std::optional<std::string> content = inMode == TYKO_STORAGE_MODE_READ ? storedItem(inType) : "";
-  if (storageFaults().nextCallFails() || !content) return TYKO_ERR_STORAGE_OPEN_FAILED;
-  *outHandle = new OpenItem{inType, inMode, *content};
-  ++gStores.lock()->openItems;
+  const auto stores = gStores.lock();
+  const std::optional<std::string>& content = stores->items[inType].content;
+  const bool isRead = inMode == TYKO_STORAGE_MODE_READ;
+  if (storageFaults().nextCallFails() || (isRead && !content)) return TYKO_ERR_STORAGE_OPEN_FAILED;
+  *outHandle = new OpenItem{inType, inMode, isRead ? std::string(*content) : std::exchange(stores->spare, {})};
+  ++stores->openItems;
   return TYKO_ERR_OK;
 }
 
@@ -100,8 +106,10 @@ TYKO_Error TYKO_Client_PL_Storage_close(TYKO_Client_PL_StorageHandle inHandle, b
   --stores->openItems;
   if (storageFaults().nextCallFails()) return kStorageFault;
   if (inCommit && item->mode == TYKO_STORAGE_MODE_WRITE) {
-    stores->items[item->type].content = std::move(item->bytes);
+    stores->items[item->type].content = item->bytes;
     ++stores->items[item->type].commits;
+    stores->spare = std::move(item->bytes);
+    stores->spare.clear();
   }
   return TYKO_ERR_OK;
 }
