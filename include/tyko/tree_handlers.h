@@ -77,8 +77,8 @@ TYKO_API TYKO_Tree_CbHandler* TYKO_Tree_CbHandler_createInstance(const char* con
                                                                  TYKO_Tree_FormatResolver inResolver,
                                                                  void* inResolverContext);
 
-/* Removes the handlers, which leaves the leaves plain and empty, and clears the pointer. Ignores NULL. Call it before
- * the engine is destroyed. */
+/* Removes the handlers, also from nodes that were renamed, which leaves the leaves plain and empty, and clears the
+ * pointer. Ignores NULL. Call it before the engine is destroyed. */
 TYKO_API void TYKO_Tree_CbHandler_destroyInstance(TYKO_Tree_CbHandler** ioInstance);
 
 /* TYKO_Tree_getStringValueDup of the template's path: for an interior node, the names of its children. */
@@ -89,7 +89,7 @@ TYKO_API TYKO_Error TYKO_Tree_CbObj_getListItems(const char* const* inParameters
 
 typedef struct TYKO_Tree_BaseCbObj TYKO_Tree_BaseCbObj;
 
-/* NULL when memory is short. Unregister before destroying, which clears the pointer. */
+/* NULL when memory is short. Destroying removes the handlers that the object still has, and clears the pointer. */
 TYKO_API TYKO_Tree_BaseCbObj* TYKO_Tree_BaseCbObj_createInstance(void);
 TYKO_API void TYKO_Tree_BaseCbObj_destroyInstance(TYKO_Tree_BaseCbObj** ioObject);
 

@@ -87,6 +87,9 @@ TEST_P(Tnds, GetReturnsWhatTheServerMayRead) {
   EXPECT_GT(server.results().at(0)["Data"].text.size(), 54u);
   server.maxObjSize = 53;
   EXPECT_THAT(codesOf(get("./C/b?list=TNDS+Value")), ElementsAre(413));
+
+  // The limit is no gauge for a value that the server may not read.
+  EXPECT_THAT(codesOf(get("./D/b?list=TNDS+Value")), ElementsAre(425));
 }
 
 TEST_P(Tnds, GetCarriesThePropertiesThatAreAskedFor) {

@@ -123,6 +123,19 @@ TEST_F(FrameworkTest, TellsTheHostOfAddsAndDeletesUntilItIsDestroyed) {
   EXPECT_EQ(calls, Lines{});
 }
 
+TEST_F(FrameworkTest, NoHandlerOutlivesTheInstanceOnANodeThatAServerRenamed) {
+  addExternal("./Unrelated");
+  ASSERT_TRUE(serve());
+  ASSERT_EQ(setProperty("srv", "./Mail/home", "Name", "away"), TYKO_ERR_OK);
+  TYKO_Tree_CbHandler_destroyInstance(&instance);
+
+  EXPECT_EQ(value("./Mail/away/Box/in/Limit", "srv"), "");
+  addNode("./Mail/away/Box/in/Rules/late");
+  EXPECT_EQ(TYKO_Tree_deleteNode("./Mail"), TYKO_ERR_OK);
+  EXPECT_EQ(calls, Lines{});
+  EXPECT_EQ(value("./Unrelated"), "outside");
+}
+
 TEST_F(FrameworkTest, NeedsAMarkerForEachParameterAndCallsNothingWithFour) {
   EXPECT_FALSE(serve({"home", nullptr}));
   EXPECT_FALSE(serve({"home", "in", "extra"}));
@@ -173,7 +186,9 @@ TEST_F(FrameworkTest, RegisteringATableGoesOnAndReturnsTheFirstFailure) {
   TYKO_Tree_BaseCbObj* base = TYKO_Tree_BaseCbObj_createInstance();
   EXPECT_EQ(TYKO_Tree_BaseCbObj_registerAll(base, &number, read, nullptr, nullptr, onDelete, uris, 4),
             TYKO_ERR_INTERIOR_NODE);
-  EXPECT_EQ(property(title.c_str(), "Size"), "45");
+  EXPECT_EQ(TYKO_Tree_BaseCbObj_registerAll(base, &number, read, nullptr, nullptr, nullptr, uris + 2, 1),
+            TYKO_ERR_NODE_MISSING);
+  EXPECT_EQ(property(title.c_str(), "Size"), "45") << "a second table leaves the first in force";
   TYKO_Tree_BaseCbObj_unregisterAll(base, uris, 4);
   TYKO_Tree_BaseCbObj_destroyInstance(&base);
   EXPECT_EQ(base, nullptr);

@@ -69,21 +69,22 @@ class TndsTest : public TreeTest {
   uint32_t estimate = 0;
 };
 
-TEST_F(TndsTest, ExportsTheMaskedPropertiesAndMarksWhatTheServerMayRead) {
+TEST_F(TndsTest, ExportsTheMaskedPropertiesOfWhatTheServerMayRead) {
   addLeaf("./After");
   addNode("./Vendor", "Get=*");
   addLeaf("./Vendor/Mode", "2", "t");
   addNode("./Vendor/App", "Get=srv2");
   addLeaf("./Vendor/App/empty");
   addExternal("./Vendor/App/ext");
+  TYKO_Tree_replaceACL("./Vendor/App/ext", "Get=srv1");
 
   forEachFault(allocationFaults(), [&] {
     const TYKO_Error result = exportTree("srv1", "Vendor", 0x4C);
     EXPECT_EQ(result, allocationFaults().fired() ? TYKO_ERR_NO_MEMORY : TYKO_ERR_OK);
   });
-  EXPECT_EQ(exported(), (Lines{"+ . Vendor Get=* node _ _", "- ./Vendor App Get=srv2 node _ _",
-                               "- ./Vendor/App ext Get=srv2 chr _ outside", "- ./Vendor/App empty Get=srv2 chr _ _",
-                               "+ ./Vendor Mode Get=* chr t 2"}));
+  EXPECT_EQ(exported(),
+            (Lines{"+ . Vendor Get=* node _ _", "- _ _ _ _ _ _", "+ ./Vendor/App ext Get=srv1 chr _ outside",
+                   "- _ _ _ _ _ _", "+ ./Vendor Mode Get=* chr t 2"}));
   EXPECT_EQ(textOf(tree->VerDTD), "1.2");
 
   ASSERT_EQ(exportTree(TMAN_APPLICATION, ".", 0xB3), TYKO_ERR_OK);
@@ -107,6 +108,21 @@ TEST_F(TndsTest, TheDocumentHoldsWholeValuesAndNoSecret) {
   ASSERT_EQ(exportTree("srv", "./DMAcc"), TYKO_ERR_OK);
   EXPECT_THAT(encoded(), HasSubstr("\xC3\x07"s + "be\0fore"s));
   EXPECT_THAT(encoded(), Not(HasSubstr("hush")));
+}
+
+TEST_F(TndsTest, WhatTheServerMayNotReadIsNeitherReadNorCounted) {
+  addNode("./DMAcc/a/AppAuth/1");
+  ASSERT_EQ(exportTree("srv", ".", 0xFF), TYKO_ERR_OK);
+  const auto before = std::pair(estimate, encoded());
+
+  addLeaf("./DMAcc/a/AppAuth/1/AAuthSecret", "hush");
+  addExternal("./DMAcc/a/AppAuth/1/AAuthData");
+  addNode("./Other", "Get=other");
+  addLeaf("./Other/x", "1");
+  handlerResult = TYKO_ERR_FORBIDDEN;
+  ASSERT_EQ(exportTree("srv", ".", 0xFF), TYKO_ERR_OK);
+  EXPECT_EQ(std::pair(estimate, encoded()), before);
+  EXPECT_EQ(calls, Lines{});
 }
 
 TEST_F(TndsTest, ComparesAListWithASubtree) {

@@ -64,7 +64,7 @@ TYKO_Error TMAN_readValue(const char* inRequester, const char* inPath, tyko::Byt
 TYKO_Error TMAN_getProperty(const char* inRequester, const char* inPath, const char* inName, char* outBuffer,
                             uint32_t inSize, uint32_t* outLength);
 
-// See TREE_TNDS_getTndsTree. Rights refuse nothing here: they mark the nodes.
+// See TREE_TNDS_getTndsTree. Rights refuse nothing here: they leave nodes blank.
 TYKO_Error TMAN_TNDS_getValue(const char* inRequester, const char* inPath, uint32_t* outSizeEstimate, uint8_t inMask,
                               TndsMgmtTree* ioTree);
 

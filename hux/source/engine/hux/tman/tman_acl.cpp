@@ -51,8 +51,9 @@ TYKO_Error checkEffectiveAcl(const TREE_Node* inNode, TREE_NodeFlags inAccessTyp
 
   for (ByteReader entries(acl); !entries.atEnd();) {
     ByteReader entry(entries.takeField('&'));
-    if (entry.consume(command->entryStart) && (lists(entry, kEveryone) || lists(entry, inRequester)))
+    if (entry.consume(command->entryStart) && (lists(entry, kEveryone) || lists(entry, inRequester))) {
       return TYKO_ERR_OK;
+    }
   }
   return TYKO_ERR_ACL_DENIED;
 }

@@ -19,7 +19,7 @@ struct NewNode {
 };
 
 bool hasEmptyName(const char* inPath) {
-  const std::string_view names = skipRootPrefix(inPath);
+  const std::string_view names = TREE_relativePath(inPath);
   return names.empty() || names.starts_with('/') || names.ends_with('/') || names.find("//") != std::string_view::npos;
 }
 
@@ -34,8 +34,9 @@ TYKO_Error grantCreator(TREE_Node* ioNode, const char* inRequester) {
   const TYKO_Error inherited = TMAN_checkAcl(ioNode->parent, TREE_FLAG_REPLACE, TMAN_CHECK_ACL_ONLY, inRequester);
   if (inherited != TYKO_ERR_ACL_DENIED) return inherited;
   ByteBuffer acl;
-  if (!acl.appendAll({"Add=", inRequester, "&Delete=", inRequester, "&Replace=", inRequester}))
+  if (!acl.appendAll({"Add=", inRequester, "&Delete=", inRequester, "&Replace=", inRequester})) {
     return TYKO_ERR_NO_MEMORY;
+  }
   return TREE_setProperty(ioNode, TREE_PROPERTY_ACL, acl.c_str(), acl.size());
 }
 

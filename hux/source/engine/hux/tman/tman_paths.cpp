@@ -1,7 +1,8 @@
 // What a path says about a node: where it lies, and which commands it admits when it is new.
+#include <algorithm>
+
 #include "hux_account_root.h"
 #include "tman_internal.h"
-#include "tree_internal.h"
 #include "tyko/config.h"
 
 using namespace tyko;
@@ -52,12 +53,11 @@ uint8_t connectivityLeafFlags(const char* inRest) {
 }  // namespace
 
 bool TMAN_checkPrefix(const char* inPath, const char* inPrefix, const char** outRest) {
-  const char* path = skipRootPrefix(inPath);
-  const char* prefix = skipRootPrefix(inPrefix);
-  const uint32_t length = TYKO_PL_strlen(prefix);
-  if (TYKO_PL_strncmp(path, prefix, length) != 0 || path[length] != '/') return false;
+  const std::string_view path = TREE_relativePath(inPath);
+  const std::string_view prefix = TREE_relativePath(inPrefix);
+  if (!path.starts_with(prefix) || path.find('/', prefix.size()) != prefix.size()) return false;
   if (outRest != nullptr) {
-    const char* slash = TYKO_PL_strchr(path + length + 1, '/');
+    const char* slash = TYKO_PL_strchr(path.data() + prefix.size() + 1, '/');
     *outRest = slash != nullptr ? slash + 1 : nullptr;
   }
   return true;

@@ -18,8 +18,7 @@ TYKO_Error TMAN_validateReplaceOnPermanentNode(const TREE_Node* inNode, std::str
   if (!TREE_isPermanent(inNode)) return TYKO_ERR_OK;
   bool isKept = true;
   if (inName == TREE_PROPERTY_FORMAT) {
-    const char* format = TREE_isLeaf(inNode) ? inNode->format.get() : kInteriorFormat;
-    isKept = inValue.value_or(kDefaultFormat) == optionalText(format).value_or(kDefaultFormat);
+    isKept = inValue.value_or(kDefaultFormat) == optionalText(formatOf(inNode)).value_or(kDefaultFormat);
   } else if (inName == TREE_PROPERTY_TYPE) {
     isKept = inValue == optionalText(inNode->type.get());
   }

@@ -104,7 +104,7 @@ inline bool TREE_isPermanent(const TREE_Node* inNode) { return (inNode->flags & 
 // False for anything but a single access type.
 bool TREE_isAllowed(const TREE_Node* inNode, TREE_NodeFlags inAccessType);
 
-// The path without its leading "./", if it has one.
+// The path without its leading "./", if it has one. The view ends where the path does.
 std::string_view TREE_relativePath(std::string_view inPath);
 
 TREE_Node* TREE_findNode(const char* inPath);
@@ -254,6 +254,9 @@ TYKO_Error TREE_HUX_registerExternalSubtree(const char* inPath, void* inContext,
 TYKO_Error TREE_HUX_registerAclNotify(TYKO_Tree_AclNotifyFunc inNotify);
 TYKO_Error TREE_HUX_registerReplaceNotify(TYKO_Tree_ReplaceNotifyFunc inNotify, void* inContext);
 tyko::OwnedText TREE_HUX_getExternalNodeURIDup();
+
+// Removes the read, write, add and delete handlers whose context lies in that memory, wherever their nodes are now.
+void TREE_dropHandlersInto(tyko::Bytes inContexts);
 
 // The exec handler's result, or TYKO_ERR_NO_EXEC_HANDLER. Runs handlers.
 TYKO_Error TREE_execNode(TREE_Node* inNode, const void* inData, uint32_t inSize, const char* inCorrelator);

@@ -226,30 +226,18 @@ class TreeReader {
     if (!has(kName) || has(kFormat) || has(kValue)) {
       return MALFORMED("readNode() Node name not set or format or value set\n");
     }
-    Owned<TREE_Node> node = allocNode(flags_);
-    if (!node) {
-      HUX_TRACE(TREE, "readNode() TREE_allocInterior failed\n");
-      return TYKO_ERR_NO_MEMORY;
-    }
-    parent_ = linkNode(std::move(node), parent_, link_);
-    link_ = &parent_->firstChild;
-    return TYKO_ERR_OK;
+    if (TREE_allocInterior()) return TYKO_ERR_OK;
+    HUX_TRACE(TREE, "readNode() TREE_allocInterior failed\n");
+    return TYKO_ERR_NO_MEMORY;
   }
 
   TYKO_Error readLeaf() {
     TYKO_TRY(readParams());
     if (!has(kName) || scanner_.tag() != "/leaf") return MALFORMED("readNode() Leaf name not set or </leaf> missing\n");
     if (upToNul(text(kFormat)) == kBase64Format && !text(kValue).empty()) TYKO_TRY(decodeInPlace(texts_[kValue]));
-
-    const std::string_view value = text(kValue);
-    const uint32_t length = static_cast<uint32_t>(value.size());
-    Owned<TREE_Node> leaf = allocNode(flags_ | TREE_FLAG_LEAF);
-    if (!leaf || TREE_setValue(leaf.get(), 0, value.data(), length, length) != TYKO_ERR_OK) {
-      HUX_TRACE(TREE, "readNode() TREE_allocLeaf failed\n");
-      return TYKO_ERR_NO_MEMORY;
-    }
-    link_ = &linkNode(std::move(leaf), parent_, link_)->nextSibling;
-    return TYKO_ERR_OK;
+    if (TREE_allocLeaf()) return TYKO_ERR_OK;
+    HUX_TRACE(TREE, "readNode() TREE_allocLeaf failed\n");
+    return TYKO_ERR_NO_MEMORY;
   }
 
   static TYKO_Error decodeInPlace(ByteBuffer& ioValue) {
@@ -258,6 +246,24 @@ class TreeReader {
     if (result != TYKO_ERR_OK) HUX_TRACE(TREE, "readNode() Base64 decode failed\n");
     ioValue.truncate(length);
     return result;
+  }
+
+  // These two link the node in hand, and move on to the place of the next. False when memory is short.
+  bool TREE_allocInterior() {
+    Owned<TREE_Node> node = allocNode(flags_);
+    if (!node) return false;
+    parent_ = linkNode(std::move(node), parent_, link_);
+    link_ = &parent_->firstChild;
+    return true;
+  }
+
+  bool TREE_allocLeaf() {
+    const std::string_view value = text(kValue);
+    const uint32_t length = static_cast<uint32_t>(value.size());
+    Owned<TREE_Node> leaf = allocNode(flags_ | TREE_FLAG_LEAF);
+    if (!leaf || TREE_setValue(leaf.get(), 0, value.data(), length, length) != TYKO_ERR_OK) return false;
+    link_ = &linkNode(std::move(leaf), parent_, link_)->nextSibling;
+    return true;
   }
 
   Owned<TREE_Node> allocNode(TREE_NodeFlags inFlags) const {

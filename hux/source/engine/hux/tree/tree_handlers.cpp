@@ -8,7 +8,7 @@ using namespace tyko;
 
 namespace {
 
-void attachExternal(TREE_Node* ioLeaf, const TREE_Node::External& inHandlers) {
+void TREE_registerExternalNode(TREE_Node* ioLeaf, const TREE_Node::External& inHandlers) {
   dropValue(ioLeaf);
   ioLeaf->external = inHandlers;
   ioLeaf->flags &= ~TREE_FLAG_EXTERNAL;
@@ -129,14 +129,26 @@ TYKO_Error TREE_HUX_registerExternal(const char* inPath, void* inContext, TYKO_T
   TREE_Node* node = TREE_findNode(inPath);
   if (node == nullptr) return TYKO_ERR_NODE_MISSING;
   if (!TREE_isLeaf(node)) return TYKO_ERR_INTERIOR_NODE;
-  attachExternal(node, {inContext, inRead, inWrite});
+  TREE_registerExternalNode(node, {inContext, inRead, inWrite});
   return TYKO_ERR_OK;
 }
 
 TYKO_Error TREE_HUX_registerExternalSubtree(const char* inPath, void* inContext, TYKO_Tree_ReadExternalCB inRead,
                                             TYKO_Tree_WriteExternalCB inWrite) {
   return TREE_forEachNode(TREE_findNode(inPath), [&](TREE_Node* ioNode) {
-    if (TREE_isLeaf(ioNode)) attachExternal(ioNode, {inContext, inRead, inWrite});
+    if (TREE_isLeaf(ioNode)) TREE_registerExternalNode(ioNode, {inContext, inRead, inWrite});
+    return TYKO_ERR_OK;
+  });
+}
+
+void TREE_dropHandlersInto(Bytes inContexts) {
+  const auto isInside = [inContexts](const void* inContext) {
+    return reinterpret_cast<uintptr_t>(inContext) - reinterpret_cast<uintptr_t>(inContexts.data()) < inContexts.size();
+  };
+  TREE_forEachNode(TREE_findNode("."), [&](TREE_Node* ioNode) {
+    if (TREE_isExternal(ioNode) && isInside(ioNode->external.context)) TREE_registerExternalNode(ioNode, {});
+    if (isInside(ioNode->onAdd.context)) ioNode->onAdd = {};
+    if (isInside(ioNode->onDelete.context)) ioNode->onDelete = {};
     return TYKO_ERR_OK;
   });
 }

@@ -9,9 +9,9 @@ namespace tyko {
 
 constexpr const char* kInteriorFormat = "node";
 
-// The path without its leading "./", if it has one.
-constexpr const char* skipRootPrefix(const char* inPath) {
-  return inPath[0] == '.' && inPath[1] == '/' ? inPath + 2 : inPath;
+// Null for a leaf that has none.
+inline const char* formatOf(const TREE_Node* inNode) {
+  return TREE_isLeaf(inNode) ? inNode->format.get() : kInteriorFormat;
 }
 
 constexpr std::string_view upToNul(std::string_view inText) {

@@ -26,6 +26,26 @@ TYKO_Error compareValue(TREE_Node* inLeaf, std::string_view inSought, ByteBuffer
   return result == TYKO_ERR_BUFFER_OVERFLOW || result == TYKO_ERR_NO_READ_HANDLER ? TYKO_ERR_OK : result;
 }
 
+TYKO_Error TREE_findChildValue(TREE_Node* inStart, const char* inLeafName, std::string_view inSought,
+                               TREE_Node** outNode) {
+  ByteBuffer scratch;
+  if (!scratch.resize(inSought.size())) return TYKO_ERR_NO_MEMORY;
+
+  constexpr TYKO_Error kStopWalk = TYKO_ERR_NODE_EXISTS;
+  TREE_NodeWatch candidate;
+  bool found = false;
+  const TYKO_Error result = TREE_forEachNode(inStart, [&](TREE_Node* inNode) {
+    if (!TREE_isLeaf(inNode) || TYKO_PL_strcmp(inNode->name.get(), inLeafName) != 0) return TYKO_ERR_OK;
+    candidate.reset(inNode);
+    TYKO_TRY(compareValue(inNode, inSought, scratch, &found));
+    return found ? kStopWalk : TYKO_ERR_OK;
+  });
+  if (!found && result != TYKO_ERR_OK) return result;
+  if (!found || candidate.get() == nullptr) return TYKO_ERR_NODE_MISSING;
+  *outNode = candidate.get();
+  return TYKO_ERR_OK;
+}
+
 }  // namespace
 
 uint32_t TextWindow::offer(uint32_t inPosition, std::string_view inPiece) const {
@@ -68,7 +88,7 @@ TREE_Node* TREE_findChild(TREE_Node* inNode, std::string_view inName) {
 TREE_Node* TREE_findParent(const char* inPath, const char** outRest, bool inStrict) {
   const TREE_Context* context = TREE_Context_get();
   TREE_Node* node = context != nullptr ? context->root : nullptr;
-  *outRest = skipRootPrefix(inPath);
+  *outRest = TREE_relativePath(inPath).data();
   while (const char* slash = TYKO_PL_strchr(*outRest, '/')) {
     TREE_Node* child = TREE_findChild(node, std::string_view(*outRest, slash));
     if (child == nullptr) return inStrict ? nullptr : node;
@@ -101,23 +121,7 @@ TYKO_Error TREE_findLeafByValue(const char* inPath, const char* inLeafName, cons
                                 TREE_Node** outNode) {
   TREE_Node* start = TREE_findNode(inPath);
   if (start == nullptr || TREE_isLeaf(start)) return TYKO_ERR_NODE_MISSING;
-  ByteBuffer scratch;
-  if (!scratch.resize(inLength)) return TYKO_ERR_NO_MEMORY;
-
-  constexpr TYKO_Error kStopWalk = TYKO_ERR_NODE_EXISTS;
-  const std::string_view sought(static_cast<const char*>(inValue), inLength);
-  TREE_NodeWatch candidate;
-  bool found = false;
-  const TYKO_Error result = TREE_forEachNode(start, [&](TREE_Node* inNode) {
-    if (!TREE_isLeaf(inNode) || TYKO_PL_strcmp(inNode->name.get(), inLeafName) != 0) return TYKO_ERR_OK;
-    candidate.reset(inNode);
-    TYKO_TRY(compareValue(inNode, sought, scratch, &found));
-    return found ? kStopWalk : TYKO_ERR_OK;
-  });
-  if (!found && result != TYKO_ERR_OK) return result;
-  if (!found || candidate.get() == nullptr) return TYKO_ERR_NODE_MISSING;
-  *outNode = candidate.get();
-  return TYKO_ERR_OK;
+  return TREE_findChildValue(start, inLeafName, {static_cast<const char*>(inValue), inLength}, outNode);
 }
 
 uint32_t TREE_calcNodeFullPathSize(const TREE_Node* inNode) {

@@ -19,7 +19,7 @@ class Exporter {
   Exporter(const char* inRequester, uint8_t inMask, uint32_t* outEstimate)
       : requester_(inRequester), mask_(inMask), estimate_(outEstimate) {}
 
-  TYKO_Error run(TREE_Node* inStart, TndsMgmtTree* ioTree) {
+  TYKO_Error TREE_TNDS_buildTree(TREE_Node* inStart, TndsMgmtTree* ioTree) {
     *estimate_ = 0;
     TYKO_TRY(setText(ioTree->VerDTD, kDtdVersion));
     if (!TREE_isLeaf(inStart)) count(kDtdPublicId);
@@ -40,28 +40,30 @@ class Exporter {
     TndsNode* made = *link_ = make<TndsNode>().release();
     if (made == nullptr) return TYKO_ERR_NO_MEMORY;
     made->parent = parent_;
-    TYKO_TRY(describe(inNode, made));
     if (inKind == TREE_WALK_LEAF) {
       link_ = &made->nextSibling;
-      return setValue(inNode, made);
+    } else {
+      parent_ = made;
+      link_ = &made->firstChild;
     }
-    parent_ = made;
-    link_ = &made->firstChild;
-    return TYKO_ERR_OK;
+    return TREE_TNDS_buildNode(inNode, made);
   }
 
-  TYKO_Error describe(const TREE_Node* inNode, TndsNode* outNode) {
+  // A node that the requester may not read stays blank and uncounted: a server chooses the limit that the estimate is
+  // held against, and could learn the length of a secret from it.
+  TYKO_Error TREE_TNDS_buildNode(TREE_Node* inNode, TndsNode* outNode) {
     outNode->getAllowed =
         requester_ != nullptr && TMAN_checkAcl(inNode, TREE_FLAG_GET, TMAN_CHECK_NODE, requester_) == TYKO_ERR_OK;
+    if (!outNode->getAllowed) return TYKO_ERR_OK;
     if (inNode->parent != nullptr) {
       const OwnedText path = TREE_getNodeFullPathDup(inNode->parent);
       TYKO_TRY(path ? setText(outNode->Path, path.get()) : TYKO_ERR_NO_MEMORY);
     }
     TYKO_TRY(setText(outNode->NodeName, inNode->name.get()));
     TYKO_TRY(setProperty(TREE_TNDS_ACL, outNode->ACL, TREE_effectiveAcl(inNode)));
-    TYKO_TRY(
-        setProperty(TREE_TNDS_FORMAT, outNode->Format, TREE_isLeaf(inNode) ? inNode->format.get() : kInteriorFormat));
-    return setProperty(TREE_TNDS_TYPE, outNode->Type, inNode->type.get());
+    TYKO_TRY(setProperty(TREE_TNDS_FORMAT, outNode->Format, formatOf(inNode)));
+    TYKO_TRY(setProperty(TREE_TNDS_TYPE, outNode->Type, inNode->type.get()));
+    return TREE_isLeaf(inNode) ? setValue(inNode, outNode) : TYKO_ERR_OK;
   }
 
   TYKO_Error setValue(TREE_Node* inLeaf, TndsNode* outNode) {
@@ -101,8 +103,9 @@ constexpr TREE_ListKind asNew(TREE_ListKind inKind) {
 // Marks the incoming entry, if there is one, that stands for a node of the tree.
 bool markPresent(TREE_NodeList* ioIncoming, const TREE_NodeList& inPresent) {
   const char* path = inPresent.path.get();
+  const std::string_view sought = TREE_relativePath(path);
   for (TREE_NodeList* entry = ioIncoming; entry != nullptr; entry = entry->next) {
-    if (TYKO_PL_strcmp(skipRootPrefix(entry->path.get()), skipRootPrefix(path)) != 0) continue;
+    if (TREE_relativePath(entry->path.get()) != sought) continue;
     if (entry->kind == asNew(inPresent.kind)) {
       entry->kind = inPresent.kind;
       HUX_TRACE(TREE, "masking out node %s\n", path);
@@ -133,7 +136,7 @@ TREE_NodeList* TREE_compareLists(TREE_NodeList* ioIncoming, TREE_OwnedList inPre
 
 TYKO_Error TREE_TNDS_getTndsTree(const char* inRequester, TREE_Node* inStart, uint32_t* outSizeEstimate, uint8_t inMask,
                                  TndsMgmtTree* ioTree) {
-  return Exporter(inRequester, inMask, outSizeEstimate).run(inStart, ioTree);
+  return Exporter(inRequester, inMask, outSizeEstimate).TREE_TNDS_buildTree(inStart, ioTree);
 }
 
 void TREE_FreeList(TREE_NodeList* inList) {

@@ -10,8 +10,8 @@ constexpr uint8_t TREE_TNDS_ACL = 0x04;
 constexpr uint8_t TREE_TNDS_FORMAT = 0x08;
 constexpr uint8_t TREE_TNDS_TYPE = 0x40;
 
-// Fills an empty TNDS tree, which the caller frees also after a failure. Every node is exported, and marked with
-// whether the requester (which may be null: nobody) may read it. Runs handlers.
+// Fills an empty TNDS tree, which the caller frees also after a failure. Every node gets its place there. Only those
+// that the requester (which may be null: nobody) may read are marked so, filled and counted. Runs handlers.
 TYKO_Error TREE_TNDS_getTndsTree(const char* inRequester, TREE_Node* inStart, uint32_t* outSizeEstimate, uint8_t inMask,
                                  TndsMgmtTree* ioTree);
 

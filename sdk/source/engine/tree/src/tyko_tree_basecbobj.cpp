@@ -1,5 +1,7 @@
 // One set of tree handlers on a table of paths.
+#include "tree.h"
 #include "tyko/tree_handlers.h"
+#include "tyko_core_mutex.h"
 #include "tyko_utl_buffer.h"
 #include "tyko_utl_logger.h"
 
@@ -19,7 +21,7 @@ struct Handlers {
   TYKO_Tree_DeleteFunc del;
 };
 
-enum Kind { kExternalStorage, kAdd, kDelete, kKindCount };
+enum Kind { kExternalStorage, kAdd, kDelete };
 
 constexpr Kind kKinds[] = {kExternalStorage, kAdd, kDelete};
 constexpr const char* kKindNames[] = {"ExternalStorage", "Add", "Delete"};
@@ -44,15 +46,21 @@ bool makeContexts(void* inOwner, uint32_t inCount, Vector<HandlerContext>& outCo
 
 }  // namespace
 
-// The tree points into these arrays while the handlers are registered.
+// A table for each registration, with a context for each of its paths. The tree points into them.
 struct TYKO_Tree_BaseCbObj {
-  std::array<Vector<HandlerContext>, kKindCount> contexts;
+  Vector<Vector<HandlerContext>> tables;
 };
 
 TYKO_Tree_BaseCbObj* TYKO_Tree_BaseCbObj_createInstance() { return make<TYKO_Tree_BaseCbObj>().release(); }
 
+// Unregistering goes by path, so it misses the nodes that a server has renamed meanwhile.
 void TYKO_Tree_BaseCbObj_destroyInstance(TYKO_Tree_BaseCbObj** ioObject) {
-  if (ioObject != nullptr) destroy(std::exchange(*ioObject, nullptr));
+  if (ioObject == nullptr || *ioObject == nullptr) return;
+  const Owned<TYKO_Tree_BaseCbObj> object(std::exchange(*ioObject, nullptr));
+  const LockGuard guard(TYKO_CORE_Mutex_get());
+  for (const Vector<HandlerContext>& table : object->tables) {
+    TREE_dropHandlersInto({reinterpret_cast<const uint8_t*>(table.begin()), table.size() * sizeof(HandlerContext)});
+  }
 }
 
 TYKO_Error TYKO_Tree_BaseCbObj_registerAll(TYKO_Tree_BaseCbObj* ioObject, void* inOwner,
@@ -60,14 +68,13 @@ TYKO_Error TYKO_Tree_BaseCbObj_registerAll(TYKO_Tree_BaseCbObj* ioObject, void* 
                                            TYKO_Tree_AddFunc inAdd, TYKO_Tree_DeleteFunc inDelete,
                                            const char* const* inUris, uint32_t inCount) {
   const Handlers handlers{inRead, inWrite, inAdd, inDelete};
-  TYKO_Tree_BaseCbObj fresh;
-  for (const Kind kind : kKinds) {
-    if (isGiven(handlers, kind) && !makeContexts(inOwner, inCount, fresh.contexts[kind])) return TYKO_ERR_NO_MEMORY;
-  }
+  Vector<HandlerContext> table;
+  if (!makeContexts(inOwner, inCount, table) || !ioObject->tables.push(std::move(table))) return TYKO_ERR_NO_MEMORY;
 
   TYKO_Error firstFailure = TYKO_ERR_OK;
   for (const Kind kind : kKinds) {
-    for (HandlerContext& context : fresh.contexts[kind]) {
+    if (!isGiven(handlers, kind)) continue;
+    for (HandlerContext& context : ioObject->tables.back()) {
       const char* uri = inUris[context.index];
       const TYKO_Error result = registerOne(uri, handlers, kind, &context);
       if (result == TYKO_ERR_OK) continue;
@@ -75,7 +82,6 @@ TYKO_Error TYKO_Tree_BaseCbObj_registerAll(TYKO_Tree_BaseCbObj* ioObject, void* 
                uri, result);
       if (firstFailure == TYKO_ERR_OK) firstFailure = result;
     }
-    if (!fresh.contexts[kind].empty()) ioObject->contexts[kind] = std::move(fresh.contexts[kind]);
   }
   return firstFailure;
 }

@@ -107,8 +107,9 @@ TYKO_Error TYKO_Tree_CbHandler_get(void* inContext, uint32_t inOffset, void* out
     return TYKO_ERR_UNSPECIFIED;
   }
   const uint32_t kind = info.valueKind;
-  if (kind == TYKO_TREE_VALUE_TEXT)
+  if (kind == TYKO_TREE_VALUE_TEXT) {
     return node.call(info.get, static_cast<char*>(outBuffer), inSize, inOffset, outLength);
+  }
   if (kind > TYKO_TREE_VALUE_TEXT) return TYKO_ERR_OK;
 
   uint32_t value = 0;
