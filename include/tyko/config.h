@@ -143,7 +143,8 @@ TYKO_API const char* TYKO_Config_getSAVOPlaceHolderName(void);
 
 /* ---- Downloads ---- */
 
-/* With 1, a download probes with HEAD and resumes by date in place of ETag. At any time [0]. */
+/* With 1, a download probes with HEAD and resumes by date in place of ETag; it still starts again when the rest comes
+ * with another ETag or Last-Modified. At any time: a running download keeps its mode [0]. */
 TYKO_API TYKO_Error TYKO_Config_setAlternativeDL(int32_t inType);
 TYKO_API int32_t TYKO_Config_getAlternativeDL(void);
 
@@ -151,7 +152,8 @@ TYKO_API int32_t TYKO_Config_getAlternativeDL(void);
 TYKO_API TYKO_Error TYKO_Config_setIfRangeInsteadOfIfMatch(int32_t inIsIfRange);
 TYKO_API int32_t TYKO_Config_getIfRangeInsteadOfIfMatch(void);
 
-/* From this call on a download is resumed even when the server gave no ETag [0]. */
+/* From this call on a download is resumed even when the server gave no ETag. Nothing then tells that the object was
+ * replaced, so the host must verify the package [0]. */
 TYKO_API TYKO_Error TYKO_Config_setIgnoreMissingETag(void);
 TYKO_API int32_t TYKO_Config_getIgnoreMissingETag(void);
 

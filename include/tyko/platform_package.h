@@ -10,7 +10,11 @@
 TYKO_BEGIN_DECLS
 
 /* Stores bytes of a package. The offset is the number of bytes stored before them: 0 begins a package, and a resumed
- * download goes on from where the engine knows it was. The engine passes no name (NULL): the host names the package. */
+ * download goes on from where the engine knows it was. The engine passes no name (NULL): the host names the package.
+ *
+ * Whatever the package held from the offset on must go, and an offset beyond its end must fail. A host that removes or
+ * loses an unfinished package also deletes TYKO_STORAGE_TYPE_RESUME, or every download of it asks for the same offset.
+ */
 TYKO_Error TYKO_Client_PL_Dlpkg_writeChunk(const char* inName, uint32_t inOffset, const uint8_t* inData,
                                            uint32_t inLength);
 

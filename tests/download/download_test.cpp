@@ -74,6 +74,29 @@ TEST_F(DownloadTest, StoresTheSameBytesHoweverTheRepliesAreSplit) {
   }
 }
 
+TEST_F(DownloadTest, AwaitsTheCloseOfABodyWithoutLength) {
+  const std::string whole = "HTTP/1.1 200 OK\r\n\r\n" + object;
+  const std::pair<Reply, TYKO_Error> cases[] = {
+      {{whole}, TYKO_ERR_OK},
+      {{whole + "more"}, TYKO_ERR_COMMS_FATAL},
+      {Reply{whole}.cutAfter(whole.size() - 1), TYKO_ERR_COMMS_NON_FATAL},
+      {{.bytes = whole, .end = TYKO_ERR_COMMS_NON_FATAL}, TYKO_ERR_COMMS_NON_FATAL},
+  };
+  for (const auto& [reply, code] : cases) {
+    startOver();
+    // One read ends exactly at the descriptor's size.
+    serveAlways(kObjectUrl, reply.splitInto({whole.size() - object.size(), 4000}));
+    EXPECT_EQ(download(), code);
+    EXPECT_EQ(notified(), code == TYKO_ERR_OK ? "900 Success" : "");
+  }
+}
+
+TEST_F(DownloadTest, KeepsItsModeWhenTheAlternativeIsSwitchedOnMeanwhile) {
+  serveAlways(kDescriptorUrl, interrupted(descriptorReply(descriptor(object.size())).splitInto({20}), TYKO_RUK_create));
+  EXPECT_EQ(download(), TYKO_ERR_OK);
+  EXPECT_TRUE(stored(object));
+}
+
 TEST_F(DownloadTest, NeedsNoMoreMemoryForALargeChunk) {
   const auto peakFor = [&](size_t inSize) {
     const std::string bytes = packageBytes(inSize);
@@ -170,6 +193,8 @@ TEST_F(DownloadTest, RefusesEachFaultWithItsCodeAndInstallStatus) {
       {"chunk size above 32 bits", withObject({chunkedOk() + "100002ee0\r\n" + object + "\r\n0\r\n\r\n"}), 0x6302,
        "905 Attribute mismatch"},
       {"no CR LF after a chunk", withObject({chunkedOk() + "2ee0\r\n" + object + "xx0\r\n\r\n"}), 0x6302,
+       "905 Attribute mismatch"},
+      {"coding that we do not undo", withObject(httpReply(object, "Transfer-Encoding: gzip, chunked\r\n")), 0x6302,
        "905 Attribute mismatch"},
       {"range starts elsewhere", resumedWith("Content-Range: bytes 0-10999/12000\r\n", rest), 0x6407,
        "905 Attribute mismatch"},

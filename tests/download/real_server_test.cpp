@@ -82,14 +82,17 @@ TEST_P(NginxDownloadTest, ResumesThroughAProxy) {
 }
 
 TEST_P(NginxDownloadTest, NeverMixesAnObjectWithItsReplacement) {
-  dieHalfway();
-  publish(second, 1h);
-  if (GetParam().condition == std::string_view("If-Range")) {
-    EXPECT_EQ(fetch(), TYKO_ERR_DL_OBJECT_CHANGED);
-    EXPECT_TRUE(first.starts_with(storedPackage()));
+  for (const auto timeOfReplacement : {1h, -2h}) {
+    publish(first, -1h);
+    dieHalfway();
+    publish(second, timeOfReplacement);
+    if (GetParam().condition == std::string_view("If-Range")) {
+      EXPECT_EQ(fetch(), TYKO_ERR_DL_OBJECT_CHANGED);
+      EXPECT_TRUE(first.starts_with(storedPackage()));
+    }
+    EXPECT_EQ(fetch(), TYKO_ERR_OK);
+    EXPECT_TRUE(stored(second));
   }
-  EXPECT_EQ(fetch(), TYKO_ERR_OK);
-  EXPECT_TRUE(stored(second));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, NginxDownloadTest, testing::ValuesIn(kModes), testing::PrintToStringParamName());

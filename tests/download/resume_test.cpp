@@ -87,6 +87,37 @@ TEST_F(ResumeTest, StartsAgainWhenTheServerGivesNoRestOfTheStoredBytes) {
   }
 }
 
+TEST_F(ResumeTest, DoesNotGoOnFromWhatADoubtfulReplyLeft) {
+  const std::string other = packageBytes(object.size(), 2), tagged = "HTTP/1.1 200 OK\r\nETag: \"v1\"\r\n";
+  const std::string chunked = tagged + "Transfer-Encoding: chunked\r\n\r\n";
+  const std::pair<const char*, Reply> replies[] = {
+      {"a chunk that swallows framing", {chunked + "400\r\n" + part + "\r\n400\r\n" + object.substr(1000, 1024)}},
+      {"an error page", {chunked + "4\r\noops\r\n0\r\n\r\n"}},
+      {"too long a body", {tagged + "\r\n" + other + "x"}},
+      {"another object without ETag", cutBody(httpReply(other), 3000)},
+      {"another object with a blank ETag", cutBody(httpReply(other, "ETag: \r\n"), 3000)},
+      {"the wrong range", httpReply("x", "Content-Range: bytes 0-0/12000\r\n", 206)},
+  };
+  for (const auto& [name, reply] : replies) {
+    startOver();
+    storePart(part);
+    serveInOrder(kObjectUrl, {reply.splitInto({100})});
+    EXPECT_NE(download(), TYKO_ERR_OK) << name;
+    const size_t before = ranges().size();
+    servePackage(object);
+    EXPECT_EQ(download(), TYKO_ERR_OK) << name;
+    EXPECT_EQ(ranges().at(before), "") << name;
+    EXPECT_TRUE(stored(object)) << name;
+  }
+}
+
+TEST_F(ResumeTest, TakesNoRangeForTheRestOfAnObjectOfUnknownSize) {
+  storePart(part);
+  const Reply whole = chunkedReply(object, 500);
+  serveInOrder(kObjectUrl, {whole, chunkedReply("x", 1, "Content-Range: bytes 1000-1000/*\r\n", 206)});
+  EXPECT_EQ(download(kObjectUrl), TYKO_ERR_DL_BAD_DESCRIPTOR);
+}
+
 TEST_F(ResumeTest, ReplacesAnotherObjectsRecordBeforeItsFirstByteIsStored) {
   storePart(part);
   serveAlways("http://other/", httpReply(packageBytes(2000, 2)));
@@ -130,6 +161,79 @@ TEST_F(ResumeTest, ProbesWithHeadInTheAlternativeMode) {
   storePart(part, " Sat, 01 Jan 2000 00:00:00 GMT");
   serveAlways(kObjectUrl, {"HTTP/1.1 206 Partial\r\nContent-Length: 4294967295\r\n\r\n"});
   EXPECT_EQ(download(kObjectUrl), TYKO_ERR_PACKAGE_TOO_LARGE);
+}
+
+// The server finds every date good, as it does when an object is replaced by one with an older time.
+TEST_F(ResumeTest, ComparesVersionsInTheAlternativeMode) {
+  const std::string date = "Sat, 01 Jan 2000 00:00:00 GMT", other = packageBytes(object.size(), 2);
+  const auto reply = [&](const Request& inRequest, const std::string& inObject, const std::string& inVersion) {
+    const std::string fields = "Date: " + date + "\r\n" + inVersion + "\r\n";
+    if (!inRequest.field("Range")) return httpReply(inObject, fields);
+    return httpReply(inObject.substr(1000), fields + "Content-Range: bytes 1000-11999/12000\r\n", 206);
+  };
+  const struct {
+    std::string before, after;
+    bool beganInTheMode = true;
+  } cases[] = {
+      {"ETag: \"a;1\"", "ETag: \"a;1\""},
+      {"ETag: \"a;1\"", "ETag: \"a;2\""},
+      {"ETag: \"1\"", "ETag: \"2\"", false},
+      {"Last-Modified: Fri, 31 Dec 1999 00:00:00 GMT", "Last-Modified: Thu, 30 Dec 1999 00:00:00 GMT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.after);
+    startOver();
+    if (c.beganInTheMode) configure = TYKO_RUK_create;
+    serve(kObjectUrl, [&](const Request& inRequest) {
+      const Reply cut = cutBody(reply(inRequest, object, c.before), 1000);
+      return cut.cutAfter(cut.bytes.size(), TYKO_ERR_COMMS_FATAL);
+    });
+    ASSERT_EQ(download(kObjectUrl), TYKO_ERR_COMMS_FATAL);
+
+    const bool isSame = c.before == c.after;
+    const std::string& current = isSame ? object : other;
+    configure = TYKO_RUK_create;
+    serve(kObjectUrl, [&](const Request& inRequest) { return reply(inRequest, current, c.after); });
+    EXPECT_EQ(download(kObjectUrl), TYKO_ERR_OK);
+    EXPECT_TRUE(stored(current));
+    EXPECT_EQ(sentRequests().back().field("If-Unmodified-Since").value_or(""), isSame ? date : "");
+  }
+}
+
+// The server ignores our conditions. It swaps the object after a first download has died and again after a second, in
+// which one call fails.
+TEST_F(ResumeTest, NeverMixesTwoVersionsWhicheverCallFails) {
+  const std::string versions[] = {object, packageBytes(object.size(), 2)};
+  const auto offer = [&](int inVersion, size_t inCutAt, TYKO_Error inEnd) {
+    serve(kObjectUrl, [=, &versions](Request inRequest) {
+      inRequest.text = inRequest.text.substr(0, inRequest.text.find("If-")) + "\r\n";
+      Reply reply = objectReply(inRequest, versions[inVersion], std::to_string(inVersion));
+      reply.bytes.insert(reply.bytes.find('\n') + 1, "Date: Sat, 01 Jan 2000 00:00:00 GMT\r\n");
+      return reply.cutAfter(inCutAt, inEnd);
+    });
+  };
+  for (const int32_t isAlternative : {0, 1}) {
+    for (FaultPlan* plan : {&allocationFaults(), &storageFaults()}) {
+      for (uint64_t nth = 1, fired = true; fired; ++nth) {
+        SCOPED_TRACE(testing::Message() << "mode " << isAlternative << ", call " << nth);
+        startOver();
+        configure = [&] { TYKO_Config_setAlternativeDL(isAlternative); };
+        offer(0, 3000, TYKO_ERR_COMMS_FATAL);
+        ASSERT_EQ(download(kObjectUrl), TYKO_ERR_COMMS_FATAL);
+
+        offer(1, 7000, TYKO_ERR_COMMS_FATAL);
+        plan->failNth(nth);
+        TYKO_triggerDLSession(kUrlNode, nullptr, nullptr, nullptr);
+        TYKO_run();
+        fired = plan->fired();
+        plan->disarm();
+
+        offer(0, 7000, TYKO_ERR_OK);
+        ASSERT_EQ(download(kObjectUrl), TYKO_ERR_OK);
+        ASSERT_TRUE(stored(object));
+      }
+    }
+  }
 }
 
 }  // namespace

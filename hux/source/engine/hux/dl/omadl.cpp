@@ -37,11 +37,16 @@ TYKO_Error initConnection(DlState& ioState) {
 
 TYKO_Error sendRequest(DlState& ioState) {
   if (ioState.state == HUL_STATE_RECEIVE_OBJECT) return TYKO_ERR_OPERATION_FAILED;
-  if (ioState.state == HUL_STATE_GET_DD && isAlternativeMode()) getResumeInfo(ioState);
+  if (ioState.state == HUL_STATE_GET_DD && ioState.isAlternative) getResumeInfo(ioState);
   if (!canResume(ioState)) ioState.offset = 0;
   ByteBuffer request;
   TYKO_TRY(createRequest(ioState, request));
   return TYKO_Comm_PL_Conn_send(ioState.connContext.get(), ioState.connId, request.data(), request.size());
+}
+
+bool awaitsOnlyTheClose(const DlState& inState) {
+  return inState.state == HUL_STATE_RECEIVE_OBJECT && inState.endsAtClose && inState.size != 0 &&
+         inState.offset == inState.size;
 }
 
 TYKO_Error retry(DlState& ioState) {
@@ -55,8 +60,6 @@ TYKO_Error retry(DlState& ioState) {
 }  // namespace
 
 namespace tyko::dl {
-
-bool isAlternativeMode() { return TYKO_Config_getAlternativeDL() != 0; }
 
 const char* getObjectURL(const DlState& inState) { return (inState.objectURI ? inState.objectURI : inState.url).get(); }
 
@@ -96,7 +99,7 @@ TYKO_Error startDownloadObject(DlState& ioState) {
   ioState.error = TYKO_ERR_OK;
   ioState.retries = 0;
   // In the alternative mode the HEAD has settled the resume point.
-  if (!isAlternativeMode()) getResumeInfo(ioState);
+  if (!ioState.isAlternative) getResumeInfo(ioState);
   return TYKO_ERR_OK;
 }
 
@@ -134,6 +137,7 @@ TYKO_Error HUL_download(const char* inUrl) {
   auto record = make<DlState>();
   if (!record || !assignText(record->url, orEmpty(inUrl))) return TYKO_ERR_NO_MEMORY;
   DlState& state = *record.release();
+  state.isAlternative = TYKO_Config_getAlternativeDL() != 0;
   HUX_Context_setDlState(&state);
   reportState(TYKO_SESSION_STATE_STARTED, TYKO_ERR_OK);
   TYKO_Error result = initConnection(state);
@@ -170,6 +174,7 @@ TYKO_Error HUL_onBroken(TYKO_Error inError) {
     completeSession(state, state.error);
     return TYKO_ERR_OK;
   }
+  if (inError == TYKO_ERR_OK && awaitsOnlyTheClose(state)) return reportStatus(state, HUL_STATUS_SUCCESS, TYKO_ERR_OK);
 
   // Anywhere else an orderly close has cut a response short.
   const TYKO_Error error = inError != TYKO_ERR_OK ? inError : TYKO_ERR_COMMS_NON_FATAL;

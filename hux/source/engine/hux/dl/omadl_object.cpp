@@ -1,8 +1,7 @@
-// The object: its size checks, its body and its resume record.
+// The object: its size checks and its body.
 #include "omadl_state.h"
 #include "tyko/config.h"
 #include "tyko/platform_package.h"
-#include "tyko/platform_storage.h"
 #include "tyko_downloader.h"
 #include "tyko_mmi.h"
 #include "tyko_utl_cursor.h"
@@ -22,30 +21,47 @@ TYKO_Error report(DlState& ioState, Verdict inVerdict) {
   return reportStatus(ioState, inVerdict.status, inVerdict.error);
 }
 
+// What a malformed body has left in the store may be framing or an error page: no download may resume on top of it.
+TYKO_Error endBody(DlState& ioState, Verdict inVerdict) {
+  if (inVerdict.status == HUL_STATUS_ATTRIBUTE_MISMATCH) forgetResumePoint(ioState);
+  return report(ioState, inVerdict);
+}
+
 // A host without a package store names no limit.
 TYKO_Error queryMaxSize(DlState& ioState) {
   ioState.maxSize = UINT32_MAX;
   return TYKO_Client_PL_Dlpkg_getMaxSize(&ioState.maxSize);
 }
 
-// "bytes FIRST-LAST/TOTAL" must begin at the offset. The total may be "*"; a number is the object's size.
+// "bytes FIRST-LAST/TOTAL" must begin at the offset. The total is the object's size. It may be "*" unless
+// the size is unknown or was itself worked out from a range, which need not reach the object's end.
 bool checkContentRange(DlState& ioState, const http::ResponseHeader& inHeader) {
   ByteReader reader(inHeader.field("Content-Range:").value_or(""));
   reader.takeWhile([](char inChar) { return !isDigit(inChar) && inChar != '-' && inChar != '*'; });
   if (parseNumber(reader.takeField('-')) != ioState.offset) return false;
   reader.takeField('/');
   const std::string_view total = trimBlanks(reader.restText());
-  if (total.empty() || total == "*") return true;
+  if (total.empty() || total == "*") return ioState.size != 0 && !ioState.isAlternative;
   const auto size = parseNumber(total);
   if (ioState.size == 0 && size > ioState.offset) ioState.size = *size;
   return size == ioState.size && ioState.size != 0;
+}
+
+// We would store its framing as part of the object.
+bool hasUnknownCoding(const http::ResponseHeader& inHeader) {
+  const auto coding = inHeader.field("Transfer-Encoding:");
+  return coding && !inHeader.isChunked() && !equalsIgnoreCase(trimBlanks(*coding), "identity");
 }
 
 Verdict checkObjectSize(DlState& ioState, const http::ResponseHeader& inHeader) {
   const auto length = inHeader.contentLength();
   HUX_TRACE(DOWNLOAD, "Object: size=%u len=%u, offset=%u, eTag=<%s>, chunked=%d\n", ioState.size, length.value_or(0),
             ioState.offset, orNullWord(ioState.validator.get()), ioState.chunked);
-  if (ioState.offset > 0 && !checkContentRange(ioState, inHeader)) return kWrongSize;
+  if (ioState.offset > 0 && !checkContentRange(ioState, inHeader)) {
+    // Asking for the same range would fail the same way in every later download.
+    forgetResumePoint(ioState);
+    return kWrongSize;
+  }
   if (ioState.size != 0 && (!length || (*length != 0 && uint64_t{ioState.offset} + *length != ioState.size))) {
     HUX_TRACE(DOWNLOAD, "Object size doesn't match DD\n");
     return kWrongSize;
@@ -55,21 +71,6 @@ Verdict checkObjectSize(DlState& ioState, const http::ResponseHeader& inHeader) 
     return kBadBody;
   }
   return ioState.size > ioState.maxSize ? kTooLarge : Verdict{};
-}
-
-TYKO_Error saveResumePoint(const DlState& inState) {
-  return TYKO_Downloader_setResumeInfo(inState.offset, inState.validator.get(), getObjectURL(inState));
-}
-
-// An older record must not outlive the bytes that it describes, or a later download would resume on top of ours.
-TYKO_Error replaceOlderRecord(const DlState& inState) {
-  const TYKO_Error result = saveResumePoint(inState);
-  if (result == TYKO_ERR_OK) return result;
-  TYKO_Client_PL_Storage_delete(TYKO_STORAGE_TYPE_RESUME);
-  uint32_t offset = 0;
-  OwnedText validator, url;
-  const TYKO_Error read = TYKO_Downloader_getResumeInfo(&offset, validator, url);
-  return read == TYKO_ERR_STORAGE_OPEN_FAILED || (read == TYKO_ERR_OK && offset == 0) ? TYKO_ERR_OK : result;
 }
 
 Verdict checkRoomFor(const DlState& inState, size_t inLength) {
@@ -102,19 +103,20 @@ Verdict writeUpdateData(DlState& ioState, std::string_view inData) {
 
 TYKO_Error handleObjectBodyData(DlState& ioState, std::span<char> inPiece) {
   const Verdict verdict = writeUpdateData(ioState, {inPiece.data(), inPiece.size()});
-  if (verdict.error != TYKO_ERR_OK) return report(ioState, verdict);
-  if (ioState.offset < ioState.size) return TYKO_ERR_OK;
+  if (verdict.error != TYKO_ERR_OK) return endBody(ioState, verdict);
+  // Without a length, only the close tells that the object is no longer than its descriptor says.
+  if (ioState.offset < ioState.size || ioState.endsAtClose) return TYKO_ERR_OK;
   HUX_TRACE(DOWNLOAD, "omadl: handleObjectBodyData returns successfully\n");
-  return report(ioState, {});
+  return endBody(ioState, {});
 }
 
 TYKO_Error handle_chunked_OBJ(DlState& ioState, std::span<char> ioPiece) {
   const std::string_view data = ioState.chunks.decode(ioPiece);
   const Verdict verdict = ioState.chunks.isBroken() ? kBadBody : writeUpdateData(ioState, data);
-  if (verdict.error != TYKO_ERR_OK) return report(ioState, verdict);
+  if (verdict.error != TYKO_ERR_OK) return endBody(ioState, verdict);
   if (!ioState.chunks.isComplete()) return TYKO_ERR_OK;
   // Of an empty object nothing reaches the store, which would keep an older package in its place.
-  return report(ioState, ioState.offset < ioState.size || ioState.offset == 0 ? kWrongSize : Verdict{});
+  return endBody(ioState, ioState.offset < ioState.size || ioState.offset == 0 ? kWrongSize : Verdict{});
 }
 
 TYKO_Error handleBodyPiece(DlState& ioState, std::span<char> ioPiece) {
@@ -123,30 +125,6 @@ TYKO_Error handleBodyPiece(DlState& ioState, std::span<char> ioPiece) {
 }
 
 }  // namespace
-
-void getResumeInfo(DlState& ioState) {
-  OwnedText url;
-  TYKO_Downloader_getResumeInfo(&ioState.offset, ioState.validator, url);
-  if (!http::isSafeFieldValue(orEmpty(ioState.validator.get()))) ioState.validator.reset();
-  HUX_TRACE(DOWNLOAD, "DL resume: got offset=%u, eTag=<%s>\n", ioState.offset, orNullWord(ioState.validator.get()));
-  const bool isOurs =
-      url ? equalsIgnoreCase(url.get(), getObjectURL(ioState)) : TYKO_Config_getIgnoreMissingETag() == 0;
-  if (isOurs && canResume(ioState)) return;
-  ioState.offset = 0;
-  ioState.validator.reset();
-}
-
-bool canResume(const DlState& inState) {
-  return inState.offset > 0 && (inState.size == 0 || inState.offset < inState.size) &&
-         (!isNullOrEmpty(inState.validator.get()) || TYKO_Config_getIgnoreMissingETag() != 0);
-}
-
-void forgetResumePoint(DlState& ioState) {
-  ioState.offset = 0;
-  ioState.furthestOffset = 0;
-  ioState.validator.reset();
-  if (TYKO_Downloader_setResumeInfo(0, "", "") != TYKO_ERR_OK) TYKO_Client_PL_Storage_delete(TYKO_STORAGE_TYPE_RESUME);
-}
 
 Verdict checkDD(DlState& ioState, const DownloadDescriptor& inDescriptor) {
   if (TYKO_Config_getDDVersionCheck() != 0) {
@@ -169,7 +147,7 @@ Verdict checkDD(DlState& ioState, const DownloadDescriptor& inDescriptor) {
 }
 
 TYKO_Error beginObjectBody(DlState& ioState, const http::ResponseHeader& inHeader) {
-  Verdict verdict = checkObjectSize(ioState, inHeader);
+  Verdict verdict = hasUnknownCoding(inHeader) ? kBadBody : checkObjectSize(ioState, inHeader);
   if (verdict.error == TYKO_ERR_OK && ioState.offset == 0) {
     verdict = failureOr(HUL_STATUS_DEVICE_ABORTED, replaceOlderRecord(ioState));
   }

@@ -125,18 +125,23 @@ bool parseXmlDeclaration(ByteReader& ioReader) {
          REFUSE("NOT using UTF-8/US-ASCII. Using '%s'!\n", encoding.data());
 }
 
-// Each of these three reads behind a "<".
+// From here to parseEndOfDD each reads behind a "<". An aside is a comment or a processing instruction.
 bool startsAside(const ByteReader& inReader) { return inReader.startsWith("!--") || inReader.startsWith("?"); }
 
-// Skips a comment or a processing instruction.
-bool ignoreAside(ByteReader& ioReader) {
+bool ignoreXMLComment(ByteReader& ioReader) {
+  HUX_TRACE(DOWNLOAD, "ignoring XML comment\n");
   std::string_view text;
-  if (ioReader.consume("!--")) {
-    HUX_TRACE(DOWNLOAD, "ignoring XML comment\n");
-    return ioReader.takeUntil("--", &text) && ioReader.consume('>');
-  }
+  return ioReader.consume("!--") && ioReader.takeUntil("--", &text) && ioReader.consume('>');
+}
+
+bool ignoreProcessingInstruction(ByteReader& ioReader) {
   HUX_TRACE(DOWNLOAD, "ignoring XML Processing instruction\n");
+  std::string_view text;
   return ioReader.takeUntil("?>", &text);
+}
+
+bool ignoreAside(ByteReader& ioReader) {
+  return ioReader.startsWith("?") ? ignoreProcessingInstruction(ioReader) : ignoreXMLComment(ioReader);
 }
 
 bool parseEndOfDD(ByteReader& ioReader) {

@@ -7,13 +7,16 @@ namespace {
 
 using http::appendField;
 
-// By HUL_DlotaStatus.
-constexpr std::string_view kDlotaMessages[] = {
-    "900 Success",           "901 Insufficient memory", "902 User cancelled",
-    "903 Loss of Service",   "905 Attribute mismatch",  "906 Invalid descriptor",
-    "951 Invalid DDVersion", "952 Device Aborted",      "953 Non-Acceptable Content",
-    "954 Loader Error",
-};
+std::string_view getDlotaMessage(HUL_DlotaStatus inStatus) {
+  static constexpr std::string_view kMessages[] = {
+      "900 Success",           "901 Insufficient memory", "902 User cancelled",
+      "903 Loss of Service",   "905 Attribute mismatch",  "906 Invalid descriptor",
+      "951 Invalid DDVersion", "952 Device Aborted",      "953 Non-Acceptable Content",
+      "954 Loader Error",
+  };
+  static_assert(std::size(kMessages) == HUL_STATUS_LOADER_ERROR + 1);
+  return kMessages[inStatus];
+}
 
 const char* basicCredential(int32_t inLevel, const char* inCredential) {
   return inLevel == TYKO_HTTP_AUTH_BASIC ? inCredential : nullptr;
@@ -44,9 +47,12 @@ TYKO_Error createDdRequest(ByteBuffer& outRequest, const DlState& inState) {
 
 TYKO_Error appendResumeFields(ByteBuffer& ioRequest, const DlState& inState) {
   TYKO_TRY(appendField(ioRequest, "Range: bytes=", DecimalText(inState.offset).view(), "-\r\n"));
-  if (isNullOrEmpty(inState.validator.get())) return TYKO_ERR_OK;
-  const char* name = isAlternativeMode() ? "If-Unmodified-Since: " : usesIfRange(inState) ? "If-Range: " : "If-Match: ";
-  return appendField(ioRequest, name, inState.validator.get());
+  const std::string_view condition = resumeCondition(inState);
+  if (condition.empty()) return TYKO_ERR_OK;
+  const char* name = inState.isAlternative  ? "If-Unmodified-Since: "
+                     : usesIfRange(inState) ? "If-Range: "
+                                            : "If-Match: ";
+  return appendField(ioRequest, name, condition);
 }
 
 TYKO_Error createObjRequest(ByteBuffer& outRequest, const DlState& inState, std::string_view inMethod) {
@@ -58,7 +64,7 @@ TYKO_Error createObjRequest(ByteBuffer& outRequest, const DlState& inState, std:
 
 TYKO_Error createNotifyRequest(ByteBuffer& outRequest, const DlState& inState) {
   TYKO_TRY(createHttpRequest(outRequest, "POST ", currentURL(inState)));
-  const std::string_view message = kDlotaMessages[inState.statusIndex];
+  const std::string_view message = getDlotaMessage(inState.statusIndex);
   const DecimalText length(static_cast<uint32_t>(message.size()));
   return orNoMemory(outRequest.appendAll({"Accept: */*\r\nContent-Length: ", length.view(), "\r\n\r\n", message}));
 }
@@ -66,13 +72,13 @@ TYKO_Error createNotifyRequest(ByteBuffer& outRequest, const DlState& inState) {
 TYKO_Error createRequestOfState(const DlState& inState, ByteBuffer& outRequest) {
   if (inState.state == HUL_STATE_INSTALL_NOTIFY) return createNotifyRequest(outRequest, inState);
   if (inState.state == HUL_STATE_GET_OBJECT) return createObjRequest(outRequest, inState, "GET ");
-  return isAlternativeMode() ? createObjRequest(outRequest, inState, "HEAD ") : createDdRequest(outRequest, inState);
+  return inState.isAlternative ? createObjRequest(outRequest, inState, "HEAD ") : createDdRequest(outRequest, inState);
 }
 
 }  // namespace
 
 bool usesIfRange(const DlState& inState) {
-  return inState.offset > 0 && !isNullOrEmpty(inState.validator.get()) && !isAlternativeMode() &&
+  return inState.offset > 0 && !resumeCondition(inState).empty() && !inState.isAlternative &&
          TYKO_Config_getIfRangeInsteadOfIfMatch() != 0;
 }
 

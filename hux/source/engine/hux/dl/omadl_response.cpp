@@ -24,19 +24,6 @@ TYKO_Error errorOfStatus(uint32_t inStatus) {
   return inStatus == http::kStatusUnauthorized ? TYKO_ERR_AUTHENTICATION_FAILED : TYKO_ERR_COMMS_HTTP_ERROR;
 }
 
-// Whether the stored bytes are no beginning of what the server has now.
-bool refusesResume(const DlState& inState, const ResponseHeader& inHeader) {
-  const uint32_t status = inHeader.status();
-  if (status == http::kStatusPreconditionFailed) return true;
-  if (inState.offset == 0) return false;
-  if (status == http::kStatusRangeNotSatisfiable) return true;
-  // A server that ignores our condition still gives itself away by its ETag.
-  const auto tag = inHeader.field("ETag:");
-  const std::string_view ours = trimBlanks(orEmpty(inState.validator.get()));
-  return status == http::kStatusPartialContent && !isAlternativeMode() && tag && !ours.empty() &&
-         trimBlanks(*tag) != ours;
-}
-
 // False when the download has gone back to byte 0 for that reason before.
 bool restartFromScratch(DlState& ioState) {
   HUX_TRACE(DOWNLOAD, "Got object changed from server, restarting object download from scratch!\n");
@@ -109,7 +96,7 @@ TYKO_Error gatherDescriptor(DlState& ioState, const ResponseHeader& inHeader, ui
 
 TYKO_Error onFirstResponse(DlState& ioState, const ResponseHeader& inHeader, uint32_t inNewBodyStart) {
   const uint32_t status = inHeader.status();
-  const bool isProbe = isAlternativeMode();
+  const bool isProbe = ioState.isAlternative;
   HUX_TRACE(DOWNLOAD, "HTTP response code for DD was %u\n", status);
   if (isProbe && refusesResume(ioState, inHeader) && restartFromScratch(ioState)) {
     const TYKO_Error result = openConn(ioState, ioState.url.get());
@@ -122,16 +109,6 @@ TYKO_Error onFirstResponse(DlState& ioState, const ResponseHeader& inHeader, uin
   if (!takeSizeFromHeader(ioState, inHeader)) return endOnResponse(ioState, TYKO_ERR_PACKAGE_TOO_LARGE);
   // When the URL turns out to be the object's own, nobody is asked.
   return isProbe ? askForConfirmation(ioState) : startDownloadObject(ioState);
-}
-
-// False when memory is short. A value that could not be sent back counts as none.
-bool takeValidator(DlState& ioState, const ResponseHeader& inHeader) {
-  const auto value = inHeader.field(isAlternativeMode() ? "Date:" : "ETag:");
-  if (!value) return true;
-  ioState.validator.reset();
-  if (!http::isSafeFieldValue(*value)) return true;
-  ioState.validator = copyText(*value);
-  return ioState.validator != nullptr;
 }
 
 TYKO_Error onObjectResponse(DlState& ioState, const ResponseHeader& inHeader) {
@@ -161,6 +138,18 @@ TYKO_Error onNotifyResponse(DlState& ioState, uint32_t inStatus) {
   return endOnResponse(ioState, succeeded || ioState.error != TYKO_ERR_OK ? ioState.error : TYKO_ERR_COMMS_FATAL);
 }
 
+// Nothing while the header is incomplete. Once it has come, the record is made ready for its body.
+std::optional<ResponseHeader> checkForHttpHeader(DlState& ioState) {
+  const auto header = ResponseHeader::find({ioState.buf.data(), ioState.bytesInBuf});
+  if (header && ioState.headerLen == 0) {
+    ioState.headerLen = header->length();
+    ioState.chunked = header->isChunked();
+    ioState.endsAtClose = !ioState.chunked && header->contentLength() == 0u;
+    ioState.chunks = {};
+  }
+  return header;
+}
+
 }  // namespace
 
 TYKO_Error recvHeaderData(DlState& ioState) {
@@ -177,13 +166,8 @@ TYKO_Error recvHeaderData(DlState& ioState) {
   if (length == 0) return TYKO_ERR_OK;
   ioState.bytesInBuf += length;
 
-  const auto header = ResponseHeader::find({ioState.buf.data(), ioState.bytesInBuf});
+  const auto header = checkForHttpHeader(ioState);
   if (!header) return TYKO_ERR_OK;
-  if (ioState.headerLen == 0) {
-    ioState.headerLen = header->length();
-    ioState.chunked = header->isChunked();
-    ioState.chunks = {};
-  }
   if (ioState.state == HUL_STATE_GET_DD) return onFirstResponse(ioState, *header, std::max(before, ioState.headerLen));
   if (ioState.state == HUL_STATE_GET_OBJECT) return onObjectResponse(ioState, *header);
   return onNotifyResponse(ioState, header->status());

@@ -1,7 +1,7 @@
 // The record of the live download, and the steps that the download engine's files share.
 //
-// Any step that gives a code, openConn and the request builder apart, may have ended the download and freed the record.
-// Its caller returns that code without touching the record again.
+// reportStatus and completeSession may free the record, and so may the steps that lead to them: startDownloadObject,
+// recvHeaderData, beginObjectBody and recvObjectBodyData. A caller returns their code without touching it again.
 #pragma once
 
 #include <array>
@@ -37,6 +37,9 @@ struct DlState {
   // The most that is read at once, and the limit of a request, a response header, and a descriptor with its header.
   static constexpr uint32_t kBufferSize = 5120;
 
+  // The setting may change at any time; a download keeps the mode that it began in.
+  bool isAlternative = false;
+
   HUL_DownloadState state = HUL_STATE_GET_DD;
   HUL_DlotaStatus statusIndex = HUL_STATUS_SUCCESS;
   TYKO_Error error = TYKO_ERR_OK;
@@ -49,7 +52,7 @@ struct DlState {
   uint32_t size = 0;          // 0 while unknown
   uint32_t maxSize = 0;       // of the package store
   uint32_t offset = 0;        // bytes stored: the resume point
-  tyko::OwnedText validator;  // the ETag of those bytes, in the alternative mode their Date, as the server wrote it
+  tyko::OwnedText validator;  // tells which object those bytes came from; the resume record holds it as it stands
 
   // What keeps a download from going on for ever.
   int32_t retries = 0;          // connections reopened since the last progress
@@ -63,6 +66,7 @@ struct DlState {
   uint32_t bytesInBuf = 0;  // of the header and a descriptor, the latter without chunk framing
   uint32_t headerLen = 0;   // 0 until the header is whole
   bool chunked = false;
+  bool endsAtClose = false;  // the object's body has neither a length nor chunks
   tyko::http::ChunkDecoder chunks;
   std::array<char, kBufferSize> buf;
 };
@@ -71,7 +75,6 @@ namespace tyko::dl {
 
 // ---- The state machine ----
 
-bool isAlternativeMode();
 const char* getObjectURL(const DlState& inState);
 
 // What the current state's request goes to.
@@ -103,16 +106,34 @@ TYKO_Error createRequest(const DlState& inState, ByteBuffer& outRequest);
 
 TYKO_Error recvHeaderData(DlState& ioState);
 
-// ---- The object and its resume record ----
+// ---- The resume point ----
 
-// Sets the offset and the validator from the resume record when that applies to this object, and clears them if not.
-void getResumeInfo(DlState& ioState);
+// What a request that resumes is made conditional on: an ETag or a Date, as the server wrote it. Empty without one.
+std::string_view resumeCondition(const DlState& inState);
+
+// Takes the validator from an accepted response of the object. A value that could not be sent back counts as none.
+// False when memory is short.
+[[nodiscard]] bool takeValidator(DlState& ioState, const http::ResponseHeader& inHeader);
+
+// Whether the response shows that the stored bytes are no beginning of what the server has now.
+bool refusesResume(const DlState& inState, const http::ResponseHeader& inHeader);
 
 // Whether the server can be asked for the bytes from the offset on.
 bool canResume(const DlState& inState);
 
+// Sets the offset and the validator from the resume record when that applies to this object, and clears them if not.
+void getResumeInfo(DlState& ioState);
+
+TYKO_Error saveResumePoint(const DlState& inState);
+
+// For an object that begins anew: an older record must not outlive the bytes that it describes, or a later download
+// would resume on top of ours. Fails when that record can be neither overwritten nor deleted.
+TYKO_Error replaceOlderRecord(const DlState& inState);
+
 // Goes back to byte 0, in memory and in the resume record.
 void forgetResumePoint(DlState& ioState);
+
+// ---- The object ----
 
 // An outcome to hand to reportStatus; its error is 0 when the download may go on.
 struct Verdict {
