@@ -12,7 +12,8 @@
 
 TYKO_BEGIN_DECLS
 
-/* An id only labels a connection's events. Connections that are open at the same time need different ids. */
+/* An id only labels a connection's events. Each open needs a new one, as from a counter: events of a closed connection
+ * may still be queued, and their id is all that tells them from those of the next. */
 #define TYKO_CONN_ID_NONE (-1)
 #define TYKO_CONN_ID_FAILED 999 /* the id of an open that failed */
 
