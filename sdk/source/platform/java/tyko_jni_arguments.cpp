@@ -5,7 +5,6 @@
 namespace tyko {
 
 NativeArguments::~NativeArguments() {
-  for (size_t i = 0; i < textCount_; ++i) env_->ReleaseStringUTFChars(texts_[i].string, texts_[i].characters);
   if (elements_ == nullptr) return;
   TYKO_LOG(CORE, VERBOSE, "\t ReleaseByteArrayElements\n");
   env_->ReleaseByteArrayElements(array_, elements_, 0);
@@ -18,10 +17,9 @@ std::nullptr_t NativeArguments::fail(TYKO_Error inCode) {
 
 const char* NativeArguments::optionalText(jstring inString) {
   if (inString == nullptr || failed()) return nullptr;
-  const char* characters = textCount_ < kMaxStrings ? env_->GetStringUTFChars(inString, nullptr) : nullptr;
-  if (characters == nullptr) return fail(TYKO_ERR_NO_MEMORY);
-  texts_[textCount_++] = {inString, characters};
-  return characters;
+  OwnedText text = textCount_ < kMaxStrings ? utf8Of(env_, inString) : nullptr;
+  if (!text) return fail(TYKO_ERR_NO_MEMORY);
+  return (texts_[textCount_++] = std::move(text)).get();
 }
 
 const char* NativeArguments::text(jstring inString) {

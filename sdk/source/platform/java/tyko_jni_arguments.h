@@ -7,7 +7,7 @@
 
 namespace tyko {
 
-// Borrows the arguments' contents until the end of the scope. After the first failure the rest give null, so the
+// Holds the arguments' contents until the end of the scope. After the first failure the rest give null, so the
 // native takes them all and then asks for error() once.
 class NativeArguments {
  public:
@@ -21,7 +21,7 @@ class NativeArguments {
   TYKO_Error error() const { return error_; }
   bool failed() const { return error_ != TYKO_ERR_OK; }
 
-  // The string in modified UTF-8; null for a null one.
+  // The string as utf8Of gives it; null for a null one.
   const char* optionalText(jstring inString);
   const char* text(jstring inString);
 
@@ -32,16 +32,11 @@ class NativeArguments {
  private:
   static constexpr size_t kMaxStrings = 4;
 
-  struct BorrowedText {
-    jstring string;
-    const char* characters;
-  };
-
   std::nullptr_t fail(TYKO_Error inCode);
 
   JNIEnv* env_;
   TYKO_Error error_ = TYKO_ERR_OK;
-  std::array<BorrowedText, kMaxStrings> texts_{};
+  std::array<OwnedText, kMaxStrings> texts_{};
   size_t textCount_ = 0;
   jbyteArray array_ = nullptr;
   jbyte* elements_ = nullptr;

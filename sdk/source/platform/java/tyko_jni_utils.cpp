@@ -15,6 +15,8 @@ namespace {
 constexpr jint kJniVersion = JNI_VERSION_1_4;
 constexpr uint32_t kReplacementCharacter = 0xFFFD;
 constexpr uint32_t kFirstSupplementary = 0x10000;
+constexpr uint32_t kHighSurrogate = 0xD800, kLowSurrogate = 0xDC00;
+constexpr uint32_t kSurrogateBits = 10, kSurrogateMask = 0x3FF;
 constexpr size_t kLongestModifiedSequence = 3;
 
 std::atomic<JavaVM*> cached_jvm;
@@ -85,11 +87,43 @@ uint32_t characterOf(Sequence inSequence) {
 }
 
 bool appendUtf16(uint32_t inCharacter, tyko::Vector<jchar>& ioUnits) {
-  constexpr uint32_t kHighSurrogate = 0xD800, kLowSurrogate = 0xDC00;
   if (inCharacter < kFirstSupplementary) return ioUnits.push(static_cast<jchar>(inCharacter));
   const uint32_t bits = inCharacter - kFirstSupplementary;
-  return ioUnits.push(static_cast<jchar>(kHighSurrogate | bits >> 10)) &&
-         ioUnits.push(static_cast<jchar>(kLowSurrogate | (bits & 0x3FF)));
+  return ioUnits.push(static_cast<jchar>(kHighSurrogate | bits >> kSurrogateBits)) &&
+         ioUnits.push(static_cast<jchar>(kLowSurrogate | (bits & kSurrogateMask)));
+}
+
+bool isSurrogate(uint32_t inUnit, uint32_t inHalf) { return (inUnit & ~kSurrogateMask) == inHalf; }
+
+// The character that starts with this surrogate. Takes its second half, if it has one.
+uint32_t joinSurrogates(uint32_t inFirst, tyko::ByteReader& ioReader) {
+  tyko::ByteReader ahead = ioReader;
+  const uint32_t second = ahead.atEnd() ? 0 : takeSequence(ahead).value;
+  if (!isSurrogate(inFirst, kHighSurrogate) || !isSurrogate(second, kLowSurrogate)) return kReplacementCharacter;
+  ioReader = ahead;
+  return kFirstSupplementary + ((inFirst & kSurrogateMask) << kSurrogateBits | (second & kSurrogateMask));
+}
+
+// In place: no character grows.
+void replaceSurrogates(char* ioText) {
+  char* end = ioText;
+  for (tyko::ByteReader reader(ioText); !reader.atEnd();) {
+    const std::string_view rest = tyko::asText(reader.rest());
+    const uint32_t unit = takeSequence(reader).value;
+    const bool isHalf = isSurrogate(unit, kHighSurrogate) || isSurrogate(unit, kLowSurrogate);
+    const tyko::Utf8Char joined(isHalf ? joinSurrogates(unit, reader) : 0);
+    for (const char byte : isHalf ? joined.view() : rest.substr(0, rest.size() - reader.rest().size())) *end++ = byte;
+  }
+  *end = '\0';
+}
+
+// Leaves the VM's exception pending.
+tyko::OwnedText modifiedUtf8Of(JNIEnv* inEnv, jstring inString) {
+  const char* text = inEnv->GetStringUTFChars(inString, nullptr);
+  if (text == nullptr) return nullptr;
+  tyko::OwnedText copy = tyko::copyText(text);
+  inEnv->ReleaseStringUTFChars(inString, text);
+  return copy;
 }
 
 }  // namespace
@@ -157,15 +191,16 @@ jstring tyko::newJavaString(JNIEnv* inEnv, const char* inText) {
   return inEnv->NewString(units.begin(), static_cast<jsize>(units.size()));
 }
 
+tyko::OwnedText tyko::utf8Of(JNIEnv* inEnv, jstring inString) {
+  OwnedText text = modifiedUtf8Of(inEnv, inString);
+  if (text) replaceSurrogates(text.get());
+  return text;
+}
+
 char* tyko::copyJavaString(JNIEnv* inEnv, jstring inString) {
-  const char* text = inEnv->GetStringUTFChars(inString, nullptr);
-  if (text == nullptr) {
-    inEnv->ExceptionClear();
-    return nullptr;
-  }
-  char* copy = TYKO_UTL_strdup(text);
-  inEnv->ReleaseStringUTFChars(inString, text);
-  return copy;
+  OwnedText text = modifiedUtf8Of(inEnv, inString);
+  inEnv->ExceptionClear();
+  return text.release();
 }
 
 void tyko::deleteGlobalRef(JNIEnv* inEnv, jobject inReference) {

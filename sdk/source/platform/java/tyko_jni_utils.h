@@ -4,6 +4,7 @@
 #include <jni.h>
 
 #include "tyko/error.h"
+#include "tyko_utl_owned.h"
 
 // Starts the definition of a native method. Its declaration is the Java class.
 #define TYKO_NATIVE extern "C" JNIEXPORT
@@ -37,6 +38,11 @@ namespace tyko {
 // UTF-8 and the VM's modified form of it; a byte that is neither becomes U+FFFD. A local reference, or null for a null
 // text and when memory is short; the VM's exception may then be pending.
 jstring newJavaString(JNIEnv* inEnv, const char* inText);
+
+// The string in the UTF-8 that the tree and the servers use, which the VM's modified form is not: a surrogate pair
+// becomes one character, and half a pair U+FFFD. Only U+0000 keeps its two bytes, since it would end the text. Null when
+// memory is short; the VM's exception may then be pending.
+OwnedText utf8Of(JNIEnv* inEnv, jstring inString);
 
 // Copies the string's modified UTF-8 into a text for TYKO_PL_free. Null when memory is short. No exception is left.
 char* copyJavaString(JNIEnv* inEnv, jstring inString);

@@ -34,7 +34,7 @@ class ScreenTest extends EngineFixture {
     Screen.Input field = (Screen.Input) await(screens);
     assertEquals(List.of(Screen.Input.PHONE_NUMBER, Screen.Input.ECHO_PASSWORD, 12, "+44"),
         List.of(field.inputType, field.echoType, field.maxLength, field.defaultText));
-    field.answer("Zo\u00EB");
+    field.answer("Zo\u00EB \uD83D\uDC4D");
 
     Screen.Choice single = (Screen.Choice) await(screens);
     assertEquals(List.of(List.of("red", "gr\u00FCn", "blue"), 0b010, false),
@@ -48,7 +48,7 @@ class ScreenTest extends EngineFixture {
     assertCompletes();
     List.of(display, confirm, input, one, many)
         .forEach(command -> assertEquals(200, command.status(), command::toString));
-    assertEquals(List.of("Zo\u00EB"), input.data());
+    assertEquals(List.of("Zo\u00EB \uD83D\uDC4D"), input.data());
     assertEquals(List.of("3"), one.data());
     assertEquals(List.of("1", "2"), many.data());
   }

@@ -4,7 +4,6 @@ import static java.nio.charset.StandardCharsets.ISO_8859_1;
 import static org.junit.jupiter.api.Assertions.*;
 
 import java.io.IOException;
-import java.util.List;
 import java.util.Map;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
@@ -62,6 +61,17 @@ class TreeTest extends EngineFixture {
       tree.replaceBinValue(LEAF, bytes.getBytes(ISO_8859_1), bytes.length());
       assertEquals(text, tree.getStringValue(LEAF));
     });
+  }
+
+  @Test
+  void anyStringBecomesSoundBytes() {
+    Map<String, String> cases = Map.of("\u00E9\uD83D\uDE00\uDBFF\uDFFF\u20AC",
+        "\303\251\360\237\230\200\364\217\277\277\342\202\254", "\uDE00\uD800\uD800\uDC00a\uD83D",
+        "\357\277\275\357\277\275\360\220\200\200a\357\277\275");
+    cases.forEach((text, bytes) -> {
+      tree.replaceStringValue(LEAF, text);
+      assertArrayEquals(bytes.getBytes(ISO_8859_1), tree.getBinValue(LEAF));
+    });
 
     String fromJava = "zero \0 and \uD83D\uDE00";
     tree.replaceStringValue(LEAF, fromJava);
@@ -102,35 +112,28 @@ class TreeTest extends EngineFixture {
   @Test
   void badArgumentsAreRefused() {
     byte[] four = new byte[4];
-    List<Executable> calls = List.of(()
-                                         -> tree.getBinValue(LEAF, four, 5),
-        ()
-            -> tree.getBinValue(LEAF, four, -1),
-        ()
-            -> tree.replaceBinValue(LEAF, four, 5),
-        ()
-            -> tree.replaceBinValue(LEAF, four, -1),
-        ()
-            -> tree.replaceBinValue(LEAF, null, 1),
-        ()
-            -> tree.replaceStringValue(LEAF, null),
-        ()
-            -> tree.getStringValue(null),
-        ()
-            -> tree.getIntValue(null),
-        ()
-            -> tree.replaceBoolValue(null, true),
-        ()
-            -> tree.getACL(null),
-        ()
-            -> tree.getProperty(LEAF, null),
-        () -> tree.replaceProperty(LEAF, null, ""), () -> tree.setExecHandler(null, null));
-    calls.forEach(call -> assertThrowsCode(ResultCode.INVALID_INPUT, call));
+    assertRefused(() -> tree.getBinValue(LEAF, four, 5));
+    assertRefused(() -> tree.getBinValue(LEAF, four, -1));
+    assertRefused(() -> tree.replaceBinValue(LEAF, four, 5));
+    assertRefused(() -> tree.replaceBinValue(LEAF, four, -1));
+    assertRefused(() -> tree.replaceBinValue(LEAF, null, 1));
+    assertRefused(() -> tree.replaceStringValue(LEAF, null));
+    assertRefused(() -> tree.getStringValue(null));
+    assertRefused(() -> tree.getIntValue(null));
+    assertRefused(() -> tree.replaceBoolValue(null, true));
+    assertRefused(() -> tree.getACL(null));
+    assertRefused(() -> tree.getProperty(LEAF, null));
+    assertRefused(() -> tree.replaceProperty(LEAF, null, ""));
+    assertRefused(() -> tree.setExecHandler(null, null));
 
     assertEquals(ResultCode.INVALID_INPUT, tree.addLeafNode("./New", null, null, four, 5));
     assertEquals(ResultCode.INVALID_INPUT, tree.addChildLeafNode(".", "New", null, null, four, -1));
     assertEquals(ResultCode.INVALID_INPUT, tree.addInteriorChildNode(".", null, null));
     assertEquals(ResultCode.INVALID_INPUT, tree.deleteNode(null));
     assertEquals("internet", tree.getStringValue(LEAF));
+  }
+
+  private static void assertRefused(Executable call) {
+    assertThrowsCode(ResultCode.INVALID_INPUT, call);
   }
 }
