@@ -1,7 +1,6 @@
-#include "tyko_jcore_dd.h"
-
 #include <utility>
 
+#include "tyko/java.h"
 #include "tyko_jni_utils.h"
 #include "tyko_utl_logger.h"
 

@@ -1,5 +1,8 @@
 package com.ostrel.tyko.example;
 
+import static com.ostrel.tyko.DownloadDescriptor.NAME;
+import static com.ostrel.tyko.TykoProxy.PROFILE_WAP;
+import static com.ostrel.tyko.TykoProxy.SEC_USERPIN;
 import static java.nio.charset.StandardCharsets.UTF_8;
 
 import com.ostrel.tyko.ResultCode;
@@ -8,6 +11,7 @@ import com.ostrel.tyko.SessionEvent;
 import com.ostrel.tyko.Tyko;
 import com.ostrel.tyko.TykoException;
 import com.ostrel.tyko.TykoListener;
+import com.ostrel.tyko.TykoProxy;
 import com.ostrel.tyko.TykoTreeProxy;
 import java.io.IOException;
 import java.nio.file.Path;
@@ -19,11 +23,14 @@ import java.util.concurrent.TimeoutException;
 /** The device's side of the demo: all that it takes to embed Tyko. */
 final class Handset implements TykoListener, AutoCloseable {
   final Tyko tyko;
+  private final TykoProxy engine;
   private final BlockingQueue<SessionEvent> ends = new LinkedBlockingQueue<>();
+  private int nextPercent;
 
   /** Everything that the engine stores goes into the folder. */
   Handset(Path folder) {
     tyko = new Tyko(folder, this);
+    engine = tyko.engine();
   }
 
   void switchOn() throws IOException {
@@ -33,7 +40,7 @@ final class Handset implements TykoListener, AutoCloseable {
 
     // Handlers come after it. They connect nodes of the tree to the device itself.
     tyko.tree().setExecHandler("./Device/Ring", (tone, correlator) -> {
-      System.out.println("  handset: rings with \"" + new String(tone, UTF_8) + "\"");
+      say("rings with \"" + new String(tone, UTF_8) + "\"");
       return ResultCode.OK;
     });
     tyko.tree().setValueHandler("./Device/Battery", new TykoTreeProxy.ValueHandler() {
@@ -49,9 +56,28 @@ final class Handset implements TykoListener, AutoCloseable {
     });
   }
 
-  /** A request returns at once; the session runs on Tyko's own thread. */
-  void callServer() {
-    tyko.engine().triggerDMSession(null, null, null, null);
+  // A request returns at once, and its session runs on Tyko's own thread. Where this handset answers on the spot, a real
+  // one puts up a dialog and answers later, from any thread.
+
+  void receiveBootstrap(byte[] message, String mac, String pin) {
+    engine.triggerBootstrapSession(null, PROFILE_WAP, SEC_USERPIN, mac, message, message.length, () -> {
+      say("asks for the PIN, and the user enters " + pin);
+      engine.notifyUserPinSet(pin, true);
+    }, null);
+  }
+
+  void receiveNotification(byte[] message) {
+    engine.triggerNIADmSession(message, message.length, null, (uiMode, version, vendorData, initiator) -> {
+      say("has verified it, and the user lets the session start");
+      engine.notifyNIASessionProceed();
+    });
+  }
+
+  void downloadUpdate() {
+    Downloads.start("./Update/PkgURL", descriptor -> {
+      say("offers \"" + descriptor.field[NAME] + "\" (" + descriptor.size + " bytes), and the user accepts");
+      engine.notifyDLSessionProceed();
+    });
   }
 
   SessionEvent awaitSessionEnd() throws InterruptedException, TimeoutException {
@@ -69,15 +95,25 @@ final class Handset implements TykoListener, AutoCloseable {
     }
   }
 
-  /** A real device shows a dialog here, and answers later from its UI thread. */
   @Override
   public void onConfirmation(Screen.Confirmation screen) {
-    System.out.println("  handset: shows \"" + screen.text + "\", and the user accepts");
+    say("shows \"" + screen.text + "\", and the user accepts");
     screen.answer(true);
+  }
+
+  @Override
+  public void onProgress(long current, long total) {
+    for (; total > 0 && nextPercent <= 100 * current / total; nextPercent += 25) {
+      System.out.print((nextPercent == 0 ? "  handset: " : " .. ") + nextPercent + (nextPercent == 100 ? "%\n" : "%"));
+    }
   }
 
   @Override
   public void close() {
     tyko.close();
+  }
+
+  private static void say(String text) {
+    System.out.println("  handset: " + text);
   }
 }

@@ -27,8 +27,12 @@ public final class Credentials {
 
   /** B64(MD5(B64(MD5(name:password)):nonce)). */
   String digest() {
-    String secret = base64Md5((name + ":" + password).getBytes(UTF_8));
-    return base64Md5((secret + ":").getBytes(UTF_8), nonce);
+    return base64Md5(secret(), nonce);
+  }
+
+  /** A notification's digest: MD5(B64(MD5(name:password)):nonce:B64(MD5(content))). */
+  byte[] sign(byte[] content) {
+    return Base64.getDecoder().decode(base64Md5(secret(), nonce, (":" + base64Md5(content)).getBytes(UTF_8)));
   }
 
   void takeNonce(String base64) {
@@ -43,7 +47,11 @@ public final class Credentials {
     return Base64.getEncoder().encodeToString(fresh);
   }
 
-  static String base64Md5(byte[]... pieces) {
+  private byte[] secret() {
+    return (base64Md5((name + ":" + password).getBytes(UTF_8)) + ":").getBytes(UTF_8);
+  }
+
+  private static String base64Md5(byte[]... pieces) {
     try {
       MessageDigest md5 = MessageDigest.getInstance("MD5");
       for (byte[] piece : pieces) {
