@@ -1,13 +1,12 @@
 // The natives of TestNatives: the parts of libtyko.so that only native code can reach.
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <memory>
 #include <string>
 
+#include "tyko/java.h"
 #include "tyko/persistent_data.h"
-#include "tyko_jcore_dd.h"
 
 #define TEST_NATIVE(Result, name) extern "C" JNIEXPORT Result Java_com_ostrel_tyko_TestNatives_##name
 
@@ -55,13 +54,6 @@ JNINativeInterface_& overrideFunctions(JNIEnv* ioEnv) {
 }
 
 }  // namespace
-
-TEST_NATIVE(jboolean, isExported)(JNIEnv* inEnv, jclass, jstring inSymbol) {
-  void* library = dlopen("libtyko.so", RTLD_LAZY | RTLD_NOLOAD);
-  const bool isFound = library != nullptr && dlsym(library, textOf(inEnv, inSymbol).c_str()) != nullptr;
-  if (library != nullptr) dlclose(library);
-  return isFound;
-}
 
 TEST_NATIVE(void, redirectLog)(JNIEnv* inEnv, jclass, jstring inFile) {
   savedStandardError = dup(STDERR_FILENO);

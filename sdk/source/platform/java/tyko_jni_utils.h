@@ -40,8 +40,8 @@ namespace tyko {
 jstring newJavaString(JNIEnv* inEnv, const char* inText);
 
 // The string in the UTF-8 that the tree and the servers use, which the VM's modified form is not: a surrogate pair
-// becomes one character, and half a pair U+FFFD. Only U+0000 keeps its two bytes, since it would end the text. Null when
-// memory is short; the VM's exception may then be pending.
+// becomes one character, and half a pair U+FFFD. Only U+0000 keeps its two bytes, since it would end the text. Null
+// when memory is short; the VM's exception may then be pending.
 OwnedText utf8Of(JNIEnv* inEnv, jstring inString);
 
 // Copies the string's modified UTF-8 into a text for TYKO_PL_free. Null when memory is short. No exception is left.

@@ -147,7 +147,7 @@ class ConnectionTest extends EngineFixture {
     create();
     config.setMaxNetRetries(2);
     startWithAccount();
-    setServerUrl("http://127.0.0.1:" + TinyProxy.freePort() + "/dm");
+    setServerUrl("http://127.0.0.1:" + Program.freePort() + "/dm");
     trigger();
     assertAborts(ResultCode.COMMS_NON_FATAL);
     assertEquals(List.of("open", "open", "open"), calls);

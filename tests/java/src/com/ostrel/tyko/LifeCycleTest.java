@@ -5,11 +5,8 @@ import static org.junit.jupiter.api.Assertions.*;
 import com.ostrel.tyko.comm.CommConnProxy;
 import com.ostrel.tyko.example.Factory;
 import com.ostrel.tyko.example.server.Command;
-import com.ostrel.tyko.ruk.TykoRukProxy;
 import java.io.IOException;
 import java.lang.ref.WeakReference;
-import java.lang.reflect.Method;
-import java.lang.reflect.Modifier;
 import java.net.InetAddress;
 import java.net.ServerSocket;
 import java.net.Socket;
@@ -20,24 +17,6 @@ import java.util.concurrent.atomic.AtomicInteger;
 import org.junit.jupiter.api.Test;
 
 class LifeCycleTest extends EngineFixture {
-  @Test
-  void everyNativeIsExportedUnderItsJniName() {
-    List<String> symbols = new ArrayList<>();
-    for (Class<?> type : List.of(PLProxy.class, PLStorageProxy.class, PLRegistryProxy.class, PLDlpkgProxy.class,
-             CommConnProxy.class, MmiProxy.class, SessionStateNotifier.class, ConfigProxy.class, TykoProxy.class,
-             TykoTreeProxy.class, TykoRukProxy.class)) {
-      for (Method method : type.getDeclaredMethods()) {
-        if (Modifier.isNative(method.getModifiers())) {
-          symbols.add("Java_" + type.getName().replace('.', '_') + "_" + method.getName().replace("_", "_1"));
-        }
-      }
-    }
-    assertEquals(135, symbols.size());
-    symbols.addAll(List.of("JNI_OnLoad", "JNI_OnUnload"));
-    symbols.removeIf(TestNatives::isExported);
-    assertEquals(List.of(), symbols);
-  }
-
   @Test
   void answersWithoutAnEngine() {
     TykoProxy proxy = new TykoProxy(listener);

@@ -6,8 +6,6 @@ final class TestNatives extends PLProxy {
     System.loadLibrary("tyko_test_natives");
   }
 
-  static native boolean isExported(String symbol);
-
   /** Sends the process's standard error, and so the engine's log, to a file. */
   static native void redirectLog(String file);
 

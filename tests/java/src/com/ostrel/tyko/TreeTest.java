@@ -65,9 +65,9 @@ class TreeTest extends EngineFixture {
 
   @Test
   void anyStringBecomesSoundBytes() {
-    Map<String, String> cases = Map.of("\u00E9\uD83D\uDE00\uDBFF\uDFFF\u20AC",
-        "\303\251\360\237\230\200\364\217\277\277\342\202\254", "\uDE00\uD800\uD800\uDC00a\uD83D",
-        "\357\277\275\357\277\275\360\220\200\200a\357\277\275");
+    Map<String, String> cases =
+        Map.of("\u00E9\uD83D\uDE00\uDBFF\uDFFF\u20AC", "\303\251\360\237\230\200\364\217\277\277\342\202\254",
+            "\uDE00\uD800\uD800\uDC00a\uD83D", "\357\277\275\357\277\275\360\220\200\200a\357\277\275");
     cases.forEach((text, bytes) -> {
       tree.replaceStringValue(LEAF, text);
       assertArrayEquals(bytes.getBytes(ISO_8859_1), tree.getBinValue(LEAF));

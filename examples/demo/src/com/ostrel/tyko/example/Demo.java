@@ -56,8 +56,8 @@ public final class Demo {
 
   private void provision() throws Exception {
     byte[] message = Push.bootstrap(server);
-    System.out.printf("%n1. A handset without accounts gets a provisioning message (%d bytes, secured by a PIN)%n",
-        message.length);
+    System.out.printf(
+        "%n1. A handset without accounts gets a provisioning message (%d bytes, secured by a PIN)%n", message.length);
     handset.receiveBootstrap(message, Push.mac(message, PIN), PIN);
     awaitCompletion();
     System.out.println("  handset: has the account " + handset.tyko.engine().getCurrentAccount());

@@ -56,8 +56,8 @@ final class Handset implements TykoListener, AutoCloseable {
     });
   }
 
-  // A request returns at once, and its session runs on Tyko's own thread. Where this handset answers on the spot, a real
-  // one puts up a dialog and answers later, from any thread.
+  // A request returns at once, and its session runs on Tyko's own thread. Where this handset answers on the spot, a
+  // real one puts up a dialog and answers later, from any thread.
 
   void receiveBootstrap(byte[] message, String mac, String pin) {
     engine.triggerBootstrapSession(null, PROFILE_WAP, SEC_USERPIN, mac, message, message.length, () -> {

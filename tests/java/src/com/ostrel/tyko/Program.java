@@ -1,0 +1,62 @@
+package com.ostrel.tyko;
+
+import java.io.BufferedReader;
+import java.io.IOException;
+import java.io.InputStreamReader;
+import java.net.ServerSocket;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.CompletableFuture;
+import java.util.concurrent.TimeUnit;
+
+/** A child process, whose output a test can wait for. It is killed when it is closed, or after a minute. */
+class Program implements AutoCloseable {
+  private final Process process;
+  private final BufferedReader log;
+
+  Program(String... command) throws IOException {
+    process = new ProcessBuilder(command).redirectErrorStream(true).start();
+    log = new BufferedReader(new InputStreamReader(process.getInputStream()));
+    // A test's time-out cannot interrupt a read from the pipe.
+    CompletableFuture.delayedExecutor(1, TimeUnit.MINUTES).execute(process.toHandle()::destroyForcibly);
+  }
+
+  /** Runs the class in another JVM like this one. */
+  static Program java(Class<?> main, String... arguments) throws IOException {
+    List<String> command = new ArrayList<>(List.of(Path.of(System.getProperty("java.home"), "bin", "java").toString(),
+        "-XX:+UseSerialGC", "-XX:TieredStopAtLevel=1", "-XX:-UsePerfData", "-cp", System.getProperty("java.class.path"),
+        "-Djava.library.path=" + System.getProperty("java.library.path"), main.getName()));
+    command.addAll(List.of(arguments));
+    return new Program(command.toArray(new String[0]));
+  }
+
+  /** A port on which nothing listens just now. */
+  static int freePort() throws IOException {
+    try (ServerSocket probe = new ServerSocket(0)) {
+      return probe.getLocalPort();
+    }
+  }
+
+  /** Reads the output up to the next line that holds the text, and returns that line. */
+  final String awaitLog(String text) throws IOException {
+    StringBuilder passed = new StringBuilder();
+    for (String line; (line = log.readLine()) != null; passed.append(line).append('\n')) {
+      if (line.contains(text)) {
+        return line;
+      }
+    }
+    throw new IOException("The program ended before it wrote " + text + ":\n" + passed);
+  }
+
+  /** The remaining lines of the output, up to the program's end. */
+  final List<String> lines() {
+    return List.of(log.lines().toArray(String[] ::new));
+  }
+
+  /** With SIGKILL, so nothing of the program runs any more. */
+  @Override
+  public final void close() {
+    process.destroyForcibly().onExit().join();
+  }
+}
