@@ -38,38 +38,62 @@ bool completesDownload(const std::string& inUrl, TYKO_DLWriterFunc inWriter) {
          std::vector{started(TYKO_SESSION_TYPE_DOWNLOAD), completed(TYKO_SESSION_TYPE_DOWNLOAD)};
 }
 
-// Times a fetch into a new file, by the clock on the wall.
-Timed fetching(const std::filesystem::path& inCopy, std::function<bool()> inFetch) {
-  return [=](benchmark::State& ioState) {
+// Fetches the object into `inCopy`, and gives the seconds that it took; none when it failed.
+using Fetch = std::optional<double> (*)(const Nginx& inServer, const std::filesystem::path& inCopy);
+
+std::optional<double> wallTime(const std::function<bool()>& inWork) {
+  const auto start = std::chrono::steady_clock::now();
+  if (!inWork()) return std::nullopt;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool succeeds(const std::vector<std::string>& inCommand) {
+  int status = -1;
+  waitpid(startProgram(inCommand, "/dev/null"), &status, 0);
+  return status == 0;
+}
+
+std::optional<double> withCurl(const Nginx& inServer, const std::filesystem::path& inCopy) {
+  return wallTime([&] { return succeeds({"curl", "-sf", "--noproxy", "*", "-o", inCopy, inServer.url("/package.bin")}); });
+}
+
+std::optional<double> natively(const Nginx& inServer, const std::filesystem::path& inCopy) {
+  return wallTime([&] {
+    resetPlatform();
+    useRealSockets();
+    gOutput = open(inCopy.c_str(), O_WRONLY | O_CREAT, 0600);
+    const bool fetched = completesDownload(inServer.url("/package.dd"), writeToFile);
+    return close(gOutput) == 0 && fetched;
+  });
+}
+
+// Each time in a new JVM with default options, so the compiler's warm-up counts. The JVM's start does not.
+std::optional<double> throughJava(const Nginx& inServer, const std::filesystem::path& inCopy) {
+  const std::filesystem::path seconds = inServer.folder() / "seconds";
+  if (!succeeds({JAVA_PROGRAM, "-Djava.library.path=" JAVA_LIBRARY_PATH, "-cp", JAVA_CLASS_PATH, "TimedDownload",
+                 inServer.folder() / "device", inServer.url("/package.dd"), inCopy, seconds})) {
+    return std::nullopt;
+  }
+  return std::stod(readFile(seconds));
+}
+
+Timed fetching(const Nginx& inServer, Fetch inFetch) {
+  return [&inServer, inFetch](benchmark::State& ioState) {
+    const std::filesystem::path copy = inServer.folder() / "copy";
     for (auto _ : ioState) {
-      std::filesystem::remove(inCopy);
-      const auto start = std::chrono::steady_clock::now();
-      const bool fetched = inFetch();
-      ioState.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-      if (!fetched || std::filesystem::file_size(inCopy) != kLargeSize) return ioState.SkipWithError("a fetch failed");
+      std::filesystem::remove(copy);
+      const std::optional<double> seconds = inFetch(inServer, copy);
+      if (!seconds || std::filesystem::file_size(copy) != kLargeSize) return ioState.SkipWithError("a fetch failed");
+      ioState.SetIterationTime(*seconds);
     }
   };
 }
 
-Figure timeAgainstCurl() {
+Figure timeAgainstCurl(Fetch inFetch) {
   const Nginx nginx("location /notify { return 204; }");
-  const std::filesystem::path copy = nginx.folder() / "copy";
   writeFile(nginx.folder() / "package.bin", packageBytes(kLargeSize));
   writeFile(nginx.folder() / "package.dd", descriptor(kLargeSize, nginx.url("/package.bin"), nginx.url("/notify")));
-  const auto withTyko = [&] {
-    resetPlatform();
-    useRealSockets();
-    gOutput = open(copy.c_str(), O_WRONLY | O_CREAT, 0600);
-    const bool fetched = completesDownload(nginx.url("/package.dd"), writeToFile);
-    return close(gOutput) == 0 && fetched;
-  };
-  const auto withCurl = [&] {
-    int status = -1;
-    waitpid(startProgram({"curl", "-sf", "--noproxy", "*", "-o", copy, nginx.url("/package.bin")}, "/dev/null"),
-            &status, 0);
-    return status == 0;
-  };
-  return timeRatio(fetching(copy, withTyko), fetching(copy, withCurl), Clock::kManual);
+  return timeRatio(fetching(nginx, inFetch), fetching(nginx, withCurl), Clock::kManual);
 }
 
 // The engine's peak for an object that comes with its length, or as one chunk.
@@ -96,7 +120,8 @@ Figure heapGrowth(bool inIsChunked) {
   return {static_cast<double>(*large - *small), std::to_string(*large) + " B - " + std::to_string(*small) + " B"};
 }
 
-const Row kTime{"Download 256 MiB natively, against curl", 1.5, "x", timeAgainstCurl};
+const Row kTime{"Download 256 MiB natively, against curl", 1.5, "x", [] { return timeAgainstCurl(natively); }};
+const Row kJavaTime{"Download 256 MiB through Java, against curl", 3, "x", [] { return timeAgainstCurl(throughJava); }};
 const Row kHeap{"Download heap, 256 MiB less 1 MiB", 0, "B", [] { return heapGrowth(false); }};
 const Row kChunkHeap{"Download heap, the same in one chunk", 0, "B", [] { return heapGrowth(true); }};
 
