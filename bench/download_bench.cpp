@@ -54,7 +54,9 @@ bool succeeds(const std::vector<std::string>& inCommand) {
 }
 
 std::optional<double> withCurl(const Nginx& inServer, const std::filesystem::path& inCopy) {
-  return wallTime([&] { return succeeds({"curl", "-sf", "--noproxy", "*", "-o", inCopy, inServer.url("/package.bin")}); });
+  return wallTime([&] {
+    return succeeds({"curl", "-sf", "--noproxy", "*", "-o", inCopy, inServer.url("/package.bin")});
+  });
 }
 
 std::optional<double> natively(const Nginx& inServer, const std::filesystem::path& inCopy) {

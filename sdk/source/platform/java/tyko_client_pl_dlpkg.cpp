@@ -14,6 +14,22 @@ tyko::JavaMethod s_writeChunk{"writeChunk", "(Ljava/lang/String;I[B)V"};
 tyko::JavaMethod s_remove{"remove", "(Ljava/lang/String;)V"};
 tyko::JavaMethod s_getMaxSize{"getMaxSize", "()I"};
 
+// A new array for every piece makes the VM touch as much fresh memory as the package is long. A store that keeps no
+// array beyond the call can spare it that, by a boolean field `reusesChunkArray` that is true when it registers.
+std::atomic<bool> s_reusesArray;
+
+// A global reference to the last piece's array. It is taken out of here while it is in use.
+std::atomic<jobject> s_spareArray;
+
+bool asksForReuse(JNIEnv* inEnv, jobject inStore) {
+  const tyko::LocalRef storeClass(inEnv, inEnv->GetObjectClass(inStore));
+  const jfieldID field = inEnv->GetFieldID(storeClass.get(), "reusesChunkArray", "Z");
+  inEnv->ExceptionClear();
+  return field != nullptr && inEnv->GetBooleanField(inStore, field);
+}
+
+void setSpareArray(JNIEnv* inEnv, jobject inArray) { tyko::deleteGlobalRef(inEnv, s_spareArray.exchange(inArray)); }
+
 }  // namespace
 
 TYKO_NATIVE void Java_com_ostrel_tyko_PLDlpkgProxy_initIDs(JNIEnv* inEnv, jclass inClass) {
@@ -21,11 +37,13 @@ TYKO_NATIVE void Java_com_ostrel_tyko_PLDlpkgProxy_initIDs(JNIEnv* inEnv, jclass
 }
 
 TYKO_NATIVE void Java_com_ostrel_tyko_PLDlpkgProxy_initInstance(JNIEnv* inEnv, jobject inThis) {
+  s_reusesArray = asksForReuse(inEnv, inThis);
   s_store.setObject(inEnv, inThis);
 }
 
 TYKO_NATIVE void Java_com_ostrel_tyko_PLDlpkgProxy_terminate(JNIEnv* inEnv, jobject) {
   s_store.setObject(inEnv, nullptr);
+  setSpareArray(inEnv, nullptr);
 }
 
 TYKO_Error TYKO_Client_PL_Dlpkg_create(const char* inName, char** outHandle) {
@@ -46,7 +64,12 @@ TYKO_Error TYKO_Client_PL_Dlpkg_writeChunk(const char* inName, uint32_t inOffset
                                            uint32_t inLength) {
   if (!s_store.isRegistered()) return TYKO_ERR_OK;
   JavaCall call(s_store);
-  call.callVoid(&s_writeChunk, call.string(inName), static_cast<jint>(inOffset), call.bytes(inData, inLength));
+  const bool reuses = s_reusesArray;
+  const jbyteArray array = reuses ? call.keptBytes(static_cast<jbyteArray>(s_spareArray.exchange(nullptr)), inLength)
+                                  : call.zeroedBytes(inLength);
+  call.copyIn(array, inData, inLength);
+  call.callVoid(&s_writeChunk, call.string(inName), static_cast<jint>(inOffset), array);
+  if (reuses) setSpareArray(call.env(), array);
   return call.error();
 }
 

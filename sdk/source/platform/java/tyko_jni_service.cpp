@@ -72,10 +72,15 @@ jintArray JavaCall::zeroedInts(uint32_t inLength) {
 
 jbyteArray JavaCall::bytes(const void* inData, uint32_t inLength) {
   const jbyteArray array = zeroedBytes(inLength);
-  if (array != nullptr && inData != nullptr) {
-    env_->SetByteArrayRegion(array, 0, static_cast<jsize>(inLength), static_cast<const jbyte*>(inData));
-  }
+  copyIn(array, inData, inLength);
   return array;
+}
+
+jbyteArray JavaCall::keptBytes(jbyteArray inSpare, uint32_t inLength) {
+  if (inSpare != nullptr && (failed() || static_cast<uint32_t>(env_->GetArrayLength(inSpare)) == inLength))
+    return inSpare;
+  deleteGlobalRef(env_, inSpare);
+  return static_cast<jbyteArray>(keep(zeroedBytes(inLength)));
 }
 
 jobject JavaCall::keep(jobject inObject) {
@@ -136,6 +141,11 @@ jobject JavaCall::callObject(const JavaMethod* inMethod, ...) {
   const jobject result = env_->CallObjectMethodV(object_, inMethod->id, arguments);
   va_end(arguments);
   return returnedNormally() && result != nullptr ? own(result) : nullptr;
+}
+
+void JavaCall::copyIn(jbyteArray ioArray, const void* inData, uint32_t inLength) {
+  if (failed() || inData == nullptr) return;
+  env_->SetByteArrayRegion(ioArray, 0, static_cast<jsize>(inLength), static_cast<const jbyte*>(inData));
 }
 
 void JavaCall::copyOut(jbyteArray inArray, void* outBuffer, uint32_t inLength) {

@@ -60,6 +60,10 @@ class JavaCall {
   jbyteArray zeroedBytes(uint32_t inLength);
   jintArray zeroedInts(uint32_t inLength);
 
+  // A global reference to an array of that length: `inSpare` if it is one, else a new one. Takes over `inSpare`, which
+  // is a global reference or null.
+  jbyteArray keptBytes(jbyteArray inSpare, uint32_t inLength);
+
   // A global reference to a result, which outlives the call and is the caller's to delete. Null for null.
   jobject keep(jobject inObject);
 
@@ -71,7 +75,8 @@ class JavaCall {
   // For a method that returns a result code: that, or else error().
   TYKO_Error callForCode(const JavaMethod* inMethod, ...);
 
-  // Copies the first bytes of an array, which has that many. Does nothing after a failure.
+  // Copy the first bytes of an array, which has that many. They do nothing after a failure.
+  void copyIn(jbyteArray ioArray, const void* inData, uint32_t inLength);
   void copyOut(jbyteArray inArray, void* outBuffer, uint32_t inLength);
 
  private:

@@ -21,6 +21,12 @@ public class PLDlpkgProxy extends PLProxy {
     initIDs();
   }
 
+  /**
+   * Lets the engine fill one array again for every {@link #writeChunk}. A subclass that keeps the array beyond the call
+   * turns this off in its constructor.
+   */
+  protected boolean reusesChunkArray = true;
+
   private final PrivateFolder folder;
   private PLStorageProxy storage;
 

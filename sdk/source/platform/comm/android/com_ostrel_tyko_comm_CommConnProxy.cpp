@@ -15,7 +15,6 @@ struct TYKO_Comm_PL_ConnContext {
 
   // A global reference to the array of the last receive. A download asks for the same size again and again.
   jbyteArray receiveArray = nullptr;
-  uint32_t receiveArraySize = 0;
 };
 
 namespace {
@@ -79,18 +78,9 @@ Outcome sendInJava(jobject inConnection, const void* inData, uint32_t inDataLen)
   return outcomeOf(call, Event::kTransport);
 }
 
-jbyteArray receiveArrayOf(TYKO_Comm_PL_ConnContext& ioContext, JavaCall& ioCall, uint32_t inSize) {
-  if (ioContext.receiveArray == nullptr || ioContext.receiveArraySize != inSize) {
-    tyko::deleteGlobalRef(ioCall.env(), ioContext.receiveArray);
-    ioContext.receiveArray = static_cast<jbyteArray>(ioCall.keep(ioCall.zeroedBytes(inSize)));
-    ioContext.receiveArraySize = inSize;
-  }
-  return ioContext.receiveArray;
-}
-
 Outcome receiveInJava(TYKO_Comm_PL_ConnContext& ioContext, void* outBuffer, uint32_t inBufSize, int32_t* outDataLen) {
   JavaCall call(s_connections);
-  const jbyteArray buffer = receiveArrayOf(ioContext, call, inBufSize);
+  const jbyteArray buffer = ioContext.receiveArray = call.keptBytes(ioContext.receiveArray, inBufSize);
   const uint32_t count = tyko::clampCount(call.callInt(&s_receive, buffer, ioContext.connection), inBufSize);
   const Outcome outcome = outcomeOf(call, count > 0 ? Event::kTransport : Event::kBroken);
   if (outcome.event == Event::kBroken) *outDataLen = -1;

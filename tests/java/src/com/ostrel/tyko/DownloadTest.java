@@ -7,6 +7,7 @@ import com.ostrel.tyko.example.Factory;
 import com.ostrel.tyko.example.server.Update;
 import com.ostrel.tyko.ruk.TykoRukProxy;
 import java.io.IOException;
+import java.nio.ByteBuffer;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.attribute.FileTime;
@@ -190,6 +191,25 @@ class DownloadTest extends EngineFixture {
     assertAborts(ResultCode.INVALID_INPUT);
     download();
     assertStoresTheObject();
+  }
+
+  @Test
+  void aStoreThatKeepsItsArraysGetsNewOnes() throws Exception {
+    List<byte[]> kept = new ArrayList<>();
+    services.packages = new PLDlpkgProxy(folder) {
+      { reusesChunkArray = false; }
+
+      @Override
+      protected synchronized void writeChunk(String name, int offset, byte[] bytes) {
+        kept.add(bytes);
+      }
+    };
+    start(Mode.STANDARD);
+    download();
+    assertCompletes();
+    ByteBuffer joined = ByteBuffer.allocate(SIZE);
+    kept.forEach(joined::put);
+    assertArrayEquals(object, joined.array());
   }
 
   @ParameterizedTest
