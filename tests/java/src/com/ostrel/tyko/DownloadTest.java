@@ -238,7 +238,7 @@ class DownloadTest extends EngineFixture {
   @EnumSource
   void anObjectReplacedAfterTheKillIsFetchedWhole(Mode mode) throws Exception {
     killMidway(mode);
-    publish(3600);
+    publish(-7200);
     start(mode);
     download();
     if (mode == Mode.IF_RANGE) {

@@ -22,7 +22,7 @@ import org.junit.jupiter.api.Test;
 class ExportsTest {
   private static final String LIBRARY = System.getProperty("java.library.path") + "/libtyko.so";
 
-  // The HTTP client exports its steps too, for a host that puts its own transport together from them.
+  // The HTTP client also exports its inner steps, which are declared beside their sources.
   private static final List<String> API_FOLDERS = List.of("include/tyko", "sdk/source/pkg/http/src");
 
   @Test
