@@ -123,7 +123,8 @@ TYKO_API TYKO_Error TYKO_Config_setDMAccSingle(int32_t inIsSingle);
 TYKO_API int32_t TYKO_Config_getDMAccSingle(void);
 
 /* A bootstrap may replace the account with the same server id. At any time [0]. A bootstrap that fails brings the old
- * account back, so its delete handlers run last: after the new account was added and stored. */
+ * account back, so its delete handlers run last: after the new account was added and stored. While accounts are
+ * mirrored, an account of the other version with that server id counts as replaced too. */
 TYKO_API TYKO_Error TYKO_Config_setAllowBootstrapOverwriteAccount(int32_t inIsAllowed);
 TYKO_API int32_t TYKO_Config_getAllowBootstrapOverwriteAccount(void);
 

@@ -1,4 +1,5 @@
 #include "provisioning_fixture.h"
+#include "sess_auth.h"
 #include "sess_layout.h"
 #include "sess_mirror.h"
 
@@ -73,6 +74,45 @@ TEST_F(MirroringTest, MakesNoSecondCounterpartForAnAccountWithoutAPort) {
   for (int i = 0; i < 2; ++i) EXPECT_EQ(runSession(), TYKO_ERR_OK);
   EXPECT_EQ(childrenOf("./SyncML/DMAcc"), "acc");
   EXPECT_EQ(leavesBelow("./SyncML/DMAcc/acc")["ServerPW"], kServerSecret);
+}
+
+TEST_F(MirroringTest, CopiesThePasswordOfAThirdEntry) {
+  const std::string appAuth = "./DMAcc/acc/AppAuth/";
+  tree.remove(appAuth + "server").leaf(appAuth + "http/AAuthLevel", "HTTP");
+  tree.leaf(appAuth + "third/AAuthLevel", "SRVCRED").leaf(appAuth + "third/AAuthSecret", kServerSecret);
+  powerOn();
+  EXPECT_EQ(SESS_UpdateInactiveAccount("./DMAcc/acc"), TYKO_ERR_OK);
+  EXPECT_EQ(leavesBelow("./SyncML/DMAcc/acc")["ServerPW"], kServerSecret);
+}
+
+TEST_F(MirroringTest, LetsNoServerReadTheSecretsOrChangeTheIdOfANewCounterpart) {
+  addAccount(tree.remove("./DMAcc"), DmVersion::k112);
+  powerOn({useMirroring, useDm112});
+  ASSERT_EQ(runSession(), TYKO_ERR_OK);
+  ASSERT_EQ(runSession({{dm::get("./DMAcc/acc/Name") + dm::get("./DMAcc/acc/AppAuth/CLIENT/AAuthSecret") +
+                         dm::get("./DMAcc/acc/AppAuth/APPSRV/AAuthData") + dm::replace("./DMAcc/acc/ServerID", "x")}}),
+            TYKO_ERR_OK);
+  EXPECT_THAT(server.codes(), ::testing::ElementsAre(200, 405, 405, 405));
+}
+
+// A server can make such leaves, by adding them under other names and renaming them.
+TEST_F(MirroringTest, HidesTheSecretsThatItWritesIntoReadableLeaves) {
+  addAccount(tree, DmVersion::k112);
+  powerOn({useMirroring});
+  ASSERT_EQ(runSession(), TYKO_ERR_OK);
+  const std::string account = "./SyncML/DMAcc/acc/";
+  ASSERT_EQ(runSession({{dm::get(account + "Addr") + dm::get(account + "ClientPW") + dm::get(account + "ServerPW") +
+                         dm::get(account + "ServerNonce")}}),
+            TYKO_ERR_OK);
+  EXPECT_THAT(server.codes(), ::testing::ElementsAre(200, 405, 405, 405));
+}
+
+TEST_F(MirroringTest, NeverTakesARootOfManyAccountsForTheCounterpart) {
+  for (const char* leaf : {"ServerId", "Addr", "ClientPW"}) tree.leaf("./SyncML/DMAcc/"s + leaf, kServerId);
+  powerOn();
+  const std::string before = describeTree();
+  EXPECT_EQ(SESS_UpdateInactiveAccount("./DMAcc/acc"), TYKO_ERR_INVALID_INPUT);
+  EXPECT_EQ(describeTree(), before);
 }
 
 TEST_F(MirroringTest, NamesACounterpartAfterItsServerOnlyWhenThatIsSafe) {

@@ -107,6 +107,7 @@ TEST_F(PlainBootstrapTest, RefusesWhatIsNotOneWellFormedAccount) {
       {"DM 1.1.2 server id with NUL", dm112("./SyncML/DMAcc/new", {.id = "a\0"s})},
       {"ServerIDx", withServerId({"./DMAcc/new/ServerIDx", "newsrv"})},
       {"a known server's id deeper in the account", with({"./DMAcc/new/Ext/ServerID", "srv"})},
+      {"the same in the other spelling", with({"./DMAcc/new/Ext/ServerId", "srv"})},
       {"leaf below ServerID", withServerId({"./DMAcc/new/ServerID/srv", "newsrv"})},
 
       {"item in another account", with({"./DMAcc/acc/PrefConRef", "1"})},
@@ -118,6 +119,8 @@ TEST_F(PlainBootstrapTest, RefusesWhatIsNotOneWellFormedAccount) {
       {"second account", with({"./DMAcc/newer/ServerID", "1"})},
       {"account inside another", dm12("./DMAcc/acc/inner")},
       {"account beside the root", dm12("./DMAccX/new")},
+      {"DM 1.1.2 account with the VerDTD and the root of DM 1.2",
+       {.items = dm112("./DMAcc/new", knownServer()).items, .isDm112 = true, .verDtd = "1.2"}},
       {"another account by way of the inbox", with({"./Inbox", "1", "", "urn:object"})},
   };
   tree.node("./SyncML/Con/c");
@@ -155,6 +158,26 @@ TEST_F(PlainBootstrapTest, ReplacesOnlyTheAccountOfTheSameNameAndServer) {
     }
   }
   EXPECT_EQ(bootstrap(withServerId({"./DMAcc/new/ServerID", "c3J2", "b64"})), kRefused);
+}
+
+TEST_F(PlainBootstrapTest, DoesNotOverwriteByWayOfTheMirror) {
+  tree.remove("./SyncML");
+  powerOn({useMirroring});
+  const PlainBootstrap message = dm112("./SyncML/DMAcc/new", knownServer());
+  EXPECT_EQ(bootstrap(message), kRefused);
+  allowOverwrite();
+  EXPECT_EQ(bootstrap(message), TYKO_ERR_OK);
+  EXPECT_EQ(leavesBelow("./DMAcc/acc")["AppAuth/server/AAuthSecret"], knownServer().secret);
+}
+
+TEST_F(PlainBootstrapTest, MirrorsNoUncheckedNodeBesideAnAccountOutsideTheRoots) {
+  powerOn({useMirroring, useDm112});
+  const Leaves before = leavesBelow("./SyncML/DMAcc/acc");
+  EXPECT_EQ(bootstrap(with({"./Beside/ServerID", kServerId},
+                           with({"./Beside/AppAddr/a/Addr", "http://elsewhere"}, dm12("./Elsewhere")))),
+            TYKO_ERR_OK);
+  EXPECT_EQ(leavesBelow("./SyncML/DMAcc/acc"), before);
+  EXPECT_EQ(childrenOf("./SyncML/DMAcc"), "Elsewhere/acc");
 }
 
 TEST_F(PlainBootstrapTest, KeepsASingleAccountAtItsRoot) {

@@ -152,6 +152,25 @@ TEST_F(WapBootstrapTest, ReplacesAccountsUnderTheirNames) {
   EXPECT_EQ(provision({w7Application(knownServer())}), TYKO_ERR_NODE_EXISTS);
 }
 
+TEST_F(WapBootstrapTest, TakesNoKnownServersPlaceWithoutPermission) {
+  const Characteristic impostor = w7Application({.userName = kServerId});
+  powerOn({useDm112});
+  EXPECT_EQ(provision({impostor}), kRefused);
+  powerOn();
+  EXPECT_EQ(provision({impostor}), TYKO_ERR_OK);
+  EXPECT_EQ(childrenOf("./SyncML/DMAcc"), "acc");
+
+  tree.remove("./DMAcc");
+  powerOn({useMirroring});
+  EXPECT_EQ(provision({w7Application(knownServer())}), kRefused);
+}
+
+TEST_F(WapBootstrapTest, NeverTakesARootOfManyAccountsForTheOneToReplace) {
+  tree.leaf("./DMAcc/ServerID", "newsrv");
+  powerOn({allowOverwrite});
+  EXPECT_EQ(provision({w7Application()}), kRefused);
+}
+
 TEST_F(WapBootstrapTest, RecreatesASingleAccountWhereSessionsReadIt) {
   tree.remove("./DMAcc")
       .leaf("./DMAcc/ServerID", kServerId)

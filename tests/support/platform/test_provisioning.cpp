@@ -136,8 +136,9 @@ BootItems dm112AccountItems(const std::string& inPath, const ProvisionedServer& 
 
 std::string PlainBootstrap::encode() const {
   const std::string version = isDm112 ? "1.1" : "1.2";
-  const std::string header = textElement(kVerDtd, version) + textElement(kVerProto, "DM/" + version) +
-                             textElement(kSessionId, "0") + textElement(kMsgId, msgId) + location(kTarget, "device") +
+  const std::string header = textElement(kVerDtd, verDtd.empty() ? version : verDtd) +
+                             textElement(kVerProto, "DM/" + version) + textElement(kSessionId, "0") +
+                             textElement(kMsgId, msgId) + location(kTarget, "device") +
                              location(kSource, "http://dm.example.com");
   std::string add = textElement(kCmdId, cmdId) + meta(hasAddMeta ? "chr" : "", "");
   for (const BootItem& item : items) add += encodeItem(item);

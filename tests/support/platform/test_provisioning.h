@@ -53,6 +53,7 @@ struct PlainBootstrap {
   std::string cmdId = "1";
   bool hasAddMeta = false;
   int addCount = 1;
+  std::string verDtd = {};  // that of the protocol when empty
 
   std::string encode() const;
 };

@@ -22,6 +22,8 @@ void report(TYKO_SessionState inState, TYKO_Error inResult) {
   HUX_TRG_sessionStateChange(TYKO_SESSION_TYPE_BOOTSTRAP, inState, inResult, 0);
 }
 
+void MoveToNextBsState(HUX_BsSessionState inState) { HUX_Context_getBsState()->state = inState; }
+
 TYKO_Error applyAndStore(BsState& ioBootstrap, std::string_view inPin) {
   TYKO_TRY(TRG_authBootstrap(ioBootstrap.security, inPin, ioBootstrap.message.bytes()));
   TYKO_TRY(SESS_init(ioBootstrap.info));
@@ -31,9 +33,9 @@ TYKO_Error applyAndStore(BsState& ioBootstrap, std::string_view inPin) {
 
 TYKO_Error finish(BsState& ioBootstrap, std::string_view inPin) {
   const int32_t versionBefore = TYKO_Config_getDMVersion();
-  ioBootstrap.state = HUX_BS_STATE_VERIFY;
+  MoveToNextBsState(HUX_BS_STATE_VERIFY);
   const TYKO_Error result = applyAndStore(ioBootstrap, inPin);
-  ioBootstrap.state = HUX_BS_STATE_DONE;
+  MoveToNextBsState(HUX_BS_STATE_DONE);
 
   if (result == TYKO_ERR_OK) {
     ioBootstrap.changes.commit();

@@ -3,6 +3,7 @@
 #include "sess_context.h"
 #include "tman.h"
 #include "tyko/config.h"
+#include "tyko_utl_cursor.h"
 #include "tyko_utl_error.h"
 
 using namespace tyko;
@@ -28,16 +29,6 @@ const CredentialLeaves& leavesOf(SESS_Side inSide) {
 TYKO_Error joinPath(std::string_view inParent, std::string_view inChild, ByteBuffer& outPath) {
   outPath.clear();
   return orNoMemory(outPath.appendAll({inParent, "/", inChild}));
-}
-
-// The full path of the child at that position below `inParent`/`inNode`.
-TYKO_Error getEntry(const char* inParent, const char* inNode, uint32_t inPosition, ByteBuffer& outPath) {
-  TYKO_TRY(joinPath(inParent, inNode, outPath));
-  const TREE_Node* node = TREE_findNode(outPath.c_str());
-  const TREE_Node* entry = node != nullptr ? node->firstChild : nullptr;
-  for (; entry != nullptr && inPosition > 0; --inPosition) entry = entry->nextSibling;
-  if (entry == nullptr) return TYKO_ERR_NODE_MISSING;
-  return orNoMemory(outPath.appendAll({"/", entry->name.get()}));
 }
 
 TYKO_Error getFirstEntryValue(const char* inParent, const char* inNode, const char* inLeaf, ByteBuffer& outValue) {
@@ -79,7 +70,16 @@ TYKO_Error setAccountValue(const char* inAccount, const char* inLeaf, Bytes inVa
 }
 
 TYKO_Error getFirstEntry(const char* inParent, const char* inNode, ByteBuffer& outPath) {
-  return getEntry(inParent, inNode, 0, outPath);
+  TYKO_TRY(joinPath(inParent, inNode, outPath));
+  const TREE_Node* node = TREE_findNode(outPath.c_str());
+  if (node == nullptr || node->firstChild == nullptr) return TYKO_ERR_NODE_MISSING;
+  return orNoMemory(outPath.appendAll({"/", node->firstChild->name.get()}));
+}
+
+TYKO_Error SESS_listChildren(const char* inPath, ByteBuffer& outNames) {
+  outNames.clear();
+  TREE_Node* node = TREE_findNode(inPath);
+  return node == nullptr || TREE_isLeaf(node) ? TYKO_ERR_OK : TREE_readValue(node, outNames);
 }
 
 TYKO_Error getAccountAddr(const char* inAccount, ByteBuffer& outValue) {
@@ -98,9 +98,11 @@ TYKO_Error getAccountPortNbr(const char* inAccount, ByteBuffer& outValue) {
 }
 
 TYKO_Error getAuthAccount(const char* inLevel, const char* inAccount, ByteBuffer& outPath) {
-  constexpr uint32_t kEntriesExamined = 2;
-  for (uint32_t position = 0; position < kEntriesExamined; ++position) {
-    TYKO_TRY(getEntry(inAccount, "AppAuth", position, outPath));
+  ByteBuffer appAuth, entries;
+  TYKO_TRY(joinPath(inAccount, "AppAuth", appAuth));
+  TYKO_TRY(SESS_listChildren(appAuth.c_str(), entries));
+  for (ByteReader names(entries.view()); !names.atEnd();) {
+    TYKO_TRY(joinPath(appAuth.view(), names.takeField('/'), outPath));
     ByteBuffer level;
     const TYKO_Error result = fetchAccountValue(outPath.c_str(), "AAuthLevel", level);
     if (isUnreadable(result)) return TYKO_ERR_OK;

@@ -22,13 +22,16 @@ TYKO_Error setAccountValue(const char* inAccount, const char* inLeaf, tyko::Byte
 // The full path of the first child of `inParent`/`inNode`. `inParent` must not lie in `outPath`.
 TYKO_Error getFirstEntry(const char* inParent, const char* inNode, tyko::ByteBuffer& outPath);
 
+// The names of the node's children, joined by "/": a list that stays good while handlers change the tree. Empty for a
+// leaf and for a missing node.
+TYKO_Error SESS_listChildren(const char* inPath, tyko::ByteBuffer& outNames);
+
 // DM 1.2: the leaves of the first AppAddr entry, and of its first Port.
 TYKO_Error getAccountAddr(const char* inAccount, tyko::ByteBuffer& outValue);
 TYKO_Error getAccountAddrType(const char* inAccount, tyko::ByteBuffer& outValue);
 TYKO_Error getAccountPortNbr(const char* inAccount, tyko::ByteBuffer& outValue);
 
-// DM 1.2: the full path of the level's AppAuth entry. Only the first two entries are looked at, and one without a
-// readable AAuthLevel serves every level.
+// DM 1.2: the full path of the level's first AppAuth entry. One without a readable AAuthLevel serves every level.
 TYKO_Error getAuthAccount(const char* inLevel, const char* inAccount, tyko::ByteBuffer& outPath);
 
 // A leaf of that entry: "AAuthType", "AAuthName", "AAuthSecret" or "AAuthData", which is the nonce.

@@ -21,6 +21,7 @@ struct AuthTypeTexts {
   const char* dm12;
 };
 
+// In the order of their values.
 constexpr AuthTypeTexts kAuthTypes[] = {
     {SESS_AUTH_NONE, CONST_auth_none, "auth-none", "NONE"},
     {SESS_AUTH_BASIC, CONST_auth_basic, "auth-basic", "BASIC"},
@@ -109,6 +110,22 @@ TYKO_Error refuseHMAC(const char* inReason) {
 }
 
 }  // namespace
+
+const char* SESS_convertAuthString(std::string_view inType, SESS_Layout inLayout) {
+  const bool isDm112 = inLayout == SESS_Layout::kDm112;
+  for (const AuthTypeTexts& row : kAuthTypes) {
+    const bool isSyncml = equalsIgnoreCase(inType, row.syncml) || equalsIgnoreCase(inType, row.shortForm);
+    if (isDm112) {
+      if (isSyncml || equalsIgnoreCase(inType, row.dm12)) return row.syncml;
+    } else if (row.type == SESS_AUTH_NONE) {
+      // A DM 1.2 account always authenticates, so the weakest type there stands in for none.
+      if (isSyncml) return kAuthTypes[SESS_AUTH_BASIC].dm12;
+    } else if (isSyncml || inType == row.dm12) {
+      return row.dm12;
+    }
+  }
+  return isDm112 ? CONST_auth_hmac : kAuthTypes[SESS_AUTH_HMAC].dm12;
+}
 
 SESS_AuthType SESS_getAuthType(const char* inText) {
   const std::string_view text = orEmpty(inText);

@@ -4,6 +4,10 @@
 
 #include "sess_auth_types.h"
 #include "sess_data.h"
+#include "sess_layout.h"
+
+// An authentication type in the layout's spelling. A text that names none counts as HMAC, the strongest.
+const char* SESS_convertAuthString(std::string_view inType, SESS_Layout inLayout);
 
 // The type of a SyncML text, or SESS_AUTH_UNKNOWN. DM 1.2 always authenticates, so there "none" means Basic.
 SESS_AuthType SESS_getAuthType(const char* inText);

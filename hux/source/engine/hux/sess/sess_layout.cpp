@@ -1,31 +1,10 @@
 #include "sess_layout.h"
 
 #include "hux_context.h"
-#include "sess_account.h"
-#include "sess_auth_types.h"
 #include "sess_context.h"
 #include "tree.h"
 #include "tyko/config.h"
 #include "tyko_utl_error.h"
-
-namespace {
-
-struct AuthSpellings {
-  const char* dm12;
-  const char* brief;
-  const char* dm112;
-};
-
-constexpr AuthSpellings kNone = {"NONE", "auth-none", CONST_auth_none};
-constexpr AuthSpellings kBasic = {"BASIC", "auth-basic", CONST_auth_basic};
-constexpr AuthSpellings kDigest = {"DIGEST", "auth-md5", CONST_auth_md5};
-constexpr AuthSpellings kHmac = {"HMAC", "auth-MAC", CONST_auth_hmac};
-
-bool isSyncmlSpelling(std::string_view inText, const AuthSpellings& inType) {
-  return tyko::equalsIgnoreCase(inText, inType.brief) || tyko::equalsIgnoreCase(inText, inType.dm112);
-}
-
-}  // namespace
 
 const char* SESS_accountRoot(SESS_Layout inLayout) {
   return inLayout == SESS_Layout::kDm112 ? TYKO_DM_112_ACCOUNT_ROOT : HUX_Context_getAccRoot();
@@ -44,23 +23,20 @@ TYKO_Error SESS_findAccount(const char* inRoot, SESS_Layout inLayout, std::strin
   return tyko::orNoMemory(outAccount != nullptr);
 }
 
-TYKO_Error SESS_listChildren(const char* inPath, tyko::ByteBuffer& outNames) {
-  outNames.clear();
-  TREE_Node* node = TREE_findNode(inPath);
-  return node == nullptr || TREE_isLeaf(node) ? TYKO_ERR_OK : TREE_readValue(node, outNames);
+bool SESS_isRootOfMany(const char* inPath, SESS_Layout inLayout) {
+  return !TYKO_Config_getDMAccSingle() && TREE_relativePath(inPath) == TREE_relativePath(SESS_accountRoot(inLayout));
 }
 
-const char* SESS_convertAuthString(std::string_view inType, SESS_Layout inLayout) {
-  if (inLayout == SESS_Layout::kDm112) {
-    for (const AuthSpellings& type : {kNone, kBasic, kDigest}) {
-      if (isSyncmlSpelling(inType, type) || tyko::equalsIgnoreCase(inType, type.dm12)) return type.dm112;
-    }
-    return kHmac.dm112;
-  }
-  // A DM 1.2 account always authenticates, so the weakest type there is stands in for none.
-  if (isSyncmlSpelling(inType, kNone)) return kBasic.dm12;
-  for (const AuthSpellings& type : {kBasic, kDigest}) {
-    if (isSyncmlSpelling(inType, type) || inType == type.dm12) return type.dm12;
-  }
-  return kHmac.dm12;
+TYKO_Error SESS_verifyServerIdIsFree(SESS_Layout inLayout, std::string_view inServerId) {
+  if (TYKO_Config_getAllowBootstrapOverwriteAccount()) return TYKO_ERR_OK;
+  tyko::OwnedText holder;
+  const TYKO_Error lookup = SESS_findAccount(SESS_accountRoot(inLayout), inLayout, inServerId, holder);
+  if (lookup == TYKO_ERR_NODE_MISSING) return TYKO_ERR_OK;
+  TYKO_TRY(lookup);
+  return SESS_REFUSE_BOOT("BOOT: serverId already exists in another DMAcc node\n");
+}
+
+TYKO_Error SESS_verifyCounterpartIsFree(SESS_Layout inLayout, std::string_view inServerId) {
+  if (!TYKO_Config_isDmAccountsLocked()) return TYKO_ERR_OK;
+  return SESS_verifyServerIdIsFree(SESS_otherLayout(inLayout), inServerId);
 }

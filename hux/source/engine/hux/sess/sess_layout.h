@@ -40,12 +40,15 @@ constexpr bool SESS_isValidAccountName(std::string_view inServerId) {
 TYKO_Error SESS_findAccount(const char* inRoot, SESS_Layout inLayout, std::string_view inServerId,
                             tyko::OwnedText& outAccount);
 
-// The names of the node's children, joined by "/": a list that stays good while handlers change the tree. Empty for a
-// leaf and for a missing node.
-TYKO_Error SESS_listChildren(const char* inPath, tyko::ByteBuffer& outNames);
+// Whether the path is the layout's root while that holds many accounts. A server id leaf that was put right below it
+// must not make all of them pass for one.
+bool SESS_isRootOfMany(const char* inPath, SESS_Layout inLayout);
 
-// An authentication type in the layout's spelling. A text that names none counts as HMAC, the strongest.
-const char* SESS_convertAuthString(std::string_view inType, SESS_Layout inLayout);
+// For a bootstrap: TYKO_ERR_BOOT_BAD_MESSAGE when an account of the layout has that server id and may not be replaced.
+TYKO_Error SESS_verifyServerIdIsFree(SESS_Layout inLayout, std::string_view inServerId);
+
+// The same for the account, if any, over which the mirroring would copy a new account of the layout.
+TYKO_Error SESS_verifyCounterpartIsFree(SESS_Layout inLayout, std::string_view inServerId);
 
 // Prints why a bootstrap is refused, whatever the debug flags, and evaluates to TYKO_ERR_BOOT_BAD_MESSAGE.
 #define SESS_REFUSE_BOOT(...) (HUX_TRACE_ALWAYS(__VA_ARGS__), TYKO_ERR_BOOT_BAD_MESSAGE)

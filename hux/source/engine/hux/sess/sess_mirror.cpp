@@ -1,6 +1,7 @@
 #include "sess_mirror.h"
 
 #include "sess_account.h"
+#include "sess_auth.h"
 #include "sess_layout.h"
 #include "sess_transaction.h"
 #include "tman.h"
@@ -41,16 +42,19 @@ struct CopyStep {
   Leaf target;
   Leaf source;
   Need need;
+  bool isSecret = false;
 };
+
+constexpr bool kSecret = true;
 
 constexpr CopyStep kStepsToDm112[] = {
     {{kAccount, "UserName"}, {kClient, "AAuthName"}, kOptional},
     {{kAccount, "Name"}, {kAccount, "Name"}, kOptional},
     {{kAccount, "Addr"}, {kAddress, "Addr"}, kRequired},
-    {{kAccount, "ServerNonce"}, {kServer, "AAuthData"}, kOptional},
+    {{kAccount, "ServerNonce"}, {kServer, "AAuthData"}, kOptional, kSecret},
     {{kAccount, "ClientNonce"}, {kClient, "AAuthData"}, kOptional},
-    {{kAccount, "ClientPW"}, {kClient, "AAuthSecret"}, kOptional},
-    {{kAccount, "ServerPW"}, {kServer, "AAuthSecret"}, kOptional},
+    {{kAccount, "ClientPW"}, {kClient, "AAuthSecret"}, kOptional, kSecret},
+    {{kAccount, "ServerPW"}, {kServer, "AAuthSecret"}, kOptional, kSecret},
     {{kAccount, "AuthPref"}, {kAuthType}, kOptional},
     {{kAccount, "PortNbr"}, {kPort, "PortNbr"}, kRequired},
     {{kAccount, "AddrType"}, {kConstant, "1"}, kRequired},
@@ -61,10 +65,10 @@ constexpr CopyStep kStepsToDm12[] = {
     {{kAccount, "Name"}, {kAccount, "UserName"}, kRequired},
     {{kClient, "AAuthName"}, {kAccount, "UserName"}, kOptional},
     {{kAddress, "Addr"}, {kAccount, "Addr"}, kRequired},
-    {{kServer, "AAuthData"}, {kAccount, "ServerNonce"}, kOptional},
-    {{kClient, "AAuthData"}, {kAccount, "ClientNonce"}, kOptional},
-    {{kServer, "AAuthSecret"}, {kAccount, "ServerPW"}, kOptional},
-    {{kClient, "AAuthSecret"}, {kAccount, "ClientPW"}, kOptional},
+    {{kServer, "AAuthData"}, {kAccount, "ServerNonce"}, kOptional, kSecret},
+    {{kClient, "AAuthData"}, {kAccount, "ClientNonce"}, kOptional, kSecret},
+    {{kServer, "AAuthSecret"}, {kAccount, "ServerPW"}, kOptional, kSecret},
+    {{kClient, "AAuthSecret"}, {kAccount, "ClientPW"}, kOptional, kSecret},
     {{kAddress, "AddrType"}, {kConstant, "URI"}, kRequired},
     {{kPort, "PortNbr"}, {kAccount, "PortNbr"}, kRequired},
     {{kAccount, "AAuthPref"}, {kAuthType}, kIfLeafThere},
@@ -169,6 +173,8 @@ TYKO_Error readValue(const Source& inSource, const Leaf& inLeaf, ByteBuffer& out
       return orNoMemory(outValue.assign(inSource.serverId.view()));
     case kAuthType:
       return readAuthType(inSource, outValue);
+    case kAddress:
+      return getAccountAddr(inSource.path.c_str(), outValue);
     case kPort:
       return getAccountPortNbr(inSource.path.c_str(), outValue);
     default:
@@ -178,33 +184,58 @@ TYKO_Error readValue(const Source& inSource, const Leaf& inLeaf, ByteBuffer& out
   }
 }
 
+// The leaf may be one that a server has prepared in order to read another's secret.
+void forbidReading(const char* inParent, const char* inLeaf) {
+  TREE_Node* leaf = TREE_findChild(TREE_findNode(inParent), inLeaf);
+  if (leaf != nullptr) leaf->flags &= ~(TREE_FLAG_GET | TREE_FLAG_COPY);
+}
+
 TYKO_Error copyValue(const Source& inSource, const CopyStep& inStep, const char* inTarget) {
   ByteBuffer value;
   ByteBuffer parent;
   TYKO_TRY(readValue(inSource, inStep.source, value));
   TYKO_TRY(findPlace(inTarget, inStep.target.place, parent));
+  if (inStep.isSecret) forbidReading(parent.c_str(), inStep.target.name);
   return setAccountValue(parent.c_str(), inStep.target.name, value.bytes());
 }
 
-void traceSkipped(const Source& inSource, const char* inLeaf) {
+bool isCredential(const Leaf& inLeaf) { return inLeaf.place == kClient || inLeaf.place == kServer; }
+
+const char* sideOf(const Leaf& inCredential) { return inCredential.place == kClient ? "client" : "server"; }
+
+void traceSkipped(const Source& inSource, const CopyStep& inStep, TYKO_Error inResult) {
+  const Leaf& leaf = inStep.target;
   if (inSource.direction.target == SESS_Layout::kDm112) {
-    HUX_TRACE(ENGINE, "SESS_UpdateInactiveAccount1_1_2: OPTIONAL %s is missing from Account %s\n", inLeaf,
+    HUX_TRACE(ENGINE, "SESS_UpdateInactiveAccount1_1_2: OPTIONAL %s is missing from Account %s\n", leaf.name,
               inSource.path.c_str());
+  } else if (isCredential(leaf) && inStep.source.place != kServerId) {
+    HUX_TRACE(ENGINE, "updateing OPTIONAL %s %s finished with result (0x%x)\n", sideOf(leaf), leaf.name, inResult);
   } else {
-    HUX_TRACE(ENGINE, "SESS_UpdateInactiveAccount1_2: OPTIONAL %s is missing from Account\n", inLeaf);
+    HUX_TRACE(ENGINE, "SESS_UpdateInactiveAccount1_2: OPTIONAL %s is missing from Account\n", leaf.name);
   }
+}
+
+void traceFailure(const Leaf& inLeaf, TYKO_Error inResult) {
+  if (isCredential(inLeaf)) {
+    HUX_TRACE(ENGINE, "updateing  %s %s failed with err (0x%x)\n", sideOf(inLeaf), inLeaf.name, inResult);
+  } else {
+    HUX_TRACE(ENGINE, "updateing %s failed with err (0x%x)\n", inLeaf.name, inResult);
+  }
+}
+
+bool maySkip(Need inNeed, TYKO_Error inFailure) {
+  return inNeed == kOptional ? isUnreadable(inFailure) : inNeed == kIfLeafThere && inFailure == TYKO_ERR_NODE_MISSING;
 }
 
 TYKO_Error copyAccount(const Source& inSource, const char* inTarget) {
   for (const CopyStep& step : inSource.direction.steps) {
     const TYKO_Error result = copyValue(inSource, step, inTarget);
     if (result == TYKO_ERR_OK) continue;
-    if (step.need == kOptional ? isUnreadable(result) : step.need == kIfLeafThere && result == TYKO_ERR_NODE_MISSING) {
-      traceSkipped(inSource, step.target.name);
-      continue;
+    if (!maySkip(step.need, result)) {
+      traceFailure(step.target, result);
+      return result;
     }
-    HUX_TRACE(ENGINE, "updateing %s failed with err (0x%x)\n", step.target.name, static_cast<uint16_t>(result));
-    return result;
+    traceSkipped(inSource, step, result);
   }
   return TYKO_ERR_OK;
 }
@@ -219,6 +250,11 @@ TYKO_Error chooseCounterpartPath(const Source& inSource, ByteBuffer& outPath) {
   return orNoMemory(outPath.appendAll({root, "/", inSource.serverId.view()}));
 }
 
+TYKO_Error addLeaves(SESS_Transaction& ioChanges, std::string_view inParent, std::span<const NewLeaf> inLeaves) {
+  for (const NewLeaf& leaf : inLeaves) TYKO_TRY(ioChanges.addLeaf(inParent, leaf.path, leaf.format, leaf.value));
+  return TYKO_ERR_OK;
+}
+
 TYKO_Error createCounterpart(const Source& inSource) {
   ByteBuffer path;
   SESS_Transaction creation;
@@ -226,9 +262,7 @@ TYKO_Error createCounterpart(const Source& inSource) {
   TYKO_TRY(creation.addInterior(path.c_str()));
   TYKO_TRY(
       creation.addLeaf(path.view(), SESS_serverIdLeaf(inSource.direction.target), nullptr, inSource.serverId.view()));
-  for (const NewLeaf& leaf : inSource.direction.newLeaves) {
-    TYKO_TRY(creation.addLeaf(path.view(), leaf.path, leaf.format, leaf.value));
-  }
+  TYKO_TRY(addLeaves(creation, path.view(), inSource.direction.newLeaves));
   // The counterpart of an incomplete account stays incomplete. One that a lack of memory left without its passwords
   // goes.
   const TYKO_Error result = copyAccount(inSource, path.c_str());
@@ -241,12 +275,14 @@ TYKO_Error mirrorAccount(const Source& inSource) {
   const SESS_Layout layout = inSource.direction.target;
   tyko::OwnedText counterpart;
   const TYKO_Error lookup = SESS_findAccount(SESS_accountRoot(layout), layout, inSource.serverId.view(), counterpart);
-  if (lookup == TYKO_ERR_OK) return copyAccount(inSource, counterpart.get());
-  return lookup == TYKO_ERR_NODE_MISSING && !TYKO_Config_getDMAccSingle() ? createCounterpart(inSource) : lookup;
+  if (lookup == TYKO_ERR_NODE_MISSING && !TYKO_Config_getDMAccSingle()) return createCounterpart(inSource);
+  TYKO_TRY(lookup);
+  if (SESS_isRootOfMany(counterpart.get(), layout)) return TYKO_ERR_INVALID_INPUT;
+  return copyAccount(inSource, counterpart.get());
 }
 
-// The longest part of the path, up to a "/", with which an account root begins. A single account is the root itself:
-// this then gives its parent, among whose children only the account has a server id.
+// The longest part of the path, up to a "/", with which an account root begins. For a single account, which is the root
+// itself, and for an account outside the roots that is only an ancestor of a root.
 std::string_view findRoot(std::string_view inPath) {
   for (size_t length = inPath.size() - 1; length > 0; --length) {
     if (inPath[length] != '/') continue;
@@ -282,13 +318,19 @@ TYKO_Error SESS_UpdateInactiveAccount(const char* inAccountPath) {
   TYKO_TRY(orNoMemory(root.assign(findRoot(inAccountPath))));
   if (root.empty()) return TYKO_ERR_INVALID_INPUT;
 
+  bool isDm112 = false;
+  if (SESS_speaksDm112(isDm112) != TYKO_ERR_OK) return TYKO_ERR_INVALID_INPUT;
+  const Direction& direction = isDm112 ? kToDm12 : kToDm112;
+  if (root.view() != SESS_accountRoot(SESS_Layout::kDm112) && root.view() != SESS_accountRoot(SESS_Layout::kDm12)) {
+    // Its neighbours are no accounts, whatever leaves a bootstrap or a server has given them.
+    const char* name = TMAN_nodeName(inAccountPath);
+    return mirrorAccounts({inAccountPath, name - 1}, name, direction);
+  }
+
   ByteBuffer names;
   TYKO_TRY(SESS_listChildren(root.c_str(), names));
   if (names.empty()) return TMAN_addNode(TMAN_APPLICATION, root.c_str(), nullptr, nullptr, nullptr, 0, false);
-
-  bool isDm112 = false;
-  if (SESS_speaksDm112(isDm112) != TYKO_ERR_OK) return TYKO_ERR_INVALID_INPUT;
-  return mirrorAccounts(root.view(), names.view(), isDm112 ? kToDm12 : kToDm112);
+  return mirrorAccounts(root.view(), names.view(), direction);
 }
 
 void SESS_mirrorAccountsIfEnabled(const char* inAccountPath) {

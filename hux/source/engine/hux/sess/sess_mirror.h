@@ -4,7 +4,8 @@
 #include "tyko/error.h"
 
 // Copies every account under the root that holds `inAccountPath` into the account of the other layout that has the
-// same server id. A missing counterpart is created, unless the device keeps a single account. One account's failure
+// same server id; an account that lies below no root is copied alone. A missing counterpart is created, unless the
+// device keeps a single account. No server can read a leaf once a secret has been copied into it. One account's failure
 // does not stop the others; the result is the last account's. TYKO_ERR_NODE_MISSING for a null or empty path.
 TYKO_Error SESS_UpdateInactiveAccount(const char* inAccountPath);
 

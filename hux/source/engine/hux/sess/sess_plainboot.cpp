@@ -119,6 +119,8 @@ TYKO_Error refuseNode(const SessItem& inItem) {
   return SESS_REFUSE_BOOT("BOOT: illegal DM account node: %s\n", inItem.targetURI.get());
 }
 
+TYKO_Error verifyBootAdd_ToConRef(std::string_view inLeaf) { return acceptIf(inLeaf == "ConRef"); }
+
 TYKO_Error verifyBootAdd_AppAuth(std::string_view inLeaf, SessItem& ioItem) {
   if (inLeaf == "AAuthData") return setMetaItemToBin(ioItem);
   return acceptIf(std::find(std::begin(kAppAuthLeaves), std::end(kAppAuthLeaves), inLeaf) != std::end(kAppAuthLeaves));
@@ -158,7 +160,7 @@ TYKO_Error verifyEntryLeaf(const BootAccount& inAccount, std::string_view inNode
   if (!inRest.takeUntil('/', &entry)) return refuseNode(ioItem);
   if (inNode == "AppAddr") return verifyBootAdd_AppAddr(inAccount, entry, inRest, ioItem);
   if (inNode == "AppAuth") return verifyBootAdd_AppAuth(inRest.restText(), ioItem);
-  return acceptIf(inRest.restText() == "ConRef");
+  return verifyBootAdd_ToConRef(inRest.restText());
 }
 
 // The id is judged as it will be stored: decoded, and in a leaf that sessions and later bootstraps will find.
@@ -175,13 +177,16 @@ TYKO_Error takeServerId(BootAccount& ioAccount, SessItem& ioItem) {
   return TYKO_ERR_OK;
 }
 
+bool isServerIdLeaf(std::string_view inName) {
+  return inName == SESS_serverIdLeaf(SESS_Layout::kDm112) || inName == SESS_serverIdLeaf(SESS_Layout::kDm12);
+}
+
 TYKO_Error verifyAccountLeaf(BootAccount& ioAccount, SessItem& ioItem) {
   ByteReader rest = pathBelow(ioItem.targetURI.get(), ioAccount.path.c_str());
   const std::string_view name = rest.takeField('/');
   // Accounts are found by that leaf at any depth, so a deeper one would be an account with an unchecked server id.
-  if (!rest.atEnd() && std::string_view(TMAN_nodeName(ioItem.targetURI.get())) == SESS_serverIdLeaf(ioAccount.layout)) {
-    return refuseNode(ioItem);
-  }
+  // Either spelling counts, since the two versions can share a root.
+  if (!rest.atEnd() && isServerIdLeaf(TMAN_nodeName(ioItem.targetURI.get()))) return refuseNode(ioItem);
   const std::span<const SESS_BootNode> nodes = ioAccount.nodes();
   const auto node = std::find_if(nodes.begin(), nodes.end(), [&](const SESS_BootNode& inNode) {
     return tyko::equalsIgnoreCase(inNode.name, name);
@@ -299,9 +304,7 @@ TYKO_Error makeRoom(const BootAccount& inAccount, bool inExists, SESS_Transactio
   }
   if (inAccount.isDm112() && !inExists)
     return SESS_REFUSE_BOOT("BOOT: server ID already exists in another DM Account node\n");
-  if (!TYKO_Config_getAllowBootstrapOverwriteAccount()) {
-    return SESS_REFUSE_BOOT("BOOT: serverId already exists in another DMAcc node\n");
-  }
+  TYKO_TRY(SESS_verifyServerIdIsFree(inAccount.layout, serverId));
 
   bool isOwn = false;
   TYKO_TRY(holdsServerId(inAccount.path.c_str(), inAccount, isOwn));
@@ -315,12 +318,12 @@ TYKO_Error makeRoom(const BootAccount& inAccount, bool inExists, SESS_Transactio
 // Checks the Add against the layout, gives the record the account's path and removes the account that it replaces.
 TYKO_Error SESS_verifyBootAdd(SESS_Layout inLayout, SessCmd& ioAdd, BsState& ioBootstrap) {
   BootAccount account{inLayout, getDmaccountRoot(SESS_Context_getVersionPcdata()), ioBootstrap.accountPath};
-  TYKO_TRY(verifyAddForm(ioAdd));
   if (account.root == nullptr) {
     if (!account.isDm112()) return SESS_REFUSE_BOOT("BOOT: DM account node missing\n");
     HUX_TRACE_ALWAYS("BOOT: Bad configuration of DM Account root\n");
     return TYKO_ERR_INVALID_INPUT;
   }
+  TYKO_TRY(verifyAddForm(ioAdd));
   TYKO_TRY(resolveInboxItems(ioAdd.items));
   TYKO_TRY(findAccountNode(account, ioAdd.items));
   HUX_TRACE(SESSION, "SESS_processBoot: account is %s \n", account.path.c_str());
@@ -329,7 +332,8 @@ TYKO_Error SESS_verifyBootAdd(SESS_Layout inLayout, SessCmd& ioAdd, BsState& ioB
   const bool exists = HUX_TREE_findNode(account.path.c_str());
   if (exists) TYKO_TRY(verifyMayExist(account));
   TYKO_TRY(verifyRequiredNodes(account));
-  return makeRoom(account, exists, ioBootstrap.changes);
+  TYKO_TRY(makeRoom(account, exists, ioBootstrap.changes));
+  return SESS_verifyCounterpartIsFree(inLayout, account.serverId->view());
 }
 
 // --- The message. ---
@@ -381,6 +385,7 @@ TYKO_Error SESS_verifyBootHdr(const SessCmd& inHeader) {
   return inHeader.msgId == 0 ? TYKO_ERR_OK : SESS_REFUSE_BOOT("BOOT: bad MsgId in SyncHdr\n");
 }
 
+// The version text chooses the account root, so the checks need it to agree with the protocol.
 void alignVersionText(SESS_Layout inLayout) {
   const bool isDm112 = inLayout == SESS_Layout::kDm112;
   const char* version = isDm112 ? kVersionDm112 : kVersionDm12;
@@ -408,8 +413,8 @@ TYKO_Error SESS_processPlainBoot(SESS_SessionData& ioSession, const TrgInfo& inI
   BsState& bootstrap = *HUX_Context_getBsState();
   OwnedCmd add = SESS_queueGetHead(commands);
   const SESS_Layout layout = SESS_activeLayout();
-  TYKO_TRY(SESS_verifyBootAdd(layout, *add, bootstrap));
   alignVersionText(layout);
+  TYKO_TRY(SESS_verifyBootAdd(layout, *add, bootstrap));
   TYKO_TRY(executeAdd(ioSession, std::move(add), bootstrap.changes));
   TYKO_Config_setDMVersion(layout == SESS_Layout::kDm112 ? TYKO_DM_VERSION_112 : TYKO_DM_VERSION_12);
   return TYKO_ERR_OK;

@@ -3,6 +3,7 @@
 #include "hux_bootstrap.h"
 #include "hux_context.h"
 #include "sess_account.h"
+#include "sess_auth.h"
 #include "sess_context.h"
 #include "sess_layout.h"
 #include "tman.h"
@@ -180,6 +181,12 @@ struct Provisioning {
   tyko::OwnedText replacedPaths[2];
 
   const char* serverId() const { return application.valueOf(kProviderId); }
+
+  // The one that the layout's account gets, or null.
+  const char* serverIdIn(SESS_Layout inLayout) const {
+    return inLayout == SESS_Layout::kDm112 ? application.valueOf(kServerName) : serverId();
+  }
+
   tyko::OwnedText& replaced(SESS_Layout inLayout) { return replacedPaths[static_cast<size_t>(inLayout)]; }
 };
 
@@ -207,7 +214,8 @@ TYKO_Error verifyParameters(const W7Application& inApplication) {
 
 TYKO_Error delDmAcc(Provisioning& ioProvisioning, SESS_Layout inLayout, tyko::OwnedText inAccount) {
   HUX_TRACE_ALWAYS("BOOT: Deleting existing account %s\n", inAccount.get());
-  if (!ioProvisioning.bootstrap.changes.removeAccount(inAccount.get())) {
+  if (SESS_isRootOfMany(inAccount.get(), inLayout) ||
+      !ioProvisioning.bootstrap.changes.removeAccount(inAccount.get())) {
     return SESS_REFUSE_BOOT("BOOT: error deleting the existing account\n");
   }
   ioProvisioning.replaced(inLayout) = std::move(inAccount);
@@ -263,13 +271,17 @@ TYKO_Error removeEarlierDm112Account(Provisioning& ioProvisioning) {
   const TYKO_Error result = fetchAccountValue(path.c_str(), SESS_serverIdLeaf(SESS_Layout::kDm112), serverId);
   if (result != TYKO_ERR_NODE_MISSING) TYKO_TRY(result);
   if (serverId.empty() && TYKO_Config_getDMAccSingle()) return TYKO_ERR_OK;  // a root that is no account
-  if (serverId.view() != tyko::orEmpty(ioProvisioning.application.valueOf(kServerName))) return TYKO_ERR_OK;
+  if (serverId.view() != tyko::orEmpty(ioProvisioning.serverIdIn(SESS_Layout::kDm112))) return TYKO_ERR_OK;
   return delDmAcc(ioProvisioning, SESS_Layout::kDm112, path.release());
 }
 
 TYKO_Error SESS_verifyBootData(Provisioning& ioProvisioning) {
   TYKO_TRY(verifyParameters(ioProvisioning.application));
   TYKO_TRY(checkDmAcc(ioProvisioning, ioProvisioning.active));
+  if (const char* serverId = ioProvisioning.serverIdIn(ioProvisioning.active)) {
+    TYKO_TRY(SESS_verifyServerIdIsFree(ioProvisioning.active, serverId));
+    TYKO_TRY(SESS_verifyCounterpartIsFree(ioProvisioning.active, serverId));
+  }
   // The inactive layout has no say: its check only removes an account that may be replaced.
   if (ioProvisioning.wantsBothLayouts &&
       checkDmAcc(ioProvisioning, SESS_otherLayout(ioProvisioning.active)) == TYKO_ERR_NO_MEMORY) {
@@ -277,7 +289,7 @@ TYKO_Error SESS_verifyBootData(Provisioning& ioProvisioning) {
   }
   if (!ioProvisioning.wantsBothLayouts && ioProvisioning.active == SESS_Layout::kDm12) return TYKO_ERR_OK;
 
-  const char* dm112ServerId = ioProvisioning.application.valueOf(kServerName);
+  const char* dm112ServerId = ioProvisioning.serverIdIn(SESS_Layout::kDm112);
   if (dm112ServerId != nullptr && !SESS_isValidServerId(dm112ServerId))
     return SESS_REFUSE_BOOT("BOOT: illegal serverId\n");
   return removeEarlierDm112Account(ioProvisioning);
@@ -340,14 +352,23 @@ TYKO_Error SESS_addBootData(Provisioning& ioProvisioning, SESS_Layout inLayout) 
   return addAddrType(ioProvisioning, isDm112 ? "AddrType" : "AppAddr/APPSRV/AddrType");
 }
 
+// It is left out where it would take the place of an account that was not replaced, or hide one from the lookups.
+TYKO_Error addInactiveAccount(Provisioning& ioProvisioning) {
+  const SESS_Layout layout = SESS_otherLayout(ioProvisioning.active);
+  if (TYKO_Config_getDMAccSingle() && !ioProvisioning.replaced(layout) && HUX_TREE_findNode(SESS_accountRoot(layout))) {
+    return TYKO_ERR_OK;
+  }
+  if (const char* serverId = ioProvisioning.serverIdIn(layout)) {
+    const TYKO_Error result = SESS_verifyServerIdIsFree(layout, serverId);
+    if (result != TYKO_ERR_OK) return result == TYKO_ERR_NO_MEMORY ? result : TYKO_ERR_OK;
+  }
+  return SESS_addBootData(ioProvisioning, layout);
+}
+
 TYKO_Error addAccounts(Provisioning& ioProvisioning) {
   if (ioProvisioning.wantsBothLayouts) {
     HUX_TRACE_ALWAYS("BOOT: not exclusive or \"update inactive\" adding not only the active account \n");
-    const SESS_Layout inactive = SESS_otherLayout(ioProvisioning.active);
-    // A single account that was not replaced is another server's.
-    const bool isOccupied = TYKO_Config_getDMAccSingle() && !ioProvisioning.replaced(inactive) &&
-                            HUX_TREE_findNode(SESS_accountRoot(inactive));
-    if (!isOccupied) TYKO_TRY(SESS_addBootData(ioProvisioning, inactive));
+    TYKO_TRY(addInactiveAccount(ioProvisioning));
   } else {
     HUX_TRACE_ALWAYS("BOOT: exclusive and not \"update inactive\" adding only the active account \n");
   }

@@ -78,10 +78,11 @@ uint8_t getInteriorFlags(const char* inPath) {
 
 uint8_t getLeafFlags(const char* inPath) {
   if (const char* rest = restBelow(inPath, TYKO_DM_112_ACCOUNT_ROOT)) return dm11LeafFlags(rest);
-  // Mirroring writes DM 1.2 accounts while another version is in force; their secrets are guarded then too.
-  const char* account = restBelow(inPath, HUX_Context_getAccRoot());
-  if (account != nullptr && (TYKO_Config_getDMVersion() == TYKO_DM_VERSION_12 || isDm12Secret(account))) {
-    return dm12LeafFlags(account);
+  if (const char* rest = restBelow(inPath, HUX_Context_getAccRoot())) {
+    // Mirroring and bootstraps write DM 1.2 accounts while another version is in force; their secrets and their server
+    // id are guarded then too.
+    const uint8_t flags = dm12LeafFlags(rest);
+    if (TYKO_Config_getDMVersion() == TYKO_DM_VERSION_12 || flags != kSetting) return flags;
   }
   if (const char* rest = restBelow(inPath, kConnectivityRoot)) return connectivityLeafFlags(rest);
   return kAnyLeaf;

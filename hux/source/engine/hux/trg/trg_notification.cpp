@@ -24,11 +24,6 @@ constexpr int kUiModeShift = 4;
 constexpr uint16_t kUiModeMask = 0x3;
 constexpr size_t kFutureUseSize = 3;
 
-// The verification modes that differ from a plain retry with the zero nonce.
-constexpr int32_t kModeAcceptAll = 0;
-constexpr int32_t kModeStoreZeroNonce = 2;
-constexpr int32_t kModeNoRetry = 3;
-
 constexpr uint8_t kZeroNonce[4] = {};
 
 struct Notification {
@@ -134,15 +129,15 @@ TYKO_Error TRG_verifyNotification(const Account& inAccount, const Notification& 
     return tyko::equalsInConstantTime(TRG_calcOverallDigest(credentials, inNonce, body), inNotification.digest);
   };
 
-  if (inMode == kModeAcceptAll || matches(secrets.nonce.bytes())) return TYKO_ERR_OK;
-  if (inMode == kModeNoRetry) return TYKO_ERR_BAD_NOTIFICATION_DIGEST;
+  if (inMode == TYKO_NOTIFICATION_VERIFY_NEVER || matches(secrets.nonce.bytes())) return TYKO_ERR_OK;
+  if (inMode == TYKO_NOTIFICATION_VERIFY_STRICT) return TYKO_ERR_BAD_NOTIFICATION_DIGEST;
   // A server that has lost track of the nonce signs with the zero nonce.
   if (!matches(kZeroNonce)) {
     HUX_TRACE(TRIGGER, "Failed to verify notification msg with nonce 0\n");
     return TYKO_ERR_BAD_NOTIFICATION_DIGEST;
   }
   HUX_TRACE(TRIGGER, "verification notification with nonce 0 succeeded\n");
-  return inMode == kModeStoreZeroNonce ? storeZeroNonce(inAccount, secrets) : TYKO_ERR_OK;
+  return inMode == TYKO_NOTIFICATION_VERIFY_KEEP_ZERO_NONCE ? storeZeroNonce(inAccount, secrets) : TYKO_ERR_OK;
 }
 
 void describe(const Notification& inNotification, TrgInfo& outInfo) {
@@ -174,7 +169,7 @@ TYKO_Error TRG_parseNotification(Bytes inMessage, TrgInfo& ioInfo) {
   const int32_t mode = TYKO_Config_getNotificationVerificationMode();
   if (const TYKO_Error result = TRG_verifyNotification(account, notification, mode); result != TYKO_ERR_OK) {
     HUX_TRACE_ALWAYS("TRG: notification msg failed verification\n");
-    if (mode != kModeAcceptAll) return result;
+    if (mode != TYKO_NOTIFICATION_VERIFY_NEVER) return result;
   }
   // Only now does the session have an account: a forgery must not even set off the mirroring.
   HUX_Context_getDmState()->accountPath = std::move(account.path);

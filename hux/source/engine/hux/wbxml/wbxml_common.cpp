@@ -11,6 +11,10 @@ namespace {
 constexpr uint8_t kLastCodePage = 1;
 constexpr uint8_t kFirstValueToken = 0x80;
 
+// A byte of a multi-byte integer.
+constexpr int kBitsPerByte = 7;
+constexpr uint8_t kMoreBytesFollow = 0x80;
+
 // Global tokens among the value tokens: EXT_0 to EXT_2, OPAQUE and LITERAL_AC.
 constexpr uint8_t kFirstHighGlobalToken = 0xC0;
 constexpr uint8_t kLastHighGlobalToken = 0xC4;
@@ -88,8 +92,8 @@ const char* WBXML_findTokenText(std::span<const WBXML_TokenText> inTable, uint8_
 bool WBXML_getMBIU32(ByteReader& ioInput, uint32_t* outValue) {
   *outValue = 0;
   for (uint8_t byte = 0; ioInput.takeU8(&byte);) {
-    *outValue = *outValue << 7 | (byte & 0x7F);
-    if ((byte & 0x80) == 0) return true;
+    *outValue = *outValue << kBitsPerByte | (byte & (kMoreBytesFollow - 1));
+    if ((byte & kMoreBytesFollow) == 0) return true;
   }
   return false;
 }
