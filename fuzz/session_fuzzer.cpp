@@ -19,6 +19,14 @@ void require(bool inHolds) {
   if (!inHolds) std::abort();
 }
 
+// With a value that does not fit one message.
+std::string treeOf(DmVersion inVersion) {
+  return deviceTree(inVersion).leaf("./Big", "<&]]>" + std::string(2600, 'x')).text();
+}
+
+const std::string kTree112 = treeOf(DmVersion::k112);
+const std::string kTree12 = treeOf(DmVersion::k12);
+
 TYKO_MMI_Result answerAtOnce(const Screen& inScreen) {
   if (inScreen.kind == Screen::kInput) return user().notifyInputQueryResult("<typed>");
   if (inScreen.kind == Screen::kConfirmation) return user().notifyConfirmationResult(inScreen.defaultAnswer != 0);
@@ -38,7 +46,7 @@ void runSession(DmVersion inVersion, bool inIsWbxml, tyko::ByteReader& ioReplies
   require(engine.create() == TYKO_ERR_OK);
   TYKO_Config_setEncodeWBXMLMsg(inIsWbxml);
   TYKO_Config_setDMVersion(inVersion == DmVersion::k112 ? TYKO_DM_VERSION_112 : TYKO_DM_VERSION_12);
-  require(engine.start(deviceTree(inVersion).leaf("./Big", std::string(4000, '&')).text()) == TYKO_ERR_OK);
+  require(engine.start(inVersion == DmVersion::k112 ? kTree112 : kTree12) == TYKO_ERR_OK);
   TYKO_Tree_registerExecute(
       "./Settings/Mode", [](auto...) { return TYKO_ERR_OK; }, nullptr);
   HUX_TRG_registerMO("urn:mo", [](const char*) { return "./Objects/New"; });
