@@ -1,6 +1,6 @@
 #include "http_fixture.h"
+#include "tyko/http_steps.h"
 #include "tyko/log.h"
-#include "tyko_http_util.h"
 
 namespace tyko::test {
 namespace {

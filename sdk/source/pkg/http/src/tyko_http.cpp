@@ -1,6 +1,5 @@
 // An exchange of the HTTP client: open, send, receive with its redirects, close.
 #include "tyko_http_context.h"
-#include "tyko_http_util.h"
 #include "tyko_pl_memory.h"
 
 using namespace tyko;

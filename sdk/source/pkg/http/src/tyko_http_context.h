@@ -1,7 +1,7 @@
-// The HTTP client's state, and the steps that its files share. The public calls are in tyko/http.h.
+// The HTTP client's state. Its calls are in tyko/http.h and tyko/http_steps.h.
 #pragma once
 
-#include "tyko/http.h"
+#include "tyko/http_steps.h"
 #include "tyko_http_message.h"
 #include "tyko_http_requesthandler.h"
 #include "tyko_utl_error.h"
@@ -52,40 +52,3 @@ struct TYKO_HTTP_Context {
 
 // Tells the session of a failure and returns its code.
 TYKO_Error TYKO_HTTP_reportFailure(const TYKO_HTTP_Context& inContext, int32_t inConnId, TYKO_Error inError);
-
-// Each of these that takes a context and gives a code gives TYKO_ERR_INVALID_INPUT for a null one.
-TYKO_BEGIN_DECLS
-
-// Fills a new context: buffers, observer and request record.
-TYKO_API TYKO_Error TYKO_HTTP_initContext(TYKO_HTTP_Context* outContext, uint32_t inMaxMsgSize,
-                                          const TYKO_Comm_PL_ConnObserver* inObserver);
-
-// Both ignore null.
-TYKO_API void TYKO_HTTP_destoryContext(TYKO_HTTP_Context* inContext);
-TYKO_API void TYKO_HTTP_resetContextBuffers(TYKO_HTTP_Context* ioContext);
-
-// The client's own observer of the connection service. Its context is the TYKO_HTTP_Context. Every event but that of a
-// read goes on to the session.
-TYKO_API TYKO_Error TYKO_HTTP_onSocketOpen(void* inContext, int32_t inConnId);
-TYKO_API TYKO_Error TYKO_HTTP_onSocketTransport(void* inContext, int32_t inConnId);
-TYKO_API TYKO_Error TYKO_HTTP_onSocketBroken(void* inContext, int32_t inConnId, bool inIsFatal);
-TYKO_API TYKO_Error TYKO_HTTP_onSocketBrokenEx(void* inContext, int32_t inConnId, TYKO_Error inError);
-
-// Reads until the reply is complete, is a redirect or has failed.
-TYKO_API TYKO_Error TYKO_HTTP_receiveFromSocket(TYKO_HTTP_Context* ioContext);
-
-// Takes the bytes of one read over, and judges the reply as far as it has come.
-TYKO_API TYKO_Error TYKO_HTTP_OnSocketReceive(TYKO_HTTP_Context* ioContext);
-
-// Once `received` holds a whole header, reads it. Until then, and of a redirect, the lengths are not written.
-TYKO_API TYKO_Error TYKO_HTTP_checkForHttpHeader(TYKO_HTTP_Context* ioContext, uint32_t* outContentLength,
-                                                 uint32_t* outStatus, uint32_t* outHeaderLength);
-
-// When the header in `received` is that of a redirect, counts it, writes the status and keeps its Location.
-TYKO_API TYKO_Error TYKO_HTTP_checkRedirect(TYKO_HTTP_Context* ioContext, uint32_t* outStatus);
-
-// Reads the x-syncml-hmac field of the reply text into texts that the context owns. TYKO_ERR_COMMS_NON_FATAL when one
-// of its three values is missing.
-TYKO_API TYKO_Error TYKO_HTTP_getHMAC(TYKO_HTTP_Context* ioContext, const char* inResponse, TYKO_HTTP_HMAC* outHmac);
-
-TYKO_END_DECLS

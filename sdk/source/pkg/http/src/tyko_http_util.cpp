@@ -1,4 +1,4 @@
-#include "tyko_http_util.h"
+#include "tyko/http_steps.h"
 
 #include <algorithm>
 

@@ -22,9 +22,6 @@ import org.junit.jupiter.api.Test;
 class ExportsTest {
   private static final String LIBRARY = System.getProperty("java.library.path") + "/libtyko.so";
 
-  // The HTTP client also exports its inner steps, which are declared beside their sources.
-  private static final List<String> API_FOLDERS = List.of("include/tyko", "sdk/source/pkg/http/src");
-
   @Test
   void exportsTheNativesAndTheCApiAndNothingElse() throws IOException {
     Set<String> expected = natives();
@@ -60,12 +57,10 @@ class ExportsTest {
 
   private static Set<String> cApi() throws IOException {
     Set<String> names = new TreeSet<>();
-    for (String folder : API_FOLDERS) {
-      try (DirectoryStream<Path> headers =
-               Files.newDirectoryStream(Path.of(System.getProperty("tyko.sources"), folder), "*.h")) {
-        for (Path header : headers) {
-          names.addAll(find("(?m)^TYKO_API [^(]*?(\\w+)\\(", Files.readString(header)));
-        }
+    Path folder = Path.of(System.getProperty("tyko.sources"), "include/tyko");
+    try (DirectoryStream<Path> headers = Files.newDirectoryStream(folder, "*.h")) {
+      for (Path header : headers) {
+        names.addAll(find("(?m)^TYKO_API [^(]*?(\\w+)\\(", Files.readString(header)));
       }
     }
     return names;
