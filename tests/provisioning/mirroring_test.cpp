@@ -76,6 +76,20 @@ TEST_F(MirroringTest, MakesNoSecondCounterpartForAnAccountWithoutAPort) {
   EXPECT_EQ(leavesBelow("./SyncML/DMAcc/acc")["ServerPW"], kServerSecret);
 }
 
+TEST_F(MirroringTest, KeepsNoNewCounterpartWhoseCopyStopsBeforeThePasswords) {
+  tree.remove("./DMAcc/acc/AppAddr");
+  powerOn();
+  EXPECT_EQ(SESS_UpdateInactiveAccount("./DMAcc/acc"), TYKO_ERR_NODE_MISSING);
+  EXPECT_EQ(childrenOf("./SyncML/DMAcc/acc"), "(missing)");
+
+  addAccount(tree, DmVersion::k112);
+  tree.remove("./DMAcc").remove("./SyncML/DMAcc/acc/UserName");
+  powerOn({useMirroring, useDm112});
+  runSession();
+  EXPECT_EQ(SESS_UpdateInactiveAccount("./SyncML/DMAcc/acc"), TYKO_ERR_NODE_MISSING);
+  EXPECT_EQ(childrenOf("./DMAcc/acc"), "(missing)");
+}
+
 TEST_F(MirroringTest, CopiesThePasswordOfAThirdEntry) {
   const std::string appAuth = "./DMAcc/acc/AppAuth/";
   tree.remove(appAuth + "server").leaf(appAuth + "http/AAuthLevel", "HTTP");

@@ -227,8 +227,9 @@ bool maySkip(Need inNeed, TYKO_Error inFailure) {
   return inNeed == kOptional ? isUnreadable(inFailure) : inNeed == kIfLeafThere && inFailure == TYKO_ERR_NODE_MISSING;
 }
 
-TYKO_Error copyAccount(const Source& inSource, const char* inTarget) {
+TYKO_Error copyAccount(const Source& inSource, const char* inTarget, bool* outReachedSecrets = nullptr) {
   for (const CopyStep& step : inSource.direction.steps) {
+    if (step.isSecret && outReachedSecrets != nullptr) *outReachedSecrets = true;
     const TYKO_Error result = copyValue(inSource, step, inTarget);
     if (result == TYKO_ERR_OK) continue;
     if (!maySkip(step.need, result)) {
@@ -263,10 +264,11 @@ TYKO_Error createCounterpart(const Source& inSource) {
   TYKO_TRY(
       creation.addLeaf(path.view(), SESS_serverIdLeaf(inSource.direction.target), nullptr, inSource.serverId.view()));
   TYKO_TRY(addLeaves(creation, path.view(), inSource.direction.newLeaves));
-  // The counterpart of an incomplete account stays incomplete. One that a lack of memory left without its passwords
-  // goes.
-  const TYKO_Error result = copyAccount(inSource, path.c_str());
-  if (result != TYKO_ERR_NO_MEMORY) creation.commit();
+  // The counterpart of an incomplete account stays incomplete, but one that was left without its passwords goes:
+  // anybody could sign a notification with the empty one.
+  bool reachedSecrets = false;
+  const TYKO_Error result = copyAccount(inSource, path.c_str(), &reachedSecrets);
+  if (reachedSecrets && result != TYKO_ERR_NO_MEMORY) creation.commit();
   return result;
 }
 
