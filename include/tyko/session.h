@@ -53,7 +53,7 @@ TYKO_API TYKO_Error TYKO_unregisterSessionStateObserver(TYKO_SessionStateObserve
  * type, its first message carries a generic alert. The message is not used.
  *
  * In every DM session the leaf "./Ext/MinServerAuth" names the weakest way in which the server may prove itself, such
- * as "syncml:auth-md5"; its ACL must grant Get to "HUX.localhost". Without it DM 1.2 demands at least Basic, but
+ * as "syncml:auth-md5"; a text that names no type asks for HMAC. Without the leaf DM 1.2 demands at least Basic, but
  * DM 1.1.2 obeys a server that sends no credentials at all. */
 TYKO_API TYKO_Error TYKO_triggerDMSession(const char* inAccount, const char* inAlertType, const uint8_t* inMessage,
                                           uint32_t inMessageLength, TYKO_SessionContext* inContext);

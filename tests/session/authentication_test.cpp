@@ -311,6 +311,74 @@ TEST_P(AuthenticationTest, TheTreeSetsTheWeakestServerType) {
   EXPECT_EQ(mode(), "1");
 }
 
+TEST_P(AuthenticationTest, TheWeakestServerTypeHoldsEvenWhenItsLeafIsHiddenOrMalformed) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"DIGEST", "401 syncml:auth-md5"}, {"syncml:auth-md5" + std::string(20, ' '), "401 syncml:auth-MAC"}};
+  startDevice();
+  for (const auto& [value, verdict] : cases) {
+    tree.leaf("./Ext/MinServerAuth", value).acl("./Ext/MinServerAuth", value == "DIGEST" ? "Get=srv" : "Get=*");
+    setStoredItem(TYKO_STORAGE_TYPE_TREE, tree.text());
+    restartDevice();
+    EXPECT_EQ(runSession({setMode("2"), from(ServerAuth::kNone, "", setMode("2"))}), TYKO_ERR_AUTHENTICATION_FAILED);
+    EXPECT_EQ(verdictIn(1), verdict);
+    EXPECT_EQ(mode(), "1");
+  }
+}
+
+TEST_P(AuthenticationTest, NoHeaderLetsAStrangerIn) {
+  const auto edited = [](ServerAuth inAuth, std::vector<std::pair<std::string, std::string>> inEdits) {
+    ServerMessage message = from(inAuth, "", setMode("evil"));
+    message.editXml = [inEdits](std::string& ioXml) {
+      for (const auto& [old, text] : inEdits) {
+        if (const size_t at = ioXml.find(old); at != ioXml.npos) ioXml.replace(at, old.size(), text);
+      }
+    };
+    return message;
+  };
+  const std::pair<std::string, std::string> otherVersion =
+      dialect.version == DmVersion::k112 ? std::pair("DM/1.1", "DM/1.2") : std::pair("DM/1.2", "DM/1.1");
+  const ServerMessage tricks[] = {
+      from(ServerAuth::kNone, "", setMode("evil")),
+      from(ServerAuth::kHmac, "", setMode("evil")),
+      from(ServerAuth::kMd5, "", refusal(401)),
+      edited(ServerAuth::kNone, {otherVersion}),
+      edited(ServerAuth::kBasic, {otherVersion}),
+      edited(ServerAuth::kBasic, {otherVersion, {"auth-basic", "auth-none"}}),
+      edited(ServerAuth::kBasic, {{"auth-basic", "auth-none"}}),
+      edited(ServerAuth::kBasic, {{"auth-basic", "auth-MAC"}}),
+      edited(ServerAuth::kBasic, {{"auth-basic", "auth-X509"}}),
+      edited(ServerAuth::kBasic, {{basicCredential(kServerId, ""), ""}}),
+  };
+  if (dialect.version == DmVersion::k112) tree.leaf("./Ext/MinServerAuth", "syncml:auth-basic");
+  for (const ServerMessage& first : tricks) {
+    for (const ServerMessage& second : tricks) {
+      EXPECT_NE(runSession({first, second, second}), TYKO_ERR_OK);
+      ASSERT_EQ(mode(), "1") << &first - tricks << " then " << &second - tricks;
+    }
+  }
+}
+
+TEST_F(SessionTest, AForgedMessageCannotWaitBehindARefusedOneForTheRealServer) {
+  ServerMessage twice = from(ServerAuth::kNone, "", setMode("evil"));
+  twice.editBody = [](std::string& ioBody) { ioBody += std::string(ioBody); };
+  EXPECT_EQ(runSession({twice, {dm::get(".")}}), TYKO_ERR_OK);
+  EXPECT_EQ(valueOf("./Settings/Mode"), "1");
+}
+
+TEST_P(AuthenticationTest, CommandsBesideARefusalOfTheClientNeverRun) {
+  ServerMessage message = refusal(401);
+  message.commands = setMode("2").commands;
+  EXPECT_EQ(runSession({message}), TYKO_ERR_MISSING_HEADER);
+  EXPECT_EQ(mode(), "1");
+}
+
+TEST_P(AuthenticationTest, ClientStopsSigningOnceItIsAcceptedForTheSession) {
+  tree.leaf(account.authPref, "HMAC");
+  ASSERT_EQ(runSession({{.commands = dm::get("."), .headerStatus = 212}}), TYKO_ERR_OK);
+  expectSigned(0, kClientNonce);
+  EXPECT_EQ(sent(1).request.field("x-syncml-hmac"), std::nullopt);
+}
+
 TEST_F(SessionTest, ADm12AccountMayFixTheTypesOfBothSides) {
   tree.leaf("./DMAcc/acc/AppAuth/APPSRV/AAuthType", "DIGEST")
       .leaf(account.authPref, "")

@@ -40,6 +40,12 @@ TEST_F(SessionTest, SendsAtMostFourSetUpMessages) {
   EXPECT_EQ(server.received().size(), 4u);
 }
 
+TEST_F(SessionTest, EchoesTheNextAnchorOfACommand) {
+  const char* meta = "<Meta><Anchor xmlns='syncml:metinf'><Last>6</Last><Next>7</Next></Anchor></Meta>";
+  ASSERT_EQ(runSession({{dm::replace("./Settings/Mode", "2", meta)}}), TYKO_ERR_OK);
+  EXPECT_EQ(server.statuses().at(0)["Item/Data/Anchor/Next"].text, "7");
+}
+
 TEST_F(SessionTest, MapsCarriedAndUnknownCodesToStatuses) {
   const std::pair<TYKO_Error, uint32_t> cases[] = {{TYKO_ERR_SYNCML_STATUS_BASE + 202, 202},
                                                    {TYKO_ERR_DELIVERED_NOT_PROCESSED, 210},

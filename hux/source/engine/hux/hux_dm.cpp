@@ -105,11 +105,11 @@ TYKO_Error announceNotification(DmState& ioDm) {
 }
 
 // The tree as it should be left: without half of a large object, and with the accounts of both layouts alike.
-void settleTree(const DmState& inDm) {
+void settleTree(const DmState& inDm, const char* inTracePrefix = "") {
   cancelLargeObject(SESS_Context_getSessionData());
   // Until its notification is verified, a server-initiated session has no account.
   const bool isServerInitiated = inDm.info.type == HUX_TRG_INIT_DM_SERVER;
-  SESS_mirrorAccountsIfEnabled(isServerInitiated ? inDm.accountPath.get() : inDm.info.account);
+  SESS_mirrorAccountsIfEnabled(isServerInitiated ? inDm.accountPath.get() : inDm.info.account, inTracePrefix);
 }
 
 // Ends the session, as completed only when `inResult` is TYKO_ERR_OK and the tree is stored. Returns the step's result.
@@ -166,7 +166,7 @@ TYKO_Error DmRun(const TrgInfo& inInfo, int32_t inConnId) {
   }
   if (inInfo.type == HUX_TRG_CMD_CANCEL) {
     dm->lastResult = TYKO_ERR_CANCELLED;
-    settleTree(*dm);
+    settleTree(*dm, "DmRun: ");
     DmTerm();
     return TYKO_ERR_INVALID_STATE;
   }

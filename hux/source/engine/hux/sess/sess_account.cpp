@@ -38,14 +38,23 @@ TYKO_Error getFirstEntryValue(const char* inParent, const char* inNode, const ch
   return fetchAccountValue(entry.c_str(), inLeaf, outValue);
 }
 
+// A value that cannot be read matches every text.
+TYKO_Error compareAccountValue(const char* inNode, const char* inLeaf, const char* inText, bool& outIsMatch) {
+  ByteBuffer value;
+  const TYKO_Error result = fetchAccountValue(inNode, inLeaf, value);
+  outIsMatch = isUnreadable(result) || TYKO_PL_strcmp(value.c_str(), inText) == 0;
+  return isUnreadable(result) ? TYKO_ERR_OK : result;
+}
+
+using AppAuthReader = TYKO_Error (*)(const char* inLevel, const SESS_SessionData&, ByteBuffer& outValue);
+
 // Reads a credential leaf in the layout of the session's protocol.
 TYKO_Error fetchCredentialLeaf(const SESS_SessionData& inSession, const char* inLeaf112, const char* inLevel,
-                               const char* inLeaf12, ByteBuffer& outValue) {
+                               AppAuthReader inRead12, ByteBuffer& outValue) {
   bool isDm112 = false;
   TYKO_TRY(SESS_speaksDm112(isDm112));
-  const char* account = inSession.accountPath.c_str();
-  return isDm112 ? fetchAccountValue(account, inLeaf112, outValue)
-                 : getAuthAccountValue(inLevel, inLeaf12, account, outValue);
+  return isDm112 ? fetchAccountValue(inSession.accountPath.c_str(), inLeaf112, outValue)
+                 : inRead12(inLevel, inSession, outValue);
 }
 
 }  // namespace
@@ -103,11 +112,9 @@ TYKO_Error getAuthAccount(const char* inLevel, const char* inAccount, ByteBuffer
   TYKO_TRY(SESS_listChildren(appAuth.c_str(), entries));
   for (ByteReader names(entries.view()); !names.atEnd();) {
     TYKO_TRY(joinPath(appAuth.view(), names.takeField('/'), outPath));
-    ByteBuffer level;
-    const TYKO_Error result = fetchAccountValue(outPath.c_str(), "AAuthLevel", level);
-    if (isUnreadable(result)) return TYKO_ERR_OK;
-    TYKO_TRY(result);
-    if (TYKO_PL_strcmp(level.c_str(), inLevel) == 0) return TYKO_ERR_OK;
+    bool isMatch = false;
+    TYKO_TRY(compareAccountValue(outPath.c_str(), "AAuthLevel", inLevel, isMatch));
+    if (isMatch) return TYKO_ERR_OK;
   }
   return TYKO_ERR_NODE_MISSING;
 }
@@ -125,13 +132,45 @@ TYKO_Error setAuthAccountValue(const char* inLevel, const char* inLeaf, const ch
   return setAccountValue(entry.c_str(), inLeaf, inValue);
 }
 
+TYKO_Error SESS_getAAuthTypeFromDMAcc(const char* inLevel, const char* inAccount, ByteBuffer& outValue) {
+  return getAuthAccountValue(inLevel, "AAuthType", inAccount, outValue);
+}
+
+TYKO_Error SESS_getNameFromDMAcc(const char* inLevel, const char* inAccount, ByteBuffer& outValue) {
+  return getAuthAccountValue(inLevel, "AAuthName", inAccount, outValue);
+}
+
+TYKO_Error SESS_getPswFromDMAcc(const char* inLevel, const char* inAccount, ByteBuffer& outValue) {
+  return getAuthAccountValue(inLevel, "AAuthSecret", inAccount, outValue);
+}
+
+TYKO_Error SESS_getNonceFromDMAcc(const char* inLevel, const char* inAccount, ByteBuffer& outValue) {
+  return getAuthAccountValue(inLevel, "AAuthData", inAccount, outValue);
+}
+
+TYKO_Error SESS_getAAuthTypeFromTree(const char* inLevel, const SESS_SessionData& inSession, ByteBuffer& outValue) {
+  return SESS_getAAuthTypeFromDMAcc(inLevel, inSession.accountPath.c_str(), outValue);
+}
+
+TYKO_Error SESS_getNameFromTree(const char* inLevel, const SESS_SessionData& inSession, ByteBuffer& outValue) {
+  return SESS_getNameFromDMAcc(inLevel, inSession.accountPath.c_str(), outValue);
+}
+
+TYKO_Error SESS_getPswFromTree(const char* inLevel, const SESS_SessionData& inSession, ByteBuffer& outValue) {
+  return SESS_getPswFromDMAcc(inLevel, inSession.accountPath.c_str(), outValue);
+}
+
+TYKO_Error SESS_getNonceFromTree(const char* inLevel, const SESS_SessionData& inSession, ByteBuffer& outValue) {
+  return SESS_getNonceFromDMAcc(inLevel, inSession.accountPath.c_str(), outValue);
+}
+
 TYKO_Error SESS_getCredentialName(const SESS_SessionData& inSession, SESS_Side inSide, ByteBuffer& outName) {
   const CredentialLeaves& leaves = leavesOf(inSide);
   const char* account = inSession.accountPath.c_str();
   bool isDm112 = false;
   TYKO_TRY(SESS_speaksDm112(isDm112));
   if (isDm112) return fetchAccountValue(account, leaves.name112, outName);
-  const TYKO_Error result = getAuthAccountValue(leaves.level, "AAuthName", account, outName);
+  const TYKO_Error result = SESS_getNameFromTree(leaves.level, inSession, outName);
   return isUnreadable(result) ? fetchAccountValue(account, leaves.fallbackName, outName) : result;
 }
 
@@ -142,7 +181,7 @@ TYKO_Error SESS_getCredentials(SESS_SessionData& ioSession, SESS_Side inSide, SE
     const CredentialLeaves& leaves = leavesOf(inSide);
     SESS_CachedCredentials read;
     TYKO_TRY(SESS_getCredentialName(ioSession, inSide, read.name));
-    TYKO_TRY(fetchCredentialLeaf(ioSession, leaves.secret112, leaves.level, "AAuthSecret", read.secret));
+    TYKO_TRY(fetchCredentialLeaf(ioSession, leaves.secret112, leaves.level, SESS_getPswFromTree, read.secret));
     cache = std::move(read);
   }
   outCredentials = {cache->name.c_str(), cache->secret.c_str()};
@@ -151,7 +190,7 @@ TYKO_Error SESS_getCredentials(SESS_SessionData& ioSession, SESS_Side inSide, SE
 
 TYKO_Error SESS_getAccountNonce(const SESS_SessionData& inSession, SESS_Side inSide, ByteBuffer& outNonce) {
   const CredentialLeaves& leaves = leavesOf(inSide);
-  return fetchCredentialLeaf(inSession, leaves.nonce112, leaves.level, "AAuthData", outNonce);
+  return fetchCredentialLeaf(inSession, leaves.nonce112, leaves.level, SESS_getNonceFromTree, outNonce);
 }
 
 TYKO_Error SESS_setAccountNonce(const SESS_SessionData& inSession, SESS_Side inSide, Bytes inNonce) {

@@ -39,6 +39,17 @@ TYKO_Error getAuthAccountValue(const char* inLevel, const char* inLeaf, const ch
                                tyko::ByteBuffer& outValue);
 TYKO_Error setAuthAccountValue(const char* inLevel, const char* inLeaf, const char* inAccount, tyko::Bytes inValue);
 
+// Those four leaves, of any account and of the session's.
+TYKO_Error SESS_getAAuthTypeFromDMAcc(const char* inLevel, const char* inAccount, tyko::ByteBuffer& outValue);
+TYKO_Error SESS_getNameFromDMAcc(const char* inLevel, const char* inAccount, tyko::ByteBuffer& outValue);
+TYKO_Error SESS_getPswFromDMAcc(const char* inLevel, const char* inAccount, tyko::ByteBuffer& outValue);
+TYKO_Error SESS_getNonceFromDMAcc(const char* inLevel, const char* inAccount, tyko::ByteBuffer& outValue);
+TYKO_Error SESS_getAAuthTypeFromTree(const char* inLevel, const SESS_SessionData& inSession,
+                                     tyko::ByteBuffer& outValue);
+TYKO_Error SESS_getNameFromTree(const char* inLevel, const SESS_SessionData& inSession, tyko::ByteBuffer& outValue);
+TYKO_Error SESS_getPswFromTree(const char* inLevel, const SESS_SessionData& inSession, tyko::ByteBuffer& outValue);
+TYKO_Error SESS_getNonceFromTree(const char* inLevel, const SESS_SessionData& inSession, tyko::ByteBuffer& outValue);
+
 // Whether a failed read leaves the way open for a fallback. A lack of memory says nothing about the account, and must
 // not select other credentials or a weaker authentication.
 constexpr bool isUnreadable(TYKO_Error inResult) { return inResult != TYKO_ERR_OK && inResult != TYKO_ERR_NO_MEMORY; }

@@ -58,7 +58,7 @@ TYKO_Error createHMACDigest(const SESS_Credentials& inWho, Bytes inNonce, Bytes 
 }
 
 // Null when the server's last challenge, if there is one, has no nonce.
-const char* challengeNonceText(const SESS_SessionData& inSession) {
+const char* getChallengeNonce(const SESS_SessionData& inSession) {
   return inSession.challengeMeta ? inSession.challengeMeta->nextNonce.get() : nullptr;
 }
 
@@ -155,7 +155,7 @@ TYKO_Error SESS_getClientNonce(SESS_SessionData& ioSession) {
   ioSession.clientNonce.reset();
 
   ByteBuffer nonce;
-  const char* offered = challengeNonceText(ioSession);
+  const char* offered = getChallengeNonce(ioSession);
   TYKO_TRY(offered != nullptr ? decodeBase64(offered, nonce)
                               : SESS_getAccountNonce(ioSession, SESS_Side::kClient, nonce));
   ioSession.clientNonce = std::move(nonce);
@@ -168,7 +168,7 @@ TYKO_Error SESS_updateClientNonce(SESS_SessionData& ioSession) {
               ioSession.challengeMeta ? "server not authenticated" : "no challenge");
     return TYKO_ERR_OK;
   }
-  if (const char* offered = challengeNonceText(ioSession)) {
+  if (const char* offered = getChallengeNonce(ioSession)) {
     ByteBuffer nonce;
     TYKO_TRY(decodeBase64(offered, nonce));
     HUX_TRACE(AUTH, "SESS_updateClientNonce() updating client nonce\n");

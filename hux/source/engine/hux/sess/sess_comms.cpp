@@ -78,6 +78,26 @@ TYKO_Error signMessage(SESS_SessionData& ioSession, Bytes inMessage, ByteBuffer&
   return SESS_createHMACDigest(ioSession, ioSession.clientNonce->bytes(), inMessage, outMac, outName);
 }
 
+// What stands before and behind a URL's port, or the place of one.
+struct UrlParts {
+  std::string_view schemeAndHost;
+  std::string_view path;  // "/" at the least
+};
+
+UrlParts breakURI(std::string_view inUrl) {
+  constexpr size_t npos = std::string_view::npos;
+  constexpr std::string_view kSchemeEnd = "://";
+  const size_t colon = inUrl.find(':');
+  const size_t hostStart = colon != npos && inUrl.find(kSchemeEnd) == colon ? colon + kSchemeEnd.size() : 0;
+  const size_t slash = inUrl.find('/', hostStart);
+  const std::string_view origin = inUrl.substr(0, slash);
+
+  // The colons of an IPv6 address stand in brackets.
+  const size_t bracket = origin.find(']', hostStart);
+  const size_t hostEnd = origin.find(':', bracket != npos ? bracket : hostStart);
+  return {origin.substr(0, hostEnd), slash != npos ? inUrl.substr(slash) : "/"};
+}
+
 uint32_t lengthOf(const DmState& inDm) { return static_cast<uint32_t>(inDm.message.size()); }
 
 // Opens an exchange for the record's message.
@@ -219,21 +239,9 @@ void SESS_releaseComms() {
 }
 
 TYKO_Error recombineURI(OwnedText& ioUrl, uint16_t inPort) {
-  constexpr size_t npos = std::string_view::npos;
-  constexpr std::string_view kSchemeEnd = "://";
-  const std::string_view url = orEmpty(ioUrl.get());
-  const size_t colon = url.find(':');
-  const size_t hostStart = colon != npos && url.find(kSchemeEnd) == colon ? colon + kSchemeEnd.size() : 0;
-  const size_t slash = url.find('/', hostStart);
-  const std::string_view origin = url.substr(0, slash);
-  const std::string_view path = slash != npos ? url.substr(slash) : "/";
-
-  // The colons of an IPv6 address stand in brackets.
-  const size_t bracket = origin.find(']', hostStart);
-  const size_t hostEnd = origin.find(':', bracket != npos ? bracket : hostStart);
-
+  const auto [schemeAndHost, path] = breakURI(orEmpty(ioUrl.get()));
   ByteBuffer joined;
-  if (!joined.appendAll({origin.substr(0, hostEnd), ":", DecimalText(inPort).view(), path})) return TYKO_ERR_NO_MEMORY;
+  if (!joined.appendAll({schemeAndHost, ":", DecimalText(inPort).view(), path})) return TYKO_ERR_NO_MEMORY;
   ioUrl = joined.release();
   return TYKO_ERR_OK;
 }

@@ -108,9 +108,11 @@ TYKO_Error SESS_Context_appendToMOList(SessMO inObject) {
   return orNoMemory(Slot::get()->objects.push(std::move(inObject)));
 }
 
+const Vector<SessMO>& SESS_Context_getMOList() { return Slot::get()->objects; }
+
 const SessMO* SESS_Context_findMO(std::string_view inType) {
   const SessMO* newest = nullptr;
-  for (const SessMO& object : Slot::get()->objects) {
+  for (const SessMO& object : SESS_Context_getMOList()) {
     if (inType.starts_with(object.id.get())) newest = &object;
   }
   return newest;

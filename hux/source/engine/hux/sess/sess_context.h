@@ -93,6 +93,7 @@ tyko::ByteBuffer& SESS_Context_getConNodeUri();
 // Registrations last until a session ends. The newest whose id begins the Type is found; null when there is none.
 TYKO_Error SESS_Context_appendToMOList(SessMO inObject);
 const SessMO* SESS_Context_findMO(std::string_view inType);
+const tyko::Vector<SessMO>& SESS_Context_getMOList();  // oldest first
 void SESS_Context_destroyMOList();
 
 // The two setters do nothing without the context.

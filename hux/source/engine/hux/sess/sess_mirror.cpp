@@ -156,7 +156,7 @@ TYKO_Error readAuthType(const Source& inSource, ByteBuffer& outType) {
   const char* account = inSource.path.c_str();
   if (target == SESS_Layout::kDm112) {
     if (fetchAccountValue(account, "AAuthPref", outType) == TYKO_ERR_NO_MEMORY) return TYKO_ERR_NO_MEMORY;
-    if (outType.empty()) TYKO_TRY(getAuthAccountValue(kClientLevel, "AAuthType", account, outType));
+    if (outType.empty()) TYKO_TRY(SESS_getAAuthTypeFromDMAcc(kClientLevel, account, outType));
   } else {
     const TYKO_Error result = fetchAccountValue(account, "AuthPref", outType);
     if (result != TYKO_ERR_NODE_MISSING) TYKO_TRY(result);
@@ -335,8 +335,8 @@ TYKO_Error SESS_UpdateInactiveAccount(const char* inAccountPath) {
   return mirrorAccounts(root.view(), names.view(), direction);
 }
 
-void SESS_mirrorAccountsIfEnabled(const char* inAccountPath) {
+void SESS_mirrorAccountsIfEnabled(const char* inAccountPath, const char* inTracePrefix) {
   if (TYKO_Config_isDmAccountsLocked() && SESS_UpdateInactiveAccount(inAccountPath) != TYKO_ERR_OK) {
-    HUX_TRACE(SESSION, "SESS_UpdateInactiveAccount failed\n");
+    HUX_TRACE(SESSION, "%sSESS_UpdateInactiveAccount failed\n", inTracePrefix);
   }
 }

@@ -11,4 +11,4 @@
 TYKO_Error SESS_UpdateInactiveAccount(const char* inAccountPath);
 
 // The same, when the configuration asks for it, for the end of a session: a failure is only traced.
-void SESS_mirrorAccountsIfEnabled(const char* inAccountPath);
+void SESS_mirrorAccountsIfEnabled(const char* inAccountPath, const char* inTracePrefix = "");

@@ -99,13 +99,22 @@ TYKO_Error SESS_preparePkg1(SESS_SessionData& ioSession) {
   return prepareGenericAlerts(ioSession, HUX_Context_getDmState()->info);
 }
 
+TYKO_Error HUX_defaultPackage1ReplaceContentsTwoParams(const char* inRoot, uint32_t inWalkCount,
+                                                       SessReplaceContents& ioContents) {
+  for (uint32_t walk = 0; walk < inWalkCount; ++walk) {
+    Vector<SessReplaceItem> leaves;
+    const TYKO_Error result = TREE_walkTreeOnce(inRoot, storeValueCallback, &leaves);
+    if (result != TYKO_ERR_OK) {
+      HUX_TRACE(SESSION, "!!! Fetching %s for package1 failed 0x%x\n", inRoot, result);
+      return isUnreadable(result) ? TYKO_ERR_OK : result;
+    }
+    if (!ioContents.push(std::move(leaves))) return TYKO_ERR_NO_MEMORY;
+  }
+  return TYKO_ERR_OK;
+}
+
 TYKO_Error HUX_defaultPackage1ReplaceContentsParams(const char* inRoot, SessReplaceContents& ioContents) {
-  Vector<SessReplaceItem> leaves;
-  const TYKO_Error result = TREE_walkTreeOnce(inRoot, storeValueCallback, &leaves);
-  if (result != TYKO_ERR_OK) HUX_TRACE(SESSION, "!!! Fetching %s for package1 failed 0x%x\n", inRoot, result);
-  if (isUnreadable(result)) return TYKO_ERR_OK;
-  TYKO_TRY(result);
-  return orNoMemory(ioContents.push(std::move(leaves)));
+  return HUX_defaultPackage1ReplaceContentsTwoParams(inRoot, 1, ioContents);
 }
 
 TYKO_Error HUX_createPkg1DevInfoItemsList(SessReplaceContents& outContents) {

@@ -11,5 +11,9 @@ TYKO_Error SESS_preparePkg1(SESS_SessionData& ioSession);
 // is longer than 255 bytes, is left out of its item. Fails only when memory is short.
 TYKO_Error HUX_defaultPackage1ReplaceContentsParams(const char* inRoot, SessReplaceContents& ioContents);
 
-// That for "./DevInfo".
+// That, `inWalkCount` times over.
+TYKO_Error HUX_defaultPackage1ReplaceContentsTwoParams(const char* inRoot, uint32_t inWalkCount,
+                                                       SessReplaceContents& ioContents);
+
+// One Replace for "./DevInfo".
 TYKO_Error HUX_createPkg1DevInfoItemsList(SessReplaceContents& outContents);

@@ -58,6 +58,10 @@ size_t alignCut(const SessItem& inItem, std::string_view inRest, size_t inCut) {
   return inCut;
 }
 
+void traceSize(uint32_t inSize, uint32_t inBudget) {
+  HUX_TRACE(SESSION, "addResultsCmd() cmdlen=%u, free=%u\n", inSize, inBudget);
+}
+
 // Sends the next chunk of the item's value. The first announces the whole size.
 TYKO_Error addChunk(SESS_SessionData& ioSession, const SmlResults& inResults, SESS_OutItem& ioOut,
                     const SessItem& inItem) {
@@ -72,7 +76,8 @@ TYKO_Error addChunk(SESS_SessionData& ioSession, const SmlResults& inResults, SE
   }
 
   const std::string_view rest = value.substr(std::min<size_t>(sent, value.size()));
-  const size_t length = alignCut(inItem, rest, fitChunk(inResults, ioOut, rest, getAvailableBuffer(ioSession)));
+  const uint32_t budget = getAvailableBuffer(ioSession);
+  const size_t length = alignCut(inItem, rest, fitChunk(inResults, ioOut, rest, budget));
   if (length == 0) {
     HUX_TRACE(SESSION, "addResultsCmd() Large object buffer overflow\n");
     return lackOfRoom(ioSession);
@@ -83,6 +88,7 @@ TYKO_Error addChunk(SESS_SessionData& ioSession, const SmlResults& inResults, SE
   ioOut.item.Data = ioOut.data.dataToPcdata(rest.substr(0, length));
   ioOut.item.flags = isLast ? 0 : SML_FLAG_MOREDATA;
   HUX_TRACE(SESSION, "addResultsCmd() Large object chunk: sent before %u, sent after %u\n", sent, sentAfter);
+  traceSize(SESS_calcSizeOfResults(inResults), budget);
   TYKO_TRY(KX_smlResultsCmd(ioSession.instanceId, &inResults));
   ioSession.outgoingSent = sentAfter;
   return TYKO_ERR_OK;
@@ -93,7 +99,7 @@ TYKO_Error addResultCmd(SESS_SessionData& ioSession, const SmlResults& inResults
   if (ioSession.outgoingSent == 0) {
     const uint32_t size = SESS_calcSizeOfResults(inResults);
     const uint32_t budget = getAvailableBuffer(ioSession);
-    HUX_TRACE(SESSION, "addResultsCmd() cmdlen=%u, free=%u\n", size, budget);
+    traceSize(size, budget);
     if (size <= budget) return KX_smlResultsCmd(ioSession.instanceId, &inResults);
     if (shouldWait(ioSession, size)) {
       HUX_TRACE(SESSION, "addResultsCmd() Buffer overflow\n");

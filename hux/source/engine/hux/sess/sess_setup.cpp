@@ -1,5 +1,7 @@
 #include "sess_setup.h"
 
+#include <algorithm>
+
 #include "hux_context.h"
 #include "hux_dm.h"
 #include "sess_account.h"
@@ -26,27 +28,26 @@ bool isRefusal(uint32_t inStatus) {
 
 // ---- Which credentials each side uses ----
 
-TYKO_Error readClientAuthText112(const char* inAccount, ByteBuffer& outText) {
-  const TYKO_Error result = fetchAccountValue(inAccount, "AuthPref", outText);
+TYKO_Error readClientAuthText112(const SESS_SessionData& inSession, ByteBuffer& outText) {
+  const TYKO_Error result = fetchAccountValue(inSession.accountPath.c_str(), "AuthPref", outText);
   if (!isUnreadable(result)) return result;
   HUX_TRACE(AUTH, "SESS_setupSession() fetchAccountValue of AAuthPref failed\n");
   return orNoMemory(outText.assign(CONST_auth_hmac));
 }
 
-TYKO_Error readClientAuthText12(const char* inAccount, ByteBuffer& outText) {
-  TYKO_Error result = fetchAccountValue(inAccount, "AAuthPref", outText);
+TYKO_Error readClientAuthText12(const SESS_SessionData& inSession, ByteBuffer& outText) {
+  TYKO_Error result = fetchAccountValue(inSession.accountPath.c_str(), "AAuthPref", outText);
   if (result == TYKO_ERR_NO_MEMORY || !outText.empty()) return result;
   HUX_TRACE(AUTH, "SESS_setupSession() tree doesnt contain authpref\n");
-  result = getAuthAccountValue(kClientLevel, "AAuthType", inAccount, outText);
+  result = SESS_getAAuthTypeFromTree(kClientLevel, inSession, outText);
   if (isUnreadable(result)) result = orNoMemory(outText.assign("HMAC"));
   HUX_TRACE(AUTH, "SESS_setupSession() client AAuthType is %s\n", outText.c_str());
   return result;
 }
 
 TYKO_Error setClientAuthType(SESS_SessionData& ioSession, bool inIsDm112) {
-  const char* account = ioSession.accountPath.c_str();
   ByteBuffer text;
-  TYKO_TRY(inIsDm112 ? readClientAuthText112(account, text) : readClientAuthText12(account, text));
+  TYKO_TRY(inIsDm112 ? readClientAuthText112(ioSession, text) : readClientAuthText12(ioSession, text));
   ioSession.clientAuthType = SESS_getTreeAuthType(text.c_str());
   HUX_TRACE(AUTH, "SESS_setupSession() initial credentials: %d\n", ioSession.clientAuthType);
   return TYKO_ERR_OK;
@@ -62,7 +63,7 @@ SESS_AuthType traceAuthType(const char* inOrigin, const char* inText, SESS_AuthT
 TYKO_Error readAccountServerAuthType(SESS_SessionData& ioSession) {
   ByteBuffer text;
   const TYKO_Error result = fetchAccountValue(ioSession.accountPath.c_str(), "AppAuth/APPSRV/AAuthType", text);
-  if (isUnreadable(result)) return TYKO_ERR_OK;
+  if (result == TYKO_ERR_NODE_MISSING) return TYKO_ERR_OK;
   TYKO_TRY(result);
   ioSession.minServerAuthType = traceAuthType("Account AAuthType", text.c_str(), SESS_getTreeAuthType);
   ioSession.maxServerAuthType = ioSession.minServerAuthType;
@@ -70,18 +71,28 @@ TYKO_Error readAccountServerAuthType(SESS_SessionData& ioSession) {
 }
 
 TYKO_Error readMinServerAuthType(SESS_AuthType& outType) {
+  constexpr char kPath[] = "./Ext/MinServerAuth";
+  constexpr char kOrigin[] = "Ext minAuthType";
   char text[30] = {};
   uint32_t length = 0;
-  const TYKO_Error result = TMAN_HUX_getValue("HUX", "./Ext/MinServerAuth", text, sizeof text - 1, &length);
-  if (isUnreadable(result)) {
-    outType = traceAuthType("Default minAuthType", TYKO_Config_getMinServerAuthType(), SESS_getAuthType);
+  TYKO_Error result = TMAN_HUX_getValue("HUX", kPath, text, sizeof text - 1, &length);
+  if (!isUnreadable(result)) {
+    TYKO_TRY(result);
+    outType = traceAuthType(kOrigin, text, SESS_getTreeAuthType);
     return TYKO_ERR_OK;
   }
+  outType = traceAuthType("Default minAuthType", TYKO_Config_getMinServerAuthType(), SESS_getAuthType);
+
+  // A leaf that its ACL hides from the engine, or that is too long, may still demand more than the default.
+  ByteBuffer demand;
+  result = fetchTreeValue(kPath, demand);
+  if (result == TYKO_ERR_NODE_MISSING) return TYKO_ERR_OK;
   TYKO_TRY(result);
-  outType = traceAuthType("Ext minAuthType", text, SESS_getTreeAuthType);
+  outType = std::max(outType, traceAuthType(kOrigin, demand.c_str(), SESS_getTreeAuthType));
   return TYKO_ERR_OK;
 }
 
+// Only a leaf that is absent gives way to a default. One that cannot be read ends the session.
 TYKO_Error setServerAuthType(SESS_SessionData& ioSession, bool inIsDm112) {
   if (!inIsDm112) TYKO_TRY(readAccountServerAuthType(ioSession));
   if (ioSession.minServerAuthType == SESS_AUTH_UNKNOWN) {
@@ -223,7 +234,7 @@ TYKO_Error rejectCommands() {
     HUX_TRACE(AUTH, "SESS_setupSession() reject command (type %u)\n", cmd->cmdType);
     const bool lacksCredentials = std::exchange(SESS_Context_credValid407(), false);
     cmd->resultCode = lacksCredentials ? kStatusAuthenticationRequired : kStatusUnauthorized;
-    setResultCodes(cmd->items, cmd->resultCode);
+    for (SessItem& item : cmd->items) item.resultCode = cmd->resultCode;
     SESS_queueAddTail(queues.status, std::move(cmd));
   }
   return TYKO_ERR_OK;

@@ -59,7 +59,7 @@ class OutRef {
 // A command whose first item names a next anchor gets it back.
 class AnchorEcho {
  public:
-  SmlItemList* before(SmlItemList* inItems, const SessCmd& inCmd) {
+  SmlItemList* prepareMetaStatus(SmlItemList* inItems, const SessCmd& inCmd) {
     if (inCmd.items.empty() || !inCmd.items[0].meta || !inCmd.items[0].meta->anchorNext) return inItems;
     anchor_.Next = next_.strToPcdata(inCmd.items[0].meta->anchorNext.get());
     metInf_.Anchor = &anchor_;
@@ -120,7 +120,7 @@ TYKO_Error prepareStatus(SESS_SessionData& ioSession, const SessCmd& inCmd, cons
   status.sourceRefs = sourceRef.list(inAnswer.sourceRef);
   status.Chal = inAnswer.challenge;
   status.Data = code.iu32ToPcdata(inAnswer.code);
-  status.items = echo.before(inAnswer.items, inCmd);
+  status.items = echo.prepareMetaStatus(inAnswer.items, inCmd);
   return addStatusCmd(ioSession, status);
 }
 
@@ -156,29 +156,35 @@ TYKO_Error generateHeaderStatus(SESS_SessionData& ioSession, const SessCmd& inHe
   return result;
 }
 
-// The Status of an alert carries the text that the user entered, or the numbers of the choices made.
-TYKO_Error generateAlertStatus(SESS_SessionData& ioSession, const SessCmd& inAlert) {
+// The items that tell the text that the user entered, or the numbers of the choices made. They live in `outRoom`.
+TYKO_Error generateAlertsSmlItemsList(const SessCmd& inAlert, Vector<DataItem>& outRoom, SmlItemList*& outList) {
   const bool isInput = inAlert.alertCode == kAlertTextInput;
   const bool isChoice = inAlert.alertCode == kAlertSingleChoice || inAlert.alertCode == kAlertMultipleChoice;
-  Answer answer{inAlert.resultCode};
-  if (inAlert.resultCode != kStatusOk || !(isInput || isChoice)) return prepareStatus(ioSession, inAlert, answer);
+  if (!isInput && !isChoice) return TYKO_ERR_OK;
+
+  // The items point into themselves, so they must not move.
+  const auto isReported = [](const SessItem& inItem) { return inItem.resultCode == kStatusOk; };
+  const auto count = std::count_if(inAlert.items.begin(), inAlert.items.end(), isReported);
+  if (!outRoom.reserve(static_cast<size_t>(count))) return TYKO_ERR_NO_MEMORY;
 
   // The options come first, then the prompt, whose place the entered text has taken, and then the choices.
   constexpr size_t kPrompt = 1;
-  const auto isReported = [](const SessItem& inItem) { return inItem.resultCode == kStatusOk; };
-  Vector<DataItem> reported;  // never grows beyond this, since its items point into themselves
-  const auto count = std::count_if(inAlert.items.begin(), inAlert.items.end(), isReported);
-  if (!reported.reserve(static_cast<size_t>(count))) return TYKO_ERR_NO_MEMORY;
-
-  SmlItemList** tail = &answer.items;
+  SmlItemList** tail = &outList;
   for (size_t i = isInput ? kPrompt : kPrompt + 1; i < inAlert.items.size(); ++i) {
     if (!isReported(inAlert.items[i])) continue;
-    if (!reported.push({})) return TYKO_ERR_NO_MEMORY;
-    DataItem& out = reported.back();
+    if (!outRoom.push({})) return TYKO_ERR_NO_MEMORY;
+    DataItem& out = outRoom.back();
     *tail = out.list(isInput ? out.value.dataToPcdata(asText(inAlert.items[i].bytes()))
                              : out.number.iu32ToPcdata(static_cast<uint32_t>(i - kPrompt)));
     tail = &(*tail)->next;
   }
+  return TYKO_ERR_OK;
+}
+
+TYKO_Error generateAlertStatus(SESS_SessionData& ioSession, const SessCmd& inAlert) {
+  Answer answer{inAlert.resultCode};
+  Vector<DataItem> room;
+  if (inAlert.resultCode == kStatusOk) TYKO_TRY(generateAlertsSmlItemsList(inAlert, room, answer.items));
   return prepareStatus(ioSession, inAlert, answer);
 }
 
