@@ -26,6 +26,13 @@ set(TYKO_BINDING_FOLDERS
     sdk/source/platform/comm/android
     sdk/source/platform/java)
 
+# Bulk data never passes through these folders, so a release build compiles them for size.
+set(TYKO_COLD_FOLDERS
+    sdk/source/engine/core/src
+    sdk/source/engine/core/jni
+    hux/source/engine/hux/sess
+    hux/source/engine/hux/trg)
+
 # Compiles the folders into the object library <name>. Whoever links that sees the folders' headers.
 function(tyko_add_objects name)
   list(TRANSFORM ARGN PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE folders)
@@ -35,6 +42,9 @@ function(tyko_add_objects name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/include ${folders})
   target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections
                                          -Wmissing-declarations)
+  list(JOIN TYKO_COLD_FOLDERS | cold)
+  list(FILTER sources INCLUDE REGEX "/(${cold})/[^/]+$")
+  set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 

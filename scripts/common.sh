@@ -3,7 +3,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 # Debian 12 packages, by what needs them.
-BUILD_PACKAGES=(g++ cmake ninja-build default-jdk-headless libgtest-dev libgmock-dev junit5)
+BUILD_PACKAGES=(g++ binutils cmake ninja-build default-jdk-headless libgtest-dev libgmock-dev junit5)
 DEMO_PACKAGES=(libwbxml2-utils)
 PEER_PACKAGES=("${DEMO_PACKAGES[@]}" libxml2-utils nginx-light tinyproxy-bin openssl)
 CLANG_PACKAGES=(clang libclang-rt-dev llvm)
