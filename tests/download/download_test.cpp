@@ -55,9 +55,47 @@ TEST_F(DownloadTest, FetchesDescriptorAndObjectAndNotifies) {
   ASSERT_THAT(sentRequests(), SizeIs(3));
   EXPECT_EQ(sentRequests()[0].text,
             "GET /package.dd" + common("dl.example") + "Accept: application/vnd.oma.dd+xml, */* \r\n\r\n");
-  EXPECT_EQ(sentRequests()[1].text, "GET /package.bin" + common("cdn.example:81") + "Accept: */*\r\n\r\n");
+  // The login is for the descriptor's server alone.
+  EXPECT_EQ(sentRequests()[1].text,
+            "GET /package.bin HTTP/1.1\r\nCache-Control: no-cache\r\nConnection: close\r\nAccept-Language: en\r\n"
+            "Accept-Charset: utf-8\r\nUser-Agent: Agent/1\r\nHost: cdn.example:81\r\nAccept: */*\r\n\r\n");
   EXPECT_EQ(sentRequests()[2].text,
             "POST /notify" + common("dl.example") + "Accept: */*\r\nContent-Length: 11\r\n\r\n900 Success");
+}
+
+// A descriptor names where the other requests go: the login must not follow it to another scheme, host or port.
+TEST_F(DownloadTest, SendsTheLoginOnlyToTheOriginOfTheFirstRequest) {
+  const struct {
+    const char* name;
+    const char* first;
+    const char* object;
+    const char* notify;
+    bool objectHasLogin;
+    bool notifyHasLogin;
+  } cases[] = {
+      {"https descriptor, plain http elsewhere", "https://dl.example/package.dd", "http://evil.example/package.bin",
+       "http://evil.example/notify", false, false},
+      {"same host over plain http", "https://dl.example/package.dd", "http://dl.example/package.bin",
+       "http://dl.example:443/notify", false, false},
+      {"another port", "http://dl.example/package.dd", "http://dl.example:8080/package.bin",
+       "http://dl.example:80/notify", false, true},
+      {"same origin", "https://dl.example/package.dd", "HTTPS://DL.example:443/package.bin",
+       "https://dl.example/notify", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    startOver();
+    configure = [] { TYKO_Config_setDLHttpAuthentication(TYKO_HTTP_AUTH_BASIC, "user", "pw"); };
+    serveAlways(c.first, descriptorReply(descriptor(object.size(), c.object, c.notify)));
+    serve(c.object, [this](const Request& inRequest) { return objectReply(inRequest, object); });
+    serveAlways(c.notify, httpReply("", "", 204));
+    ASSERT_EQ(download(c.first), TYKO_ERR_OK);
+    const std::vector<Request> requests = sentRequests();
+    ASSERT_THAT(requests, SizeIs(3));
+    EXPECT_EQ(requests[0].field("Authorization"), "Basic dXNlcjpwdw==");
+    EXPECT_EQ(requests[1].field("Authorization").has_value(), c.objectHasLogin) << requests[1].text;
+    EXPECT_EQ(requests[2].field("Authorization").has_value(), c.notifyHasLogin) << requests[2].text;
+  }
 }
 
 TEST_F(DownloadTest, StoresTheSameBytesHoweverTheRepliesAreSplit) {

@@ -22,13 +22,21 @@ const char* basicCredential(int32_t inLevel, const char* inCredential) {
   return inLevel == TYKO_HTTP_AUTH_BASIC ? inCredential : nullptr;
 }
 
-// The lines that every request begins with.
-TYKO_Error createHttpRequest(ByteBuffer& outRequest, std::string_view inMethod, std::string_view inUrl) {
-  const auto url = http::splitUrl(inUrl);
+// The download's login was given for the server of its first request, and a descriptor may send the other requests
+// anywhere, over plain http too.
+bool isOfFirstOrigin(const DlState& inState, const http::Url& inUrl) {
+  const auto first = http::splitUrl(orEmpty(inState.url.get()));
+  return first && http::isSameOrigin(*first, inUrl);
+}
+
+// The lines that every request begins with, for the URL of the current state.
+TYKO_Error createHttpRequest(ByteBuffer& outRequest, std::string_view inMethod, const DlState& inState) {
+  const std::string_view target = orEmpty(currentURL(inState));
+  const auto url = http::splitUrl(target);
   if (!url || url->path.empty()) return TYKO_ERR_BAD_URL;
   const TYKO_CommParams& settings = *TYKO_Comm_getDlParams();
   const bool isAbsolute = settings.proxy != nullptr || TYKO_Config_getIsOMADLAbsoluteURL() != 0;
-  TYKO_TRY(appendField(outRequest, inMethod, isAbsolute ? inUrl : url->path,
+  TYKO_TRY(appendField(outRequest, inMethod, isAbsolute ? target : url->path,
                        " HTTP/1.1\r\n"
                        "Cache-Control: no-cache\r\n"
                        "Connection: close\r\n"
@@ -36,12 +44,14 @@ TYKO_Error createHttpRequest(ByteBuffer& outRequest, std::string_view inMethod, 
                        "Accept-Charset: utf-8\r\n"));
   TYKO_TRY(appendField(outRequest, "User-Agent: ", orEmpty(settings.userAgent)));
   TYKO_TRY(appendField(outRequest, "Host: ", url->host));
-  return http::appendAuthorization(outRequest, *url, basicCredential(settings.authLevel, settings.userNamePassword),
+  const char* login =
+      isOfFirstOrigin(inState, *url) ? basicCredential(settings.authLevel, settings.userNamePassword) : nullptr;
+  return http::appendAuthorization(outRequest, *url, login,
                                    basicCredential(settings.proxyAuthLevel, settings.proxyUsernamePassword));
 }
 
 TYKO_Error createDdRequest(ByteBuffer& outRequest, const DlState& inState) {
-  TYKO_TRY(createHttpRequest(outRequest, "GET ", currentURL(inState)));
+  TYKO_TRY(createHttpRequest(outRequest, "GET ", inState));
   return orNoMemory(outRequest.append("Accept: application/vnd.oma.dd+xml, */* \r\n\r\n"));
 }
 
@@ -56,14 +66,14 @@ TYKO_Error appendResumeFields(ByteBuffer& ioRequest, const DlState& inState) {
 }
 
 TYKO_Error createObjRequest(ByteBuffer& outRequest, const DlState& inState, std::string_view inMethod) {
-  TYKO_TRY(createHttpRequest(outRequest, inMethod, currentURL(inState)));
+  TYKO_TRY(createHttpRequest(outRequest, inMethod, inState));
   TYKO_TRY(orNoMemory(outRequest.append("Accept: */*\r\n")));
   if (inState.offset > 0) TYKO_TRY(appendResumeFields(outRequest, inState));
   return orNoMemory(outRequest.append(http::kLineEnd));
 }
 
 TYKO_Error createNotifyRequest(ByteBuffer& outRequest, const DlState& inState) {
-  TYKO_TRY(createHttpRequest(outRequest, "POST ", currentURL(inState)));
+  TYKO_TRY(createHttpRequest(outRequest, "POST ", inState));
   const std::string_view message = getDlotaMessage(inState.statusIndex);
   const DecimalText length(static_cast<uint32_t>(message.size()));
   return orNoMemory(outRequest.appendAll({"Accept: */*\r\nContent-Length: ", length.view(), "\r\n\r\n", message}));
