@@ -166,11 +166,33 @@ TEST_F(RightsTest, NewNodesGetTheAccessTypesOfTheirPath) {
 }
 
 TEST_F(RightsTest, TheRootKeepsAddForEverybody) {
-  for (const std::string& acl : {""s, "Get=*"s, "Add=srv"s, "Get=*\0Add=*"s}) {
+  const std::string before = property(".", "ACL");
+  for (const std::string& acl :
+       {""s, "Get=*"s, "Get=srv"s, "Add=srv"s, "Get=*\0Add=*"s, "Get=Add=*"s, "XAdd=*"s, "Add=*x"s, "Add=x*"s}) {
     EXPECT_EQ(setProperty(TMAN_APPLICATION, ".", "ACL", acl), kNotAllowed) << acl;
+    EXPECT_EQ(property(".", "ACL"), before) << acl;
+  }
+  for (const char* acl : {"Add=srv+*&Replace=*", "Replace=*&Add=*"}) {
+    EXPECT_EQ(setProperty(TMAN_APPLICATION, ".", "ACL", acl), kOk) << acl;
   }
   EXPECT_EQ(setProperty("srv", ".", "ACL", "Get=*&Add=*"), kOk);
   EXPECT_EQ(setProperty("srv", ".", "ACL", "Add=*"), kDenied);
+}
+
+// An id made of ACL syntax would stand for the servers that an entry lists, though it was given to neither.
+TEST_F(RightsTest, AnIdThatReadsAsSeveralIdsIsNone) {
+  addNode("./Shared", "Get=a+b&Replace=a+b");
+  addLeaf("./Shared/leaf", "1");
+  const std::pair<const char*, TYKO_Error> cases[] = {
+      {"a", kOk},
+      {"b", kOk},
+      {"a+b", kDenied},
+      {"b+a", kDenied},
+  };
+  for (const auto& [who, expected] : cases) {
+    EXPECT_EQ(put(who, "./Shared/leaf"), expected) << who;
+    EXPECT_EQ(get(who, "./Shared/leaf"), expected) << who;
+  }
 }
 
 class PruningTest : public TreeTest {
@@ -210,9 +232,11 @@ TEST_F(PruningTest, DeletingAnAccountTakesItsServerOutOfEveryAcl) {
 TEST_F(PruningTest, OnlyWholeAccountsOfTheVersionInForceCount) {
   addLeaf("./DMAcc/nameless/ServerID", "");
   addLeaf("./DMAcc/star/ServerID", "*");
+  // It names neither srv1 nor srv2, and the root would hand their Replace to everybody.
+  addLeaf("./DMAcc/joined/ServerID", "srv1+srv2");
   addNode("./A", "Get=*&Exec=");
   TYKO_Tree_registerAclNotify(onAcl);
-  for (const char* path : {"./DMAcc/a/AppAddr", "./DMAcc/nameless", "./DMAcc/star"}) {
+  for (const char* path : {"./DMAcc/a/AppAddr", "./DMAcc/nameless", "./DMAcc/star", "./DMAcc/joined"}) {
     EXPECT_EQ(TYKO_Tree_deleteNode(path), kOk);
   }
   TYKO_Config_setDMVersion(TYKO_DM_VERSION_112);

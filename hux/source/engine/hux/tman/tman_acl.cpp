@@ -22,40 +22,47 @@ constexpr AclCommand kAclCommands[] = {
     {TREE_FLAG_EXEC, "Exec="}, {TREE_FLAG_GET, "Get="},  {TREE_FLAG_REPLACE, "Replace="},
 };
 
-// Steps over the id if it comes next, and whole.
-bool consumeId(ByteReader& ioIds, std::string_view inId) {
-  ByteReader ahead = ioIds;
-  if (!ahead.consume(inId) || !(ahead.atEnd() || ahead.startsWith("+"))) return false;
-  ioIds = ahead;
-  return true;
-}
-
 std::string_view takeId(ByteReader& ioIds) {
   return ioIds.takeWhile([](char inChar) { return inChar != '+'; });
 }
 
+// Steps over the next id if it is that one. Ids are compared whole, so one that holds a "+" matches none: it would
+// otherwise stand for the servers that the entry lists.
+bool consumeId(ByteReader& ioIds, std::string_view inId) {
+  ByteReader ahead = ioIds;
+  if (takeId(ahead) != inId) return false;
+  ioIds = ahead;
+  return true;
+}
+
 bool lists(ByteReader inIds, std::string_view inId) {
   do {
-    if (consumeId(inIds, inId)) return true;
-    takeId(inIds);
+    if (takeId(inIds) == inId) return true;
   } while (inIds.consume('+'));
+  return false;
+}
+
+const AclCommand* commandOf(TREE_NodeFlags inAccessType) {
+  const auto* command = std::find_if(std::begin(kAclCommands), std::end(kAclCommands),
+                                     [=](const AclCommand& inRow) { return inRow.accessType == inAccessType; });
+  return command != std::end(kAclCommands) ? command : nullptr;
+}
+
+// Whether an entry of the command lists the id.
+bool grants(std::string_view inAcl, const AclCommand& inCommand, std::string_view inId) {
+  for (ByteReader entries(inAcl); !entries.atEnd();) {
+    ByteReader entry(entries.takeField('&'));
+    if (entry.consume(inCommand.entryStart) && lists(entry, inId)) return true;
+  }
   return false;
 }
 
 TYKO_Error checkEffectiveAcl(const TREE_Node* inNode, TREE_NodeFlags inAccessType, std::string_view inRequester) {
   const char* acl = TREE_effectiveAcl(inNode);
   if (acl == nullptr) return TYKO_ERR_ACL_DENIED;
-  const auto* command = std::find_if(std::begin(kAclCommands), std::end(kAclCommands),
-                                     [=](const AclCommand& inRow) { return inRow.accessType == inAccessType; });
-  if (command == std::end(kAclCommands)) return TYKO_ERR_UNSPECIFIED;
-
-  for (ByteReader entries(acl); !entries.atEnd();) {
-    ByteReader entry(entries.takeField('&'));
-    if (entry.consume(command->entryStart) && (lists(entry, kEveryone) || lists(entry, inRequester))) {
-      return TYKO_ERR_OK;
-    }
-  }
-  return TYKO_ERR_ACL_DENIED;
+  const AclCommand* command = commandOf(inAccessType);
+  if (command == nullptr) return TYKO_ERR_UNSPECIFIED;
+  return grants(acl, *command, kEveryone) || grants(acl, *command, inRequester) ? TYKO_ERR_OK : TYKO_ERR_ACL_DENIED;
 }
 
 // Takes one server's id out of every ACL. All that can fail does so in the first pass, before any change.
@@ -144,3 +151,8 @@ TYKO_Error tyko::findPermitted(const char* inRequester, const char* inPath, TREE
 }
 
 TYKO_Error TMAN_pruneAcls(std::string_view inServerId) { return Pruner(inServerId).run(); }
+
+bool TMAN_aclGrantsEveryone(std::string_view inAcl, TREE_NodeFlags inAccessType) {
+  const AclCommand* command = commandOf(inAccessType);
+  return command != nullptr && grants(inAcl, *command, kEveryone);
+}

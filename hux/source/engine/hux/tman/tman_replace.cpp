@@ -36,12 +36,13 @@ TYKO_Error checkRename(TREE_Node* inNode, std::string_view inName) {
   return TYKO_ERR_NODE_EXISTS;
 }
 
-// Every server must stay able to add at the root.
+// Every server must stay able to add at the root: the ACL needs an Add entry that lists "*". The text "Add=*" inside
+// another entry, as in Get=Add=* or XAdd=*, grants nobody.
 TYKO_Error checkRootAcl(std::string_view inAcl) {
   constexpr std::string_view kRequired = "Add=*";
   if (inAcl.size() < kRequired.size()) {
     HUX_TRACE(ENGINE, "TMAN_replaceProperty() New root ACL too short\n");
-  } else if (inAcl.find(kRequired) == std::string_view::npos) {
+  } else if (!TMAN_aclGrantsEveryone(inAcl, TREE_FLAG_ADD)) {
     HUX_TRACE(ENGINE, "TMAN_replaceProperty() New root ACL does not contain Add=*\n");
   } else {
     return TYKO_ERR_OK;
