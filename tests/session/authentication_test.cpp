@@ -365,11 +365,38 @@ TEST_F(SessionTest, AForgedMessageCannotWaitBehindARefusedOneForTheRealServer) {
   EXPECT_EQ(valueOf("./Settings/Mode"), "1");
 }
 
-TEST_P(AuthenticationTest, CommandsBesideARefusalOfTheClientNeverRun) {
-  ServerMessage message = refusal(401);
-  message.commands = setMode("2").commands;
-  EXPECT_EQ(runSession({message}), TYKO_ERR_MISSING_HEADER);
+// A proven server may challenge the client and send commands in the same message. They wait for the client's answer.
+TEST_P(AuthenticationTest, CommandsBesideAChallengeRunOnceTheClientIsAccepted) {
+  tree.leaf(account.authPref, "DIGEST");
+  ServerMessage challenge = refusal(401);
+  challenge.commands = setMode("2").commands + dm::get("./Settings/Mode");
+  EXPECT_EQ(runSession({challenge, refusal(401)}), TYKO_ERR_AUTHENTICATION_FAILED);
   EXPECT_EQ(mode(), "1");
+  EXPECT_THAT(server.statuses(), IsEmpty());
+
+  ASSERT_EQ(runSession({challenge, {dm::get("./Settings/Mode")}}), TYKO_ERR_OK);
+  EXPECT_EQ(sent(1).header["Cred/Data"].text, kClientMd5WithFreshNonce);
+  std::vector<std::string> answers;
+  for (const Element& status : server.statuses()) {
+    answers.push_back(status["MsgRef"].text + " " + status["Cmd"].text + " " + status["Data"].text);
+  }
+  EXPECT_THAT(answers, ElementsAre("1 Replace 200", "1 Get 200", "2 Get 200"));
+  ASSERT_EQ(server.results().size(), 2u);
+  for (const Element& result : server.results()) EXPECT_EQ(result["Data"].text, "2");
+  EXPECT_EQ(mode(), "2");
+
+  ASSERT_EQ(runSession(), TYKO_ERR_OK);
+  EXPECT_EQ(sent(0).header["Cred/Data"].text, kClientMd5WithFreshNonce);
+  restartDevice();
+  EXPECT_EQ(valueOf(account.clientNonce), "fresh");
+
+  // A next reply that fails to prove itself has them refused with its own.
+  server.auth = ServerAuth::kHmac;
+  ASSERT_EQ(runSession({challenge, from(ServerAuth::kHmac, "wrong", setMode("3")), {dm::get("./Settings/Mode")}}),
+            TYKO_ERR_OK);
+  EXPECT_THAT(sent(2).codes(), ElementsAre(407, 401, 401));
+  EXPECT_EQ(server.results().at(0)["Data"].text, "2");
+  EXPECT_EQ(mode(), "2");
 }
 
 TEST_P(AuthenticationTest, ClientStopsSigningOnceItIsAcceptedForTheSession) {

@@ -225,22 +225,44 @@ bool discardEndOfMessage() {
   return true;
 }
 
-// Answers the commands of a server that has not proved itself, without running them.
-TYKO_Error rejectCommands() {
-  SessQueues& queues = SESS_Context_getQueues();
-  while (!discardEndOfMessage()) {
-    OwnedCmd cmd = SESS_queueGetHead(queues.command);
-    if (!cmd) return TYKO_ERR_QUEUE_EMPTY;
-    HUX_TRACE(AUTH, "SESS_setupSession() reject command (type %u)\n", cmd->cmdType);
-    const bool lacksCredentials = std::exchange(SESS_Context_credValid407(), false);
-    cmd->resultCode = lacksCredentials ? kStatusAuthenticationRequired : kStatusUnauthorized;
-    for (SessItem& item : cmd->items) item.resultCode = cmd->resultCode;
-    SESS_queueAddTail(queues.status, std::move(cmd));
+void reject(OwnedCmd inCmd) {
+  HUX_TRACE(AUTH, "SESS_setupSession() reject command (type %u)\n", inCmd->cmdType);
+  const bool lacksCredentials = std::exchange(SESS_Context_credValid407(), false);
+  inCmd->resultCode = lacksCredentials ? kStatusAuthenticationRequired : kStatusUnauthorized;
+  for (SessItem& item : inCmd->items) item.resultCode = inCmd->resultCode;
+  SESS_queueAddTail(SESS_Context_getQueues().status, std::move(inCmd));
+}
+
+// Answers the commands of a server that has not proved itself, without running them: those up to the end of the reply,
+// or all that are queued when that end has been taken already.
+TYKO_Error rejectCommands(bool inIsEndTaken) {
+  while (inIsEndTaken || !discardEndOfMessage()) {
+    OwnedCmd cmd = SESS_queueGetHead(SESS_Context_getQueues().command);
+    if (!cmd) return inIsEndTaken ? TYKO_ERR_OK : TYKO_ERR_QUEUE_EMPTY;
+    reject(std::move(cmd));
   }
   return TYKO_ERR_OK;
 }
 
+// A proven server's commands that came beside a challenge of the client wait in COMMAND while the client answers it.
+// They are taken out before the next reply is decoded, so that this reply is judged from its own header. Their end is
+// dropped: the answer follows the Final flag of the reply that it answers.
+void takeKeptCommands(SessQueue& outKept) {
+  while (OwnedCmd cmd = SESS_queueGetHead(SESS_Context_getQueues().command)) {
+    if (cmd->cmdType != SESS_CMD_END_MESSAGE) SESS_queueAddTail(outKept, std::move(cmd));
+  }
+}
+
+// Puts the kept commands back in front of this reply's, so that all are run and answered in the order received.
+void restoreKeptCommands(SessQueue& ioKept) {
+  SessQueue& command = SESS_Context_getQueues().command;
+  while (OwnedCmd cmd = SESS_queueGetHead(command)) SESS_queueAddTail(ioKept, std::move(cmd));
+  while (OwnedCmd cmd = SESS_queueGetHead(ioKept)) SESS_queueAddTail(command, std::move(cmd));
+}
+
 TYKO_Error judgeReply(SESS_SessionData& ioSession) {
+  SessQueue kept("KEPT");
+  takeKeptCommands(kept);
   TYKO_TRY(SESS_decodeReply(ioSession));
   SESS_dumpQueues();
   TYKO_TRY(handleStarts(ioSession));
@@ -248,13 +270,15 @@ TYKO_Error judgeReply(SESS_SessionData& ioSession) {
     TYKO_TRY(SESS_Context_getVTable().handlePkg2StatusCmd(ioSession, *status));
   }
 
-  if (discardEndOfMessage()) {
+  const bool isEndTaken = discardEndOfMessage();
+  if (isEndTaken && SESS_queuePeekHead(kept) == nullptr) {
     if (!isAuthenticated(ioSession.clientAuthState)) return TYKO_ERR_OK;
     TYKO_TRY(SESS_updateClientNonce(ioSession));
     HUX_TRACE(AUTH, "SESS_setupSession() ABORT - nothing to do\n");
     return TYKO_ERR_SESSION_STOPPED;
   }
 
+  restoreKeptCommands(kept);
   const SessCmd* first = SESS_queuePeekHead(SESS_Context_getQueues().command);
   if (first == nullptr) return TYKO_ERR_QUEUE_EMPTY;
   if (isAuthenticated(ioSession.serverAuthState)) {
@@ -262,7 +286,7 @@ TYKO_Error judgeReply(SESS_SessionData& ioSession) {
     return TYKO_ERR_OK;
   }
   HUX_TRACE(AUTH, "SESS_setupSession() serverAuth (type %u)\n", first->cmdType);
-  return rejectCommands();
+  return rejectCommands(isEndTaken);
 }
 
 // ---- The client's messages ----
