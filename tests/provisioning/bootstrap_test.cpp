@@ -132,6 +132,69 @@ TEST_F(BootstrapTest, MirrorsOnlyAfterSuccess) {
   EXPECT_EQ(leavesBelow("./SyncML/DMAcc/new")["ServerPW"], "server-secret");
 }
 
+// An attack by a bootstrap that need not be authenticated: what the forger sends, to gain an identity or a right that
+// another server holds, or to leave an account that cannot work reported as made. Each is refused and changes nothing.
+TEST_F(BootstrapTest, GivesNoIdentityThatTheMessageDoesNotOwn) {
+  const auto plain = [](const std::string& inId) { return PlainBootstrap{dm12AccountItems("./DMAcc/new", {inId})}; };
+  const auto plainDm112 = [](const std::string& inId) {
+    return PlainBootstrap{dm112AccountItems("./SyncML/DMAcc/new", {inId}), true};
+  };
+  const auto wap = [](const Characteristic& inApplication) { return provisioningWbxml({inApplication}); };
+  Characteristic nameless = w7Application();
+  std::erase_if(nameless.children.at(1).parms, [](const auto& inParm) { return inParm.first == "AAUTHNAME"; });
+  ASSERT_EQ(nameless.children.at(1).parms.front().second, "APPSRV");
+  const auto without = [](const char* inRoot) { return [inRoot](TreeFile& ioTree) { ioTree.remove(inRoot); }; };
+  const auto asItIs = [](TreeFile&) {};
+  const auto currentAccount = [] {
+    const char* account = TYKO_getCurrentAccount();
+    return std::string(account != nullptr ? account : "(none)");
+  };
+
+  const struct {
+    const char* name;
+    std::function<void(TreeFile&)> device;
+    Settings settings;
+    HUX_BootProfile profile;
+    std::string message;
+  } attacks[] = {
+      {"plain DM 1.2 account, id that only DM 1.1.2 holds", without("./DMAcc"), [] {}, HUX_BOOT_PROFILE_PLAIN,
+       plain(kServerId).encode()},
+      {"plain DM 1.1.2 account, id that only DM 1.2 holds", without("./SyncML"), [] {}, HUX_BOOT_PROFILE_PLAIN,
+       plainDm112(kServerId).encode()},
+      {"PROVIDER-ID that only DM 1.1.2 holds", without("./DMAcc"), [] {}, HUX_BOOT_PROFILE_WAP,
+       wap(w7Application({.id = kServerId}))},
+      {"AAUTHNAME that only DM 1.2 holds", without("./SyncML"), useDm112, HUX_BOOT_PROFILE_WAP,
+       wap(w7Application({.userName = kServerId}))},
+      {"plain id a+b", asItIs, [] {}, HUX_BOOT_PROFILE_PLAIN, plain("a+b").encode()},
+      {"plain id a&b", asItIs, [] {}, HUX_BOOT_PROFILE_PLAIN, plain("a&b").encode()},
+      {"plain id a=b", asItIs, [] {}, HUX_BOOT_PROFILE_PLAIN, plain("a=b").encode()},
+      {"plain id *", asItIs, [] {}, HUX_BOOT_PROFILE_PLAIN, plain("*").encode()},
+      {"plain DM 1.1.2 id srv+newsrv", asItIs, [] {}, HUX_BOOT_PROFILE_PLAIN, plainDm112("srv+newsrv").encode()},
+      {"PROVIDER-ID a+b", asItIs, [] {}, HUX_BOOT_PROFILE_WAP, wap(w7Application({.id = "a+b"}))},
+      {"PROVIDER-ID a&b", asItIs, [] {}, HUX_BOOT_PROFILE_WAP, wap(w7Application({.id = "a&b"}))},
+      {"PROVIDER-ID a=b", asItIs, [] {}, HUX_BOOT_PROFILE_WAP, wap(w7Application({.id = "a=b"}))},
+      {"PROVIDER-ID *", asItIs, [] {}, HUX_BOOT_PROFILE_WAP, wap(w7Application({.id = "*"}))},
+      {"AAUTHNAME srv+newsrv", asItIs, useOnlyDm112, HUX_BOOT_PROFILE_WAP,
+       wap(w7Application({.userName = "srv+newsrv"}))},
+      {"DM 1.1.2 account without AAUTHNAME", asItIs, useOnlyDm112, HUX_BOOT_PROFILE_WAP, wap(nameless)},
+      {"the same beside a DM 1.2 account", asItIs, [] {}, HUX_BOOT_PROFILE_WAP, wap(nameless)},
+  };
+  const TreeFile device = tree;
+  for (const auto& attack : attacks) {
+    SCOPED_TRACE(attack.name);
+    tree = device;
+    attack.device(tree);
+    powerOn({attack.settings});
+    const std::string current = currentAccount();
+    EXPECT_EQ(bootstrap(attack.profile, attack.message), TYKO_ERR_BOOT_BAD_MESSAGE);
+    EXPECT_EQ(currentAccount(), current);
+  }
+  // Messages of the same forms with ids of their own make their accounts.
+  powerOn();
+  EXPECT_EQ(bootstrap(plain("newsrv")), TYKO_ERR_OK);
+  EXPECT_EQ(provision({w7Application({.id = "other"})}), TYKO_ERR_OK);
+}
+
 TEST_F(BootstrapTest, LogsNoSecret) {
   powerOn({[] { TYKO_UTL_Logger_setDefaultLevel(TYKO_LOG_VERBOSE); }, useMirroring});
   const std::string message = provisioningWbxml({{"NAPDEF", {{"AUTHSECRET", "nap-secret"}}},

@@ -203,7 +203,9 @@ TEST_F(PlainBootstrapTest, StoresNoncesAndTheServerIdAsSessionsReadThem) {
   EXPECT_EQ(leavesBelow("./DMAcc/new")["AppAuth/x/AAuthData"], fromHex("000102"));
   EXPECT_EQ(leavesBelow("./DMAcc/new")["ServerID"], "newsrv");
 
-  EXPECT_EQ(bootstrap(with({"./SyncML/DMAcc/new/ServerNonce", "AAEC", "b64"}, without("ServerNonce", dm112()))),
+  // Another server: the first one's id is taken now.
+  EXPECT_EQ(bootstrap(with({"./SyncML/DMAcc/new/ServerNonce", "AAEC", "b64"},
+                           without("ServerNonce", dm112("./SyncML/DMAcc/new", {.id = "other"})))),
             TYKO_ERR_OK);
   EXPECT_EQ(leavesBelow("./SyncML/DMAcc/new")["ServerNonce"], fromHex("000102"));
   EXPECT_EQ(formatOf("./SyncML/DMAcc/new/ServerNonce"), "bin");

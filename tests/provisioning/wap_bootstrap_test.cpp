@@ -163,6 +163,12 @@ TEST_F(WapBootstrapTest, TakesNoKnownServersPlaceWithoutPermission) {
   tree.remove("./DMAcc");
   powerOn({useMirroring});
   EXPECT_EQ(provision({w7Application(knownServer())}), kRefused);
+
+  // Nor in the inactive layout when only the active one holds the id.
+  tree.remove("./SyncML").leaf("./DMAcc/acc/ServerID", kServerId);
+  powerOn();
+  EXPECT_EQ(provision({impostor}), TYKO_ERR_OK);
+  EXPECT_THAT(leavesBelow("./SyncML"), IsEmpty());
 }
 
 TEST_F(WapBootstrapTest, NeverTakesARootOfManyAccountsForTheOneToReplace) {

@@ -37,6 +37,5 @@ TYKO_Error SESS_verifyServerIdIsFree(SESS_Layout inLayout, std::string_view inSe
 }
 
 TYKO_Error SESS_verifyCounterpartIsFree(SESS_Layout inLayout, std::string_view inServerId) {
-  if (!TYKO_Config_isDmAccountsLocked()) return TYKO_ERR_OK;
   return SESS_verifyServerIdIsFree(SESS_otherLayout(inLayout), inServerId);
 }

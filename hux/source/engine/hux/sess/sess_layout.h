@@ -25,14 +25,16 @@ const char* SESS_accountRoot(SESS_Layout inLayout);
 // The layout of the session's protocol text.
 SESS_Layout SESS_activeLayout();
 
-// A server id is the requester of its sessions' tree operations, and the empty requester passes every access check.
+// A server id is the requester of its sessions' tree operations: the empty requester passes every access check, and
+// one made of ACL syntax ("a+b", "*") would read as the ids of other servers.
 constexpr bool SESS_isValidServerId(std::string_view inServerId) {
-  return !inServerId.empty() && inServerId.find('\0') == std::string_view::npos;
+  return !inServerId.empty() && inServerId.find('\0') == std::string_view::npos &&
+         inServerId.find_first_of("+&=*") == std::string_view::npos;
 }
 
-// Whether an account can be named after it.
-constexpr bool SESS_isValidAccountName(std::string_view inServerId) {
-  return SESS_isValidServerId(inServerId) && inServerId.find('/') == std::string_view::npos;
+// Whether it can be the name of an account node.
+constexpr bool SESS_isValidAccountName(std::string_view inName) {
+  return !inName.empty() && inName.find('\0') == std::string_view::npos && inName.find('/') == std::string_view::npos;
 }
 
 // The full path of the first node, at or below `inRoot`, whose server id leaf has that value. TYKO_ERR_NODE_MISSING
@@ -47,7 +49,8 @@ bool SESS_isRootOfMany(const char* inPath, SESS_Layout inLayout);
 // For a bootstrap: TYKO_ERR_BOOT_BAD_MESSAGE when an account of the layout has that server id and may not be replaced.
 TYKO_Error SESS_verifyServerIdIsFree(SESS_Layout inLayout, std::string_view inServerId);
 
-// The same for the account, if any, over which the mirroring would copy a new account of the layout.
+// The same for the other layout. Both layouts' ids are requesters of one tree, so a new account of either would carry
+// the rights of the server that holds the id in the other, whether or not the mirroring would copy over it.
 TYKO_Error SESS_verifyCounterpartIsFree(SESS_Layout inLayout, std::string_view inServerId);
 
 // Prints why a bootstrap is refused, whatever the debug flags, and evaluates to TYKO_ERR_BOOT_BAD_MESSAGE.

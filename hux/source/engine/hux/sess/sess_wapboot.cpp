@@ -208,8 +208,11 @@ TYKO_Error verifyParameters(const W7Application& inApplication) {
     }
   }
   TYKO_TRY(result);
-  return SESS_isValidAccountName(inApplication.valueOf(kProviderId)) ? TYKO_ERR_OK
-                                                                     : SESS_REFUSE_BOOT("BOOT: illegal PROVIDER-ID\n");
+  // It names the new account too.
+  const char* providerId = inApplication.valueOf(kProviderId);
+  return SESS_isValidServerId(providerId) && SESS_isValidAccountName(providerId)
+             ? TYKO_ERR_OK
+             : SESS_REFUSE_BOOT("BOOT: illegal PROVIDER-ID\n");
 }
 
 TYKO_Error delDmAcc(Provisioning& ioProvisioning, SESS_Layout inLayout, tyko::OwnedText inAccount) {
@@ -275,8 +278,22 @@ TYKO_Error removeEarlierDm112Account(Provisioning& ioProvisioning) {
   return delDmAcc(ioProvisioning, SESS_Layout::kDm112, path.release());
 }
 
+// Whether a DM 1.1.2 account is made, whose server id is the server's AAUTHNAME.
+bool makesDm112Account(const Provisioning& inProvisioning) {
+  return inProvisioning.wantsBothLayouts || inProvisioning.active == SESS_Layout::kDm112;
+}
+
+TYKO_Error verifyDm112ServerId(const Provisioning& inProvisioning) {
+  if (!makesDm112Account(inProvisioning)) return TYKO_ERR_OK;
+  // Without it the account would have no server id, and every session of it would fail.
+  const char* serverId = inProvisioning.serverIdIn(SESS_Layout::kDm112);
+  if (serverId == nullptr) return SESS_REFUSE_BOOT("BOOT: missing w7 parameter 'APPAUTH[APPSRV]/AAUTHNAME'\n");
+  return SESS_isValidServerId(serverId) ? TYKO_ERR_OK : SESS_REFUSE_BOOT("BOOT: illegal serverId\n");
+}
+
 TYKO_Error SESS_verifyBootData(Provisioning& ioProvisioning) {
   TYKO_TRY(verifyParameters(ioProvisioning.application));
+  TYKO_TRY(verifyDm112ServerId(ioProvisioning));
   TYKO_TRY(checkDmAcc(ioProvisioning, ioProvisioning.active));
   if (const char* serverId = ioProvisioning.serverIdIn(ioProvisioning.active)) {
     TYKO_TRY(SESS_verifyServerIdIsFree(ioProvisioning.active, serverId));
@@ -287,12 +304,7 @@ TYKO_Error SESS_verifyBootData(Provisioning& ioProvisioning) {
       checkDmAcc(ioProvisioning, SESS_otherLayout(ioProvisioning.active)) == TYKO_ERR_NO_MEMORY) {
     return TYKO_ERR_NO_MEMORY;
   }
-  if (!ioProvisioning.wantsBothLayouts && ioProvisioning.active == SESS_Layout::kDm12) return TYKO_ERR_OK;
-
-  const char* dm112ServerId = ioProvisioning.serverIdIn(SESS_Layout::kDm112);
-  if (dm112ServerId != nullptr && !SESS_isValidServerId(dm112ServerId))
-    return SESS_REFUSE_BOOT("BOOT: illegal serverId\n");
-  return removeEarlierDm112Account(ioProvisioning);
+  return makesDm112Account(ioProvisioning) ? removeEarlierDm112Account(ioProvisioning) : TYKO_ERR_OK;
 }
 
 // --- Creating them. ---
@@ -359,8 +371,10 @@ TYKO_Error addInactiveAccount(Provisioning& ioProvisioning) {
     return TYKO_ERR_OK;
   }
   if (const char* serverId = ioProvisioning.serverIdIn(layout)) {
-    const TYKO_Error result = SESS_verifyServerIdIsFree(layout, serverId);
-    if (result != TYKO_ERR_OK) return result == TYKO_ERR_NO_MEMORY ? result : TYKO_ERR_OK;
+    for (const SESS_Layout holder : {layout, ioProvisioning.active}) {
+      const TYKO_Error result = SESS_verifyServerIdIsFree(holder, serverId);
+      if (result != TYKO_ERR_OK) return result == TYKO_ERR_NO_MEMORY ? result : TYKO_ERR_OK;
+    }
   }
   return SESS_addBootData(ioProvisioning, layout);
 }
