@@ -180,6 +180,25 @@ TEST_P(TreeCommands, AMessageThatIsNotForThisSessionRunsNothing) {
   EXPECT_EQ(valueOf(kMode), "2");
 }
 
+class WbxmlCommands : public CommandTest {};
+constexpr Dialect kWbxmlDialects[] = {{DmVersion::k112, true}, {DmVersion::k12, true}};
+TYKO_TEST_IN_DIALECTS(WbxmlCommands, kWbxmlDialects);
+
+// A tag on a code page that SyncML DM does not define is unknown to other readers, so the message means nothing here.
+TEST_P(WbxmlCommands, AMessageWithATagOnAnUnknownCodePageRunsNothing) {
+  const auto onPage = [](char inPage) {
+    return [=](std::string& ioBody) {
+      constexpr std::string_view kReplaceAndCmdId = "\x60\x4B";  // the start tags of Replace and CmdID
+      ioBody.insert(ioBody.rfind(kReplaceAndCmdId), {'\0', inPage});
+    };
+  };
+  const std::string commands = replace(kMode, "2") + replace(kMode, "3");
+  EXPECT_EQ(runSession({{.commands = commands, .editBody = onPage(5)}}), SML_ERR_UNKNOWN_TAG);
+  EXPECT_EQ(valueOf(kMode), "1");
+  EXPECT_EQ(runSession({{.commands = commands, .editBody = onPage(0)}}), TYKO_ERR_OK);
+  EXPECT_EQ(valueOf(kMode), "3");
+}
+
 TEST_P(TreeCommands, TheSessionIdIsReadInTheConfiguredBase) {
   // A first session has the id 43.
   ASSERT_EQ(TYKO_Config_setSessionIDAsDec(true), TYKO_ERR_OK);

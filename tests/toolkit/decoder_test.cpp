@@ -274,12 +274,27 @@ TEST(WbxmlScanner, TheStringTableCannotBlowADocumentUp) {
               });
 }
 
-TEST(WbxmlScanner, FindsTagsByNameAndOnUnknownPagesAndSkipsAttributes) {
+TEST(WbxmlScanner, FindsTagsByNameAndSkipsAttributes) {
   const std::string attributes = "05 03 01 00 C3 01 01 00 01 04 01 02 01 80 01 01";
-  EXPECT_EQ(dataOf(wbxmlWithItem("00 05 CF" + attributes + "03 78 00 01"), kWbxml), "x");
+  EXPECT_EQ(dataOf(wbxmlWithItem("00 00 CF" + attributes + "03 78 00 01"), kWbxml), "x");
   EXPECT_EQ(
       dataOf(fromHex("02 01 6A 04") + "Data" + fromHex("6D 2C 6B 60 0B 54 44 00 03 78 00 01 01 01 01 01"), kWbxml),
       "x");
+}
+
+// SyncML DM defines pages 0 to 2 only. On page 5, 0x0F is Data to no reader: wbxml2xml shows an unknown tag.
+TEST(WbxmlScanner, RefusesTagsOnPagesThatSyncMLDmLacks) {
+  EXPECT_EQ(dataOf(wbxmlWithItem("00 05 00 00 4F 03 78 00 01"), kWbxml), "x");
+  expectCodes(kWbxml, wbxmlWithItem,
+              {
+                  {"00 05 4F 03 78 00 01", SML_ERR_UNKNOWN_TAG},
+                  {"00 03 4F 03 78 00 01", SML_ERR_UNKNOWN_TAG},
+                  {"00 FF 4F 03 78 00 01", SML_ERR_UNKNOWN_TAG},
+                  {"43 00 05 01 4F 03 78 00 01", SML_ERR_UNKNOWN_TAG},  // a processing instruction switches too
+              });
+  const std::string named = fromHex("02 01 6A 05") + std::string("Data", 5);
+  EXPECT_EQ(decodeMessage(named + fromHex("6D 2C 6B 60 0B 54 00 07 44 00 03 78 00 01 01 01 01 01"), kWbxml).result,
+            SML_ERR_UNKNOWN_TAG);
 }
 
 // ---- Builders that no message reaches ----

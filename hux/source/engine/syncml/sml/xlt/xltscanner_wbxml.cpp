@@ -17,8 +17,12 @@ constexpr uint8_t kTndsPage = 2;
 // would grow with the square of its size. Real messages stay far below this.
 constexpr uint64_t kMaxTableTextPerByte = 256;
 
+// SyncML DM defines three pages. A tag on any other page is unknown to every reader, so it names no element here
+// either: reading it as SyncML would give a message a meaning that a gateway's reader does not see.
 SmlPcdataExtension cptagToExt(uint8_t inPage) {
-  return inPage == kMetInfPage ? SML_EXT_METINF : inPage == kTndsPage ? SML_EXT_TNDS : SML_EXT_SYNCML;
+  constexpr uint8_t kSyncMLPage = 0;
+  if (inPage == kSyncMLPage) return SML_EXT_SYNCML;
+  return inPage == kMetInfPage ? SML_EXT_METINF : inPage == kTndsPage ? SML_EXT_TNDS : SML_EXT_UNKNOWN;
 }
 
 SmlResult orCutOff(bool inRead) { return inRead ? SML_ERR_OK : SML_ERR_END_OF_BUFFER; }
