@@ -399,6 +399,77 @@ TEST_P(AuthenticationTest, CommandsBesideAChallengeRunOnceTheClientIsAccepted) {
   EXPECT_EQ(mode(), "2");
 }
 
+// Whoever has proved nothing may not ask the client for weaker credentials, nor have them sent elsewhere.
+TEST_P(AuthenticationTest, AnUnprovedChallengeCannotWeakenTheClientsCredentials) {
+  constexpr char kForger[] = "http://forger.example/steal";
+  constexpr char kBasicType[] = "syncml:auth-basic";
+  serve("http://forger.example", [this](const Request& inRequest) { return server.answer(inRequest); });
+  const auto editing = [](ServerMessage inMessage, std::string inOld, std::string inNew) {
+    inMessage.editXml = [=](std::string& ioXml) { ioXml.replace(ioXml.find(inOld), inOld.size(), inNew); };
+    return inMessage;
+  };
+  const auto challengingTheAlert = [&](ServerMessage inMessage) {
+    return editing(std::move(inMessage), "<Cmd>Alert</Cmd>", "<Cmd>Alert</Cmd>" + dm::challenge(kBasicType));
+  };
+  const ServerMessage forgedBasic = from(ServerAuth::kNone, "", refusal(401, kBasicType));
+  ServerMessage laterBasic = forgedBasic;
+  laterBasic.commands = dm::get(".");
+  const struct {
+    const char* name;
+    const char* preferred;  // by the account
+    std::vector<ServerMessage> script;
+    const char* weaker;  // the type that the client must not send
+  } attacks[] = {
+      {"no credentials and a Basic challenge", "DIGEST", {forgedBasic}, kBasicType},
+      {"the same with a RespURI",
+       "DIGEST",
+       {editing(forgedBasic, "</Source>", std::string("</Source><RespURI>") + kForger + "</RespURI>")},
+       kBasicType},
+      {"wrong credentials and a Basic challenge",
+       "HMAC",
+       {from(ServerAuth::kBasic, "wrong", refusal(401, kBasicType))},
+       kBasicType},
+      {"no credentials and an MD5 challenge", "HMAC", {from(ServerAuth::kNone, "", refusal(407))}, "syncml:auth-md5"},
+      {"a Basic challenge for the Alert",
+       "DIGEST",
+       {challengingTheAlert(from(ServerAuth::kNone, "", {dm::get(".")}))},
+       kBasicType},
+      {"a Basic challenge in a later, unchecked reply", "DIGEST", {setMode("2"), laterBasic}, kBasicType},
+  };
+  startDevice();
+  for (const auto& c : attacks) {
+    tree.leaf(account.authPref, c.preferred);
+    setStoredItem(TYKO_STORAGE_TYPE_TREE, tree.text());
+    restartDevice();
+    runSession(c.script);
+    ASSERT_GT(server.received().size(), c.script.size()) << c.name;
+    for (const ClientMessage& message : server.received()) {
+      EXPECT_EQ(message.request.text.find(kClientBasic), std::string::npos) << c.name;
+      EXPECT_NE(message.header["Cred/Meta/Type"].text, c.weaker) << c.name;
+      EXPECT_TRUE(message.request.url.starts_with(kServerOrigin)) << c.name << ": " << message.request.url;
+    }
+  }
+
+  // The client answers as it answers a challenge that it cannot meet, and the session ends if the forger goes on.
+  tree.leaf(account.authPref, "DIGEST");
+  setStoredItem(TYKO_STORAGE_TYPE_TREE, tree.text());
+  restartDevice();
+  EXPECT_EQ(runSession({forgedBasic, forgedBasic}), TYKO_ERR_AUTHENTICATION_FAILED);
+  EXPECT_THAT(sent(1).codes(), ElementsAre(406));
+  EXPECT_EQ(sent(1).header["Cred/Meta/Type"].text, "syncml:auth-md5");
+
+  // A server that proves itself in the same message may ask for less.
+  for (const ServerAuth auth : {ServerAuth::kBasic, ServerAuth::kHmac}) {
+    server.auth = auth;
+    ASSERT_EQ(runSession({refusal(401, kBasicType), setMode("2")}), TYKO_ERR_OK);
+    EXPECT_EQ(sent(1).header["Cred/Data"].text, kClientBasic);
+  }
+  server.auth = ServerAuth::kBasic;
+  ASSERT_EQ(runSession({challengingTheAlert({dm::get(".")})}), TYKO_ERR_OK);
+  EXPECT_EQ(sent(1).header["Cred/Data"].text, kClientBasic);
+  EXPECT_EQ(mode(), "2");
+}
+
 TEST_P(AuthenticationTest, ClientStopsSigningOnceItIsAcceptedForTheSession) {
   tree.leaf(account.authPref, "HMAC");
   ASSERT_EQ(runSession({{.commands = dm::get("."), .headerStatus = 212}}), TYKO_ERR_OK);

@@ -149,6 +149,15 @@ SESS_AuthType SESS_getTreeAuthType(const char* inText) {
   return SESS_AUTH_HMAC;
 }
 
+bool SESS_isWeakerChallenge(const SESS_SessionData& inSession, SESS_AuthType inType) {
+  return inType != SESS_AUTH_UNKNOWN && inType < inSession.preferredClientAuthType;
+}
+
+void SESS_obeyChallenge(SESS_SessionData& ioSession, SESS_AuthType inType, std::optional<SessMeta> inMeta) {
+  ioSession.challengeMeta = std::move(inMeta);
+  if (!isAuthenticatedForSession(ioSession.clientAuthState)) ioSession.clientAuthType = inType;
+}
+
 TYKO_Error SESS_getClientNonce(SESS_SessionData& ioSession) {
   const bool mayKeep = isAuthenticated(ioSession.clientAuthState) && !TYKO_Config_getIsClientNoncePerMessage();
   if (ioSession.clientNonce && mayKeep) return TYKO_ERR_OK;
@@ -236,6 +245,7 @@ TYKO_Error SESS_checkCredentials(SESS_SessionData& ioSession, SESS_AuthType inTy
   TYKO_TRY(isBasic ? createBasicDigest(server, expected) : createMD5Digest(server, nonce.bytes(), expected));
   if (given && equalsInConstantTime(given->bytes(), expected.bytes())) {
     HUX_TRACE(AUTH, "SESS_checkCredentials() server authenticated\n");
+    ioSession.isMessageProven = true;
     ioSession.serverAuthState = isBasic ? SESS_AUTH_STATE_SESSION : SESS_AUTH_STATE_SESSION_NONCE_DUE;
   } else if (!isBasic) {
     traceSequentialNonce("Failed to authenticate with", nonce.bytes());
@@ -246,6 +256,7 @@ TYKO_Error SESS_checkCredentials(SESS_SessionData& ioSession, SESS_AuthType inTy
 TYKO_Error SESS_checkHMACCredentials(SESS_SessionData& ioSession, const char* inUserName, const char* inMac,
                                      const char* inAlgorithm, Bytes inBody) {
   SESS_AuthState& state = ioSession.serverAuthState;
+  ioSession.isMessageProven = false;
   if (inUserName == nullptr || inMac == nullptr || ioSession.maxServerAuthType < SESS_AUTH_HMAC) {
     const bool isDue = ioSession.minServerAuthType == SESS_AUTH_HMAC && state != SESS_AUTH_STATE_NONE;
     return isDue ? refuseHMAC("no credentials supplied") : TYKO_ERR_OK;
@@ -264,6 +275,7 @@ TYKO_Error SESS_checkHMACCredentials(SESS_SessionData& ioSession, const char* in
     HUX_TRACE(AUTH, "SESS_checkHMACCredentials(): server message authenticated\n");
     traceSequentialNonce("Authenticated with", ioSession.serverNonce->bytes());
     state = std::max(state, SESS_AUTH_STATE_MESSAGE_NONCE_DUE);
+    ioSession.isMessageProven = true;
     return TYKO_ERR_OK;
   }
 

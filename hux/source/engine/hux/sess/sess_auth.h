@@ -15,6 +15,14 @@ SESS_AuthType SESS_getAuthType(const char* inText);
 // The type of a text in an account, which has more spellings. An unknown one asks for the strongest, HMAC.
 SESS_AuthType SESS_getTreeAuthType(const char* inText);
 
+// Whether a challenge of this type asks the client for less than its account prefers. Only a server that has proved
+// itself in the same message may do that: otherwise one forged reply could make the client reveal its password.
+bool SESS_isWeakerChallenge(const SESS_SessionData& inSession, SESS_AuthType inType);
+
+// Follows a challenge of the server: its meta brings the client's next nonce, and its type becomes the client's unless
+// the client is accepted for the session.
+void SESS_obeyChallenge(SESS_SessionData& ioSession, SESS_AuthType inType, std::optional<SessMeta> inMeta);
+
 // Makes the session's client nonce current: that of the server's last challenge, else the account's.
 // TYKO_ERR_NODE_MISSING when there is none, or the decoder's code for a challenge that is not base64.
 TYKO_Error SESS_getClientNonce(SESS_SessionData& ioSession);
@@ -39,11 +47,13 @@ struct SESS_Challenge {
 TYKO_Error SESS_prepareChallenge(SESS_SessionData& ioSession, SESS_Challenge& outChallenge);
 TYKO_Error SESS_updateServerNonce(SESS_SessionData& ioSession);
 
-// Checks the Cred of the server's header and drops it. A match raises the server's state; a mismatch is no failure.
+// Checks the Cred of the server's header and drops it. A match raises the server's state and proves the message; a
+// mismatch is no failure.
 TYKO_Error SESS_checkCredentials(SESS_SessionData& ioSession, SESS_AuthType inType);
 
 // Checks the HMAC of a received message; any of the three texts may be null. A match authenticates the server for this
-// message, and a first mismatch takes that away. TYKO_ERR_AUTHENTICATION_FAILED for a mismatch after a challenge, an
-// unknown algorithm, or a missing HMAC where one is due.
+// message and proves the message, and a first mismatch takes that away. Called for every message that is received.
+// TYKO_ERR_AUTHENTICATION_FAILED for a mismatch after a challenge, an unknown algorithm, or a missing HMAC where one is
+// due.
 TYKO_Error SESS_checkHMACCredentials(SESS_SessionData& ioSession, const char* inUserName, const char* inMac,
                                      const char* inAlgorithm, tyko::Bytes inBody);

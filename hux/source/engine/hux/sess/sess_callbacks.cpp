@@ -1,5 +1,8 @@
 #include "sess_callbacks.h"
 
+#include <utility>
+
+#include "sess_auth.h"
 #include "sess_context.h"
 #include "sess_core.h"
 #include "sess_items.h"
@@ -94,10 +97,11 @@ TYKO_Error checkAddresses(SESS_SessionData& ioSession, const SmlSyncHdr& inHeade
 
 TYKO_Error takeHeader(SESS_SessionData& ioSession, const SmlSyncHdr& inHeader, SessCmd& outCmd) {
   // Taken from a server that has yet to prove itself too: the challenge must reach it where it keeps the session.
+  ioSession.replacedAddress.reset();
   if (inHeader.RespURI != nullptr) {
     OwnedText url;
     TYKO_TRY(pcdataToStr(url, inHeader.RespURI));
-    ioSession.serverUrl = std::move(url);
+    ioSession.replacedAddress = SESS_ServerAddress{std::exchange(ioSession.serverUrl, std::move(url)), ioSession.port};
     ioSession.port.reset();
   }
   TYKO_TRY(pcdataToIU32(ioSession.incomingMsgId, inHeader.MsgID));
@@ -217,11 +221,20 @@ SmlResult huxExecCmd(SmlInstanceId, void* inUserData, SmlExec* inExec) {
   });
 }
 
+// A challenge for less than the client prefers waits in its Status until the server's proof is known: the set-up judges
+// the Cred of the header after the whole message has been read. Later, only an HMAC proves a message, and that is
+// known.
 TYKO_Error takeChallenge(SESS_SessionData& ioSession, const SmlChal& inChal, SessCmd& ioStatus) {
-  TYKO_TRY(pcdataToMeta(ioSession.challengeMeta, inChal.Meta));
-  const char* type = ioSession.challengeMeta ? ioSession.challengeMeta->type.get() : nullptr;
+  std::optional<SessMeta> meta;
+  TYKO_TRY(pcdataToMeta(meta, inChal.Meta));
+  const char* type = meta ? meta->type.get() : nullptr;
   ioStatus.challengeType = type != nullptr ? SESS_Context_getVTable().getAuthType(type) : SESS_AUTH_UNKNOWN;
-  if (!isAuthenticatedForSession(ioSession.clientAuthState)) ioSession.clientAuthType = ioStatus.challengeType;
+  if (SESS_isWeakerChallenge(ioSession, ioStatus.challengeType) && !ioSession.isMessageProven) {
+    HUX_TRACE(AUTH, "huxStatusCmd() challenge for the weaker type %d waits for proof\n", ioStatus.challengeType);
+    ioStatus.heldChallenge = std::move(meta);
+    return TYKO_ERR_OK;
+  }
+  SESS_obeyChallenge(ioSession, ioStatus.challengeType, std::move(meta));
   return TYKO_ERR_OK;
 }
 

@@ -84,6 +84,7 @@ struct SessCmd {
   tyko::OwnedText alertText;                     // ALERT of the client's own: the Target of its item
   tyko::OwnedText correlator;                    // EXEC
   SESS_AuthType challengeType = SESS_AUTH_NONE;  // STATUS: the type of its Chal
+  std::optional<SessMeta> heldChallenge;         // STATUS: a Chal for less than the client prefers, not yet obeyed
   bool isFinal = false;                          // END_MESSAGE
 
   SessCmd* next = nullptr;  // the link of the queue that owns the record

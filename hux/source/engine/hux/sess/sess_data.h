@@ -16,6 +16,12 @@ struct SESS_CachedCredentials {
 // Frees the alerts, their items and all their texts.
 void freeGenericAlertList(TYKO_GenericAlert* inAlerts);
 
+// Where the client sends its next message.
+struct SESS_ServerAddress {
+  tyko::OwnedText url;
+  std::optional<uint16_t> port;
+};
+
 struct SESS_SessionData {
   int16_t instanceId = 0;  // of the toolkit; 0 when there is none
   uint32_t triggerType = 0;
@@ -27,6 +33,8 @@ struct SESS_SessionData {
   tyko::ByteBuffer serverId;  // the requester of every tree operation; empty only in a bootstrap, which has all rights
   tyko::OwnedText serverUrl;  // replaced by a RespURI
   std::optional<uint16_t> port;  // goes into the URL; none once the server has sent a RespURI
+  // What the RespURI of the last message replaced: the set-up goes back to it if that message proves to be forged.
+  std::optional<SESS_ServerAddress> replacedAddress;
   tyko::ByteBuffer userName;
   tyko::OwnedText deviceId;  // null in a bootstrap
   std::optional<SESS_CachedCredentials> clientCredentials;
@@ -52,7 +60,8 @@ struct SESS_SessionData {
   // How the client proves itself.
   SESS_AuthState clientAuthState = SESS_AUTH_STATE_NONE;
   SESS_AuthType clientAuthType = SESS_AUTH_NONE;
-  std::optional<SessMeta> challengeMeta;  // of the server's last Chal, until its nonce is stored
+  SESS_AuthType preferredClientAuthType = SESS_AUTH_NONE;  // the account's; less is asked only by a proven server
+  std::optional<SessMeta> challengeMeta;                   // of the server's last Chal, until its nonce is stored
   std::optional<tyko::ByteBuffer> clientNonce;
 
   // How the server proves itself.
@@ -62,6 +71,7 @@ struct SESS_SessionData {
   std::optional<SessMeta> serverCredMeta;  // the Cred of its header, until it is checked
   std::optional<SessData> serverCredData;
   std::optional<tyko::ByteBuffer> serverNonce;  // the one that its HMAC is checked with
+  bool isMessageProven = false;  // the last message received had a good HMAC, or a good Cred in the set-up
   tyko::Md5Digest newServerNonce{};
   bool isNonceStorePending = false;
 

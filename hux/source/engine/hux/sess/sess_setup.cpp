@@ -49,6 +49,7 @@ TYKO_Error setClientAuthType(SESS_SessionData& ioSession, bool inIsDm112) {
   ByteBuffer text;
   TYKO_TRY(inIsDm112 ? readClientAuthText112(ioSession, text) : readClientAuthText12(ioSession, text));
   ioSession.clientAuthType = SESS_getTreeAuthType(text.c_str());
+  ioSession.preferredClientAuthType = ioSession.clientAuthType;
   HUX_TRACE(AUTH, "SESS_setupSession() initial credentials: %d\n", ioSession.clientAuthType);
   return TYKO_ERR_OK;
 }
@@ -192,6 +193,25 @@ TYKO_Error takeVerdict(SESS_SessionData& ioSession, const SessCmd& inHeaderStatu
   return TYKO_ERR_OK;
 }
 
+// A challenge for less than the client prefers has waited for the server's credentials to be judged. Without proof the
+// client keeps its type, and answers the Status as one whose challenge it cannot meet. Nor does it follow that
+// message's RespURI: its next credentials would be sent where the forger chose.
+void settleChallenge(SESS_SessionData& ioSession, SessCmd& ioStatus) {
+  if (!ioStatus.heldChallenge) return;
+  std::optional<SessMeta> meta = std::exchange(ioStatus.heldChallenge, std::nullopt);
+  if (ioSession.isMessageProven) {
+    SESS_obeyChallenge(ioSession, ioStatus.challengeType, std::move(meta));
+    return;
+  }
+  HUX_TRACE(AUTH, "handleStarts() challenge for the weaker type %d refused\n", ioStatus.challengeType);
+  ioStatus.challengeType = SESS_AUTH_UNKNOWN;
+  if (ioSession.replacedAddress) {
+    ioSession.serverUrl = std::move(ioSession.replacedAddress->url);
+    ioSession.port = ioSession.replacedAddress->port;
+    ioSession.replacedAddress.reset();
+  }
+}
+
 // Null when the COMMAND queue begins with anything else.
 OwnedCmd takeCommand(SessCmdType inType) {
   SessQueue& queue = SESS_Context_getQueues().command;
@@ -209,6 +229,7 @@ TYKO_Error handleStarts(SESS_SessionData& ioSession) {
 
   OwnedCmd status = takeCommand(SESS_CMD_STATUS);
   if (!status) return TYKO_ERR_MISSING_HEADER_STATUS;
+  settleChallenge(ioSession, *status);
   TYKO_TRY(takeVerdict(ioSession, *status));
   if (status->challengeType == SESS_AUTH_UNKNOWN) {
     HUX_TRACE(AUTH, "handleStarts() unknown challenge\n");
@@ -267,6 +288,7 @@ TYKO_Error judgeReply(SESS_SessionData& ioSession) {
   SESS_dumpQueues();
   TYKO_TRY(handleStarts(ioSession));
   while (const OwnedCmd status = takeCommand(SESS_CMD_STATUS)) {
+    settleChallenge(ioSession, *status);
     TYKO_TRY(SESS_Context_getVTable().handlePkg2StatusCmd(ioSession, *status));
   }
 
