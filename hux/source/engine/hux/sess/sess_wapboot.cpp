@@ -364,7 +364,8 @@ TYKO_Error SESS_addBootData(Provisioning& ioProvisioning, SESS_Layout inLayout) 
   return addAddrType(ioProvisioning, isDm112 ? "AddrType" : "AppAddr/APPSRV/AddrType");
 }
 
-// It is left out where it would take the place of an account that was not replaced, or hide one from the lookups.
+// It is left out where it would take the place of an account that was not replaced, or an id that an account of either
+// layout holds: that account would be hidden from the lookups, or its server's rights shared.
 TYKO_Error addInactiveAccount(Provisioning& ioProvisioning) {
   const SESS_Layout layout = SESS_otherLayout(ioProvisioning.active);
   if (TYKO_Config_getDMAccSingle() && !ioProvisioning.replaced(layout) && HUX_TREE_findNode(SESS_accountRoot(layout))) {
