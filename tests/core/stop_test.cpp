@@ -9,6 +9,8 @@
 namespace tyko::test {
 namespace {
 
+constexpr int kLives = 25;
+
 class StopTest : public FakeEngineTest {
  protected:
   void expectStoppedForGood() {
@@ -66,6 +68,53 @@ TEST_F(StopTest, WaitsForTheRunningTriggerThenCancelsOnTheHostThread) {
   EXPECT_EQ(TYKO_getEngineState(), TYKO_ENGINE_STATE_STOPPED);
   host.join();
   expectStoppedForGood();
+}
+
+// The shutdown request is one event of the scheduler's own: queued twice, it would be run once and then freed.
+TEST_F(StopTest, ASecondStopWhileTheFirstWaitsForTheHostDoesNothing) {
+  start(&wakeUp);
+  requestClient();
+  wakeUp.wait();  // the request's
+  std::thread first([] { EXPECT_EQ(TYKO_stop(), TYKO_ERR_OK); });
+  wakeUp.wait();  // the first stop's
+  std::thread host([this] {
+    wakeUp.wait();
+    EXPECT_EQ(TYKO_run(), TYKO_ERR_SHUTDOWN);
+  });
+  EXPECT_EQ(TYKO_stop(), TYKO_ERR_OK);
+  EXPECT_EQ(wakeUp.signalCount(), 2u);
+  EXPECT_EQ(termCount, 0);
+  wakeUp.signal();
+  host.join();
+  first.join();
+  EXPECT_EQ(types, Types{HUX_TRG_CMD_CANCEL});
+  expectStoppedForGood();
+}
+
+TEST_F(StopTest, TwoThreadsThatStopAtOnceShutDownOnce) {
+  for (int life = 0; life < kLives; ++life) {
+    types.clear();
+    termCount = 0;
+    start(&wakeUp);
+    requestClient();
+    {
+      const HostThread host(wakeUp);
+      std::atomic<bool> go{false};
+      const auto stop = [&go] {
+        while (!go) std::this_thread::yield();
+        EXPECT_EQ(TYKO_stop(), TYKO_ERR_OK);
+      };
+      std::thread one(stop), other(stop);
+      go = true;
+      one.join();
+      other.join();
+      EXPECT_EQ(termCount, 1);
+      EXPECT_EQ(TYKO_getEngineState(), TYKO_ENGINE_STATE_STOPPED);
+    }
+    EXPECT_LE(std::count(types.begin(), types.end(), HUX_TRG_CMD_CANCEL), 1);
+    engine.destroy();
+    EXPECT_EQ(termCount, 1);
+  }
 }
 
 TEST_F(StopTest, RequestThatCannotBeQueuedStopsOnTheCallingThread) {
@@ -163,8 +212,6 @@ class Crowd {
   std::atomic<int> rounds_{0};
   std::list<std::thread> threads_;
 };
-
-constexpr int kLives = 25;
 
 TEST_F(StopTest, StopAndDestroyMeetThreadsThatStillMakeRequests) {
   onTrigger = [](const TRG_Data& inTrigger) {
