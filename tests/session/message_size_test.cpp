@@ -2,8 +2,27 @@
 #include "sess_outgoing.h"
 #include "sess_size.h"
 #include "session_fixture.h"
+#include "sml.h"
 #include "test_bytes.h"
 #include "test_peers.h"
+
+// The linker routes the session's KX_smlResultsCmd through the wrapper below; the names are those of its symbol.
+extern "C" SmlResult __real__Z16KX_smlResultsCmdsPK10SmlResults(SmlInstanceId inId, const SmlResults* inCommand);
+
+namespace tyko::test {
+namespace {
+
+// The Results that the session hands to the toolkit. One that fails is refused as if it did not fit the message.
+FaultPlan gResultsAppends;
+const OnPlatformReset kDisarmResultsAppends([] { gResultsAppends.disarm(); });
+
+}  // namespace
+}  // namespace tyko::test
+
+extern "C" SmlResult __wrap__Z16KX_smlResultsCmdsPK10SmlResults(SmlInstanceId inId, const SmlResults* inCommand) {
+  if (tyko::test::gResultsAppends.nextCallFails()) return SML_ERR_BUFFER_FULL;
+  return __real__Z16KX_smlResultsCmdsPK10SmlResults(inId, inCommand);
+}
 
 namespace tyko::test {
 namespace {
@@ -94,6 +113,19 @@ TEST_P(MessageSizeTest, AChunkThatFindsNoRoomIsNotLost) {
     ASSERT_EQ(runSession({{dm::get("./Big")}, {.commands = crowd, .isFinal = false, .interrupts = true}}), TYKO_ERR_OK);
     EXPECT_EQ(joinChunks(), value) << filler;
   }
+}
+
+TEST_P(MessageSizeTest, AChunkThatTheToolkitRefusesIsSentAgain) {
+  const std::string value = repeated("value", 3000);
+  tree.leaf("./Big", value);
+  startDevice();
+  int refused = 0;
+  forEachFault(gResultsAppends, [&] {
+    SCOPED_TRACE("append " + std::to_string(++refused) + " refused");
+    ASSERT_EQ(runSession({{dm::get("./Big")}}), TYKO_ERR_OK);
+    EXPECT_TRUE(joinChunks() == value) << "the chunks make another value";
+  });
+  EXPECT_GT(refused, 3);
 }
 
 TEST_P(MessageSizeTest, TheServerCanDropAnObjectAndGetsWhatWaitsBehindIt) {
