@@ -118,6 +118,41 @@ TEST_F(ResumeTest, TakesNoRangeForTheRestOfAnObjectOfUnknownSize) {
   EXPECT_EQ(download(kObjectUrl), TYKO_ERR_DL_BAD_DESCRIPTOR);
 }
 
+// The largest object that a 32-bit count can hold, on a store without a limit, resumed 100 bytes before its end: a
+// count of bytes that went past 4 GiB would come round to a small one and take what follows as a new beginning.
+TEST_F(ResumeTest, CountsNoByteBeyondTheLargestObject) {
+  constexpr uint32_t kStored = UINT32_MAX - 100;
+  const std::string fields = "ETag: \"v1\"\r\nContent-Range: bytes 4294967195-4294967294/4294967295\r\n";
+  const std::string rest(100, 'r');
+  static std::vector<std::pair<uint32_t, uint32_t>> writes;  // offset and length
+  const struct {
+    const char* name;
+    Reply reply;
+    TYKO_Error result;
+  } cases[] = {
+      {"the rest", httpReply(rest, fields, 206), TYKO_ERR_OK},
+      {"a byte more", {httpReply(rest, fields, 206).bytes + "x"}, TYKO_ERR_COMMS_FATAL},
+      {"a chunk beyond the end", chunkedReply(rest + "x", 101, fields, 206), TYKO_ERR_COMMS_FATAL},
+  };
+  for (const auto& c : cases) {
+    startOver();
+    writes.clear();
+    writer = [](const TYKO_DD*, uint32_t inOffset, const uint8_t*, uint32_t inLength, TYKO_SessionContext*) {
+      writes.emplace_back(inOffset, inLength);
+      return TYKO_ERR_OK;
+    };
+    serveDescriptor(descriptor(UINT32_MAX));
+    serveAlways(kObjectUrl, c.reply);
+    engine.create();
+    ASSERT_EQ(TYKO_Downloader_setResumeInfo(kStored, "\"v1\"", kObjectUrl), TYKO_ERR_OK);
+    EXPECT_EQ(download(), c.result) << c.name;
+    EXPECT_EQ(ranges().at(0), "bytes=4294967195-") << c.name;
+    const bool isWhole = c.result == TYKO_ERR_OK;
+    EXPECT_EQ(writes, (isWhole ? decltype(writes){{kStored, 100}} : decltype(writes){})) << c.name;
+    EXPECT_EQ(notified(), isWhole ? "900 Success" : "") << c.name;
+  }
+}
+
 TEST_F(ResumeTest, ReplacesAnotherObjectsRecordBeforeItsFirstByteIsStored) {
   storePart(part);
   serveAlways("http://other/", httpReply(packageBytes(2000, 2)));
