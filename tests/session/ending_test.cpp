@@ -39,10 +39,47 @@ class EndingTest : public SessionTest {
   int changes_ = 0;
 };
 
-TEST_F(EndingTest, AnAnswerOfOnlyTheHeaderStatusIsNotSentWhateverTheFinalFlag) {
-  for (const bool isFinal : {true, false}) {
-    EXPECT_EQ(runSession({change(), {.isFinal = isFinal}, change()}), TYKO_ERR_OK);
-    EXPECT_EQ(server.received().size(), 2u);
+TEST_F(EndingTest, AnAnswerOfOnlyTheHeaderStatusToAFinalMessageIsNotSent) {
+  EXPECT_EQ(runSession({change(), {}, change()}), TYKO_ERR_OK);
+  EXPECT_EQ(server.received().size(), 2u);
+}
+
+class PackageInMessagesTest : public DialectTest {};
+TYKO_TEST_IN_DIALECTS(PackageInMessagesTest, kAllDialects);
+
+// The receiver of a message without Final answers it, with Alert 1222 (Next Message) when it has nothing else to say,
+// and the server then sends the next message of its package.
+TEST_P(PackageInMessagesTest, EachMessageWithoutFinalIsAnsweredAndTheRestOfThePackageRuns) {
+  const ServerMessage onlyStatuses = {.isFinal = false};
+  const ServerMessage get = {dm::get("./DevInfo/Man"), false};
+  const ServerMessage last = {dm::replace("./Settings/Mode", "3")};
+  const struct {
+    const char* name;
+    std::vector<ServerMessage> package;
+    std::vector<bool> asksForMore;  // of the client's answers to them
+  } cases[] = {
+      {"a Get, Statuses for the Results, Final", {get, onlyStatuses, last}, {false, true, false}},
+      {"Statuses for package 1, a Get, Final", {onlyStatuses, get, last}, {true, false, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(runSession(c.package), TYKO_ERR_OK);
+    const std::vector<ClientMessage>& answers = server.received();
+    ASSERT_EQ(answers.size(), 1 + c.package.size());
+    for (size_t i = 0; i < c.asksForMore.size(); ++i) {
+      const ClientMessage& answer = answers[1 + i];
+      const std::vector<Element> alerts = answer.body.all("Alert");
+      EXPECT_EQ(alerts.size(), c.asksForMore[i] ? 1u : 0u) << "answer " << i;
+      if (!alerts.empty()) {
+        EXPECT_EQ(alerts[0]["Data"].text, "1222");
+      }
+      EXPECT_EQ(answer.statuses().empty(), c.asksForMore[i]) << "answer " << i;
+      EXPECT_EQ(answer.isFinal(), i + 1 == c.asksForMore.size()) << "answer " << i;
+    }
+    EXPECT_THAT(server.codes(), ElementsAre(200, 200));
+    ASSERT_EQ(server.results().size(), 1u);
+    EXPECT_EQ(server.results()[0]["Data"].text, "Ostrel");
+    EXPECT_EQ(valueOf("./Settings/Mode"), "3");
   }
 }
 

@@ -73,6 +73,14 @@ TEST_P(IncomingChunks, JoinToTheValueWhereverTheyAreCollected) {
   EXPECT_THAT(executed, ElementsAre("abcd"));
 }
 
+TEST_P(IncomingChunks, AMessageAmongThemWithoutAChunkIsAnsweredWithOneRequestForMore) {
+  std::vector<ServerMessage> script = chunked("Add", kBig, meta("chr", "", 10), {"01234", "56789"});
+  script.insert(script.begin() + 1, {.isFinal = false});
+  EXPECT_THAT(codesOfScript(script), ElementsAre(213, 200));
+  EXPECT_THAT(clientAlerts(), ElementsAre("1222", "1222"));
+  EXPECT_EQ(valueOf(kBig), "0123456789");
+}
+
 TEST_P(IncomingChunks, AreCheckedAgainstTheSizeAndDecodedAcrossTheirBorders) {
   ASSERT_EQ(TYKO_Config_setMaxObjSize(12), TYKO_ERR_OK);
   const struct {

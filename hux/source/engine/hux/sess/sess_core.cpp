@@ -128,11 +128,18 @@ TYKO_Error answerServer(SESS_SessionData& ioSession) {
   const bool isComplete = result != SML_ERR_BUFFER_FULL;
   if (isComplete) TYKO_TRY(result);
 
-  // Whatever the server's Final flag, an answer that holds only the header Status ends the session.
   if (ioSession.commandCount < 2) {
-    HUX_TRACE(SESSION, "-------------------- Discard message\n");
-    MoveToNextState(HUX_DM_STATE_END);
-    return result;
+    // After the server's last message, an answer that holds only the header Status ends the session.
+    if (!isComplete || ioSession.isFinalReceived) {
+      HUX_TRACE(SESSION, "-------------------- Discard message\n");
+      MoveToNextState(HUX_DM_STATE_END);
+      return result;
+    }
+    // A message without Final leaves the server's package unfinished, and the server sends the rest only when asked.
+    // Amid an incoming large object the message asks already.
+    if (!ioSession.incoming.isPending()) {
+      TYKO_TRY(SESS_Context_getVTable().prepareAlertCmd(ioSession, kAlertNextMessage, nullptr));
+    }
   }
   TYKO_TRY(SESS_endMessage(ioSession, isComplete && std::exchange(ioSession.isFinalReceived, false)));
   return SESS_sendPkg(ioSession);

@@ -281,6 +281,12 @@ void restoreKeptCommands(SessQueue& ioKept) {
   while (OwnedCmd cmd = SESS_queueGetHead(ioKept)) SESS_queueAddTail(command, std::move(cmd));
 }
 
+// Whether all that is left of the reply is the end of a message without Final: more of the package is to come.
+bool endsWithoutFinal() {
+  const SessCmd* head = SESS_queuePeekHead(SESS_Context_getQueues().command);
+  return head != nullptr && head->cmdType == SESS_CMD_END_MESSAGE && !head->isFinal;
+}
+
 TYKO_Error judgeReply(SESS_SessionData& ioSession) {
   SessQueue kept("KEPT");
   takeKeptCommands(kept);
@@ -292,7 +298,10 @@ TYKO_Error judgeReply(SESS_SessionData& ioSession) {
     TYKO_TRY(SESS_Context_getVTable().handlePkg2StatusCmd(ioSession, *status));
   }
 
-  const bool isEndTaken = discardEndOfMessage();
+  // Once the client is accepted, the end of a message without Final goes on to be answered like a command: it asks for
+  // the rest of the package.
+  const bool isPackageOpen = isAuthenticated(ioSession.clientAuthState) && endsWithoutFinal();
+  const bool isEndTaken = !isPackageOpen && discardEndOfMessage();
   if (isEndTaken && SESS_queuePeekHead(kept) == nullptr) {
     if (!isAuthenticated(ioSession.clientAuthState)) return TYKO_ERR_OK;
     TYKO_TRY(SESS_updateClientNonce(ioSession));
