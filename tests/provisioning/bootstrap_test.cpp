@@ -177,7 +177,6 @@ TEST_F(BootstrapTest, GivesNoIdentityThatTheMessageDoesNotOwn) {
       {"AAUTHNAME srv+newsrv", asItIs, useOnlyDm112, HUX_BOOT_PROFILE_WAP,
        wap(w7Application({.userName = "srv+newsrv"}))},
       {"DM 1.1.2 account without AAUTHNAME", asItIs, useOnlyDm112, HUX_BOOT_PROFILE_WAP, wap(nameless)},
-      {"the same beside a DM 1.2 account", asItIs, [] {}, HUX_BOOT_PROFILE_WAP, wap(nameless)},
   };
   const TreeFile device = tree;
   for (const auto& attack : attacks) {
@@ -193,6 +192,13 @@ TEST_F(BootstrapTest, GivesNoIdentityThatTheMessageDoesNotOwn) {
   powerOn();
   EXPECT_EQ(bootstrap(plain("newsrv")), TYKO_ERR_OK);
   EXPECT_EQ(provision({w7Application({.id = "other"})}), TYKO_ERR_OK);
+  // Without AAUTHNAME, the DM 1.2 account is made, and no DM 1.1.2 account beside it.
+  tree = device;
+  powerOn();
+  const std::string dm112Accounts = childrenOf("./SyncML/DMAcc");
+  EXPECT_EQ(bootstrap(HUX_BOOT_PROFILE_WAP, wap(nameless)), TYKO_ERR_OK);
+  EXPECT_STREQ(TYKO_getCurrentAccount(), "./DMAcc/BootAcc_newsrv");
+  EXPECT_EQ(childrenOf("./SyncML/DMAcc"), dm112Accounts);
 }
 
 TEST_F(BootstrapTest, LogsNoSecret) {

@@ -278,14 +278,15 @@ TYKO_Error removeEarlierDm112Account(Provisioning& ioProvisioning) {
   return delDmAcc(ioProvisioning, SESS_Layout::kDm112, path.release());
 }
 
-// Whether a DM 1.1.2 account is made, whose server id is the server's AAUTHNAME.
+// Whether a DM 1.1.2 account is made, whose server id is the server's AAUTHNAME. Without one, an account beside the
+// active DM 1.2 account is left out, since every session of it would fail.
 bool makesDm112Account(const Provisioning& inProvisioning) {
-  return inProvisioning.wantsBothLayouts || inProvisioning.active == SESS_Layout::kDm112;
+  if (inProvisioning.active == SESS_Layout::kDm112) return true;
+  return inProvisioning.wantsBothLayouts && inProvisioning.serverIdIn(SESS_Layout::kDm112) != nullptr;
 }
 
 TYKO_Error verifyDm112ServerId(const Provisioning& inProvisioning) {
   if (!makesDm112Account(inProvisioning)) return TYKO_ERR_OK;
-  // Without it the account would have no server id, and every session of it would fail.
   const char* serverId = inProvisioning.serverIdIn(SESS_Layout::kDm112);
   if (serverId == nullptr) return SESS_REFUSE_BOOT("BOOT: missing w7 parameter 'APPAUTH[APPSRV]/AAUTHNAME'\n");
   return SESS_isValidServerId(serverId) ? TYKO_ERR_OK : SESS_REFUSE_BOOT("BOOT: illegal serverId\n");
@@ -365,9 +366,11 @@ TYKO_Error SESS_addBootData(Provisioning& ioProvisioning, SESS_Layout inLayout) 
 }
 
 // It is left out where it would take the place of an account that was not replaced, or an id that an account of either
-// layout holds: that account would be hidden from the lookups, or its server's rights shared.
+// layout holds: that account would be hidden from the lookups, or its server's rights shared. A DM 1.1.2 account is
+// left out, too, where the document gives it no server id.
 TYKO_Error addInactiveAccount(Provisioning& ioProvisioning) {
   const SESS_Layout layout = SESS_otherLayout(ioProvisioning.active);
+  if (layout == SESS_Layout::kDm112 && !makesDm112Account(ioProvisioning)) return TYKO_ERR_OK;
   if (TYKO_Config_getDMAccSingle() && !ioProvisioning.replaced(layout) && HUX_TREE_findNode(SESS_accountRoot(layout))) {
     return TYKO_ERR_OK;
   }

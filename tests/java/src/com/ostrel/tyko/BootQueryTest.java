@@ -16,8 +16,8 @@ class BootQueryTest extends EngineFixture {
                                              .getBytes(ISO_8859_1);
 
   private static String credentials(String level) {
-    return characteristic("APPAUTH", parm("AAUTHLEVEL", level), parm("AAUTHNAME", "odd"), parm("AAUTHSECRET", "secret"),
-        parm("AAUTHDATA", "AAAA"));
+    return characteristic(
+        "APPAUTH", parm("AAUTHLEVEL", level), parm("AAUTHSECRET", "secret"), parm("AAUTHDATA", "AAAA"));
   }
 
   private static String characteristic(String type, String... content) {
