@@ -6,6 +6,7 @@ namespace {
 
 using namespace dm;
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 class TreeCommands : public CommandTest {};
 class EachCommand : public CommandTest {};
@@ -178,6 +179,20 @@ TEST_P(TreeCommands, AMessageThatIsNotForThisSessionRunsNothing) {
                          .editXml = replacing("</Source>", "<LocName>srv</LocName></Source>")}}),
             TYKO_ERR_OK);
   EXPECT_EQ(valueOf(kMode), "2");
+}
+
+TEST_P(TreeCommands, AReferenceToASurrogateRefusesTheWholeMessage) {
+  handleExec();
+  ServerMessage message{.commands = exec(kRun) + replace(kMode, "2") + replace(kMode, "MARK")};
+  if (dialect.isWbxml) {
+    // An ENTITY of U+D800 in place of the inline string.
+    message.editBody = replacing(std::string("\x03MARK\0", 6), std::string("\x02\x83\xB0\x00", 4));
+  } else {
+    message.editXml = replacing("MARK", "&#xD800;");
+  }
+  EXPECT_EQ(runSession({message}), SML_ERR_BAD_CONTENT);
+  EXPECT_THAT(executed, IsEmpty());
+  EXPECT_EQ(valueOf(kMode), "1");
 }
 
 class WbxmlCommands : public CommandTest {};

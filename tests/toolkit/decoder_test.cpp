@@ -179,12 +179,15 @@ TEST(XmlScanner, ResolvesReferencesAndLineEnds) {
       {"&#65;&#233;&#x20AC;&#X10000;z", "A\xC3\xA9\xE2\x82\xAC\xF0\x90\x80\x80z"},
       {"u\r\nv\r\xC2\x85w\rx\xC2\x85y\xE2\x80\xA8z\r", "u\nv\nw\nx\ny\nz\n"},
       {"\xC2\xA9\xE2\x82\xAC", "\xC2\xA9\xE2\x82\xAC"},
+      {"&#9;&#xA;&#xD7FF;&#xE000;&#xFFFD;&#x10FFFF;", "\t\n\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBD\xF4\x8F\xBF\xBF"},
       {"a<b</Item></Dat>", "a<b</Item></Dat>"},
       {" <![CDATA[ a\r\n&quot;]]> ", " a\r\n&quot;"},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(dataOf(xmlWithData(text), kXml), expected);
-  for (const char* text : {"&quot;", "&apos;", "a&", "&#;", "&#65", "&#6x;", "&#x110000;", "&#4294967361;", "a\xC2",
-                           "a\r\xC2", "a\xE2\x80"}) {
+  for (const char* text :
+       {"&quot;",        "&apos;", "a&",       "&#;",      "&#65",     "&#6x;",    "&#0;",     "&#8;",
+        "&#xB;",         "&#x1F;", "&#xD800;", "&#xDBFF;", "&#xDC00;", "&#xFFFE;", "&#xFFFF;", "&#x110000;",
+        "&#4294967361;", "a\xC2",  "a\r\xC2",  "a\xE2\x80"}) {
     EXPECT_EQ(decodeMessage(xmlWithData(text), kXml).result, SML_ERR_BAD_CONTENT) << text;
   }
 }
@@ -253,6 +256,10 @@ TEST(WbxmlScanner, JoinsThePiecesOfAValue) {
               {
                   {"03 61 00 C3 01 62", SML_ERR_BAD_CONTENT},
                   {"02 C4 80 00", SML_ERR_BAD_CONTENT},
+                  {"02 83 B0 00", SML_ERR_BAD_CONTENT},  // U+D800
+                  {"02 83 BF 7F", SML_ERR_BAD_CONTENT},  // U+DFFF
+                  {"02 01", SML_ERR_BAD_CONTENT},
+                  {"02 83 FF 7F", SML_ERR_BAD_CONTENT},  // U+FFFF
                   {"83 1D", SML_ERR_WBXML_STRUCTURE},
                   {"C3 90 80 80 80 01 61", SML_ERR_WBXML_STRUCTURE},
                   {"C3 8F FF FF FF 7F", SML_ERR_END_OF_BUFFER},

@@ -31,6 +31,14 @@ namespace tyko {
 
 constexpr uint32_t kMaxCodePoint = 0x10FFFF;
 
+// A character that an XML 1.0 document may hold: tab, LF, CR, or from U+0020 to kMaxCodePoint, but neither a
+// surrogate, which UTF-8 cannot carry, nor U+FFFE or U+FFFF.
+constexpr bool isXmlChar(uint32_t inCodePoint) {
+  if (inCodePoint < 0x20) return inCodePoint == '\t' || inCodePoint == '\n' || inCodePoint == '\r';
+  return (inCodePoint < 0xD800 || inCodePoint > 0xDFFF) && inCodePoint != 0xFFFE && inCodePoint != 0xFFFF &&
+         inCodePoint <= kMaxCodePoint;
+}
+
 // One character's UTF-8 form, held in place; empty above kMaxCodePoint.
 class Utf8Char {
  public:

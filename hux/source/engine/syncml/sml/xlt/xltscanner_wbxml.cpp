@@ -104,10 +104,11 @@ SmlResult wbxmlSkipAttribute(XltWbxmlScanner& ioScanner, Skipping inWhat, ByteRe
   return SML_ERR_END_OF_BUFFER;
 }
 
+// A character that XML does not allow is refused: a surrogate would become bytes that are no UTF-8.
 SmlResult wbxmlEntityToken(ByteReader& ioInput, XltToken& outToken) {
   uint32_t codePoint = 0;
   TYKO_TRY(parseInt(ioInput, &codePoint));
-  if (codePoint > tyko::kMaxCodePoint) return SML_ERR_BAD_CONTENT;
+  if (!tyko::isXmlChar(codePoint)) return SML_ERR_BAD_CONTENT;
   return outToken.setContent(SML_PCDATA_STRING, tyko::Utf8Char(codePoint).view());
 }
 

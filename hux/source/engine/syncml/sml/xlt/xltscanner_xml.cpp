@@ -94,13 +94,14 @@ constexpr Replacement kReplacements[] = {
 
 bool isPlain(char inChar) { return inChar != '&' && inChar != '\r' && inChar != '\xC2' && inChar != '\xE2'; }
 
-// What follows "&#".
+// What follows "&#". A reference to a character that XML does not allow, a surrogate among them, is refused: it
+// would reach the tree, and later the server, as bytes that are no UTF-8.
 SmlResult translateAmpersandSequence(ByteReader& ioText, ByteBuffer& ioResult) {
   const uint32_t base = ioText.consume('x') || ioText.consume('X') ? 16 : 10;
   std::string_view digits;
   if (!ioText.takeUntil(';', &digits)) return SML_ERR_BAD_CONTENT;
   const std::optional<uint32_t> codePoint = tyko::parseNumber(digits, base);
-  if (!codePoint || *codePoint > tyko::kMaxCodePoint) return SML_ERR_BAD_CONTENT;
+  if (!codePoint || !tyko::isXmlChar(*codePoint)) return SML_ERR_BAD_CONTENT;
   return tyko::orNoMemory(ioResult.append(tyko::Utf8Char(*codePoint).view()));
 }
 
