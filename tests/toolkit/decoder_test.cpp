@@ -163,6 +163,8 @@ TEST(XmlScanner, ReadsTheProlog) {
               {
                   {"<?xml version='1.0' encoding='x' ?>\n<!-- c --> <!DOCTYPE SyncML PUBLIC 'a' \"b\" >\n", SML_ERR_OK},
                   {"<!DOCTYPE SyncML SYSTEM 'a'><!---->", SML_ERR_OK},
+                  {"\xEF\xBB\xBF<?xml version='1.0'?>", SML_ERR_OK},
+                  {"\xEF\xBB\xBF\xEF\xBB\xBF", SML_ERR_UNEXPECTED},
                   {"<!DOCTYPE SyncML [<!ENTITY a 'b'>]>", SML_ERR_XML_SYNTAX},
                   {"<?xml encoding='x'?>", SML_ERR_XML_SYNTAX},
                   {"<?xml version=1?>", SML_ERR_XML_SYNTAX},
@@ -175,7 +177,7 @@ TEST(XmlScanner, ReadsTheProlog) {
 TEST(XmlScanner, ResolvesReferencesAndLineEnds) {
   const std::pair<std::string, std::string> cases[] = {
       {" \n a b ", "a b "},
-      {"&amp;lt;&lt;&gt;", "&lt;<>"},
+      {"&amp;lt;&lt;&gt;&quot;&apos;", "&lt;<>\"'"},
       {"&#65;&#233;&#x20AC;&#X10000;z", "A\xC3\xA9\xE2\x82\xAC\xF0\x90\x80\x80z"},
       {"u\r\nv\r\xC2\x85w\rx\xC2\x85y\xE2\x80\xA8z\r", "u\nv\nw\nx\ny\nz\n"},
       {"\xC2\xA9\xE2\x82\xAC", "\xC2\xA9\xE2\x82\xAC"},
@@ -185,9 +187,8 @@ TEST(XmlScanner, ResolvesReferencesAndLineEnds) {
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(dataOf(xmlWithData(text), kXml), expected);
   for (const char* text :
-       {"&quot;",        "&apos;", "a&",       "&#;",      "&#65",     "&#6x;",    "&#0;",     "&#8;",
-        "&#xB;",         "&#x1F;", "&#xD800;", "&#xDBFF;", "&#xDC00;", "&#xFFFE;", "&#xFFFF;", "&#x110000;",
-        "&#4294967361;", "a\xC2",  "a\r\xC2",  "a\xE2\x80"}) {
+       {"a&", "&#;", "&#65", "&#6x;", "&#0;", "&#8;", "&#xB;", "&#x1F;", "&#xD800;", "&#xDBFF;", "&#xDC00;", "&#xFFFE;",
+        "&#xFFFF;", "&#x110000;", "&#4294967361;", "a\xC2", "a\r\xC2", "a\xE2\x80"}) {
     EXPECT_EQ(decodeMessage(xmlWithData(text), kXml).result, SML_ERR_BAD_CONTENT) << text;
   }
 }

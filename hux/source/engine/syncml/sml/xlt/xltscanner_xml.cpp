@@ -48,6 +48,9 @@ SmlResult xmlAttribute(ByteReader& ioInput, Attribute& outAttribute) {
 
 // ---- The prolog ----
 
+// It says no more than that the text is UTF-8, which is taken for granted.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // Skips white space and comments. A processing instruction is refused.
 SmlResult xmlSkipComment(ByteReader& ioInput) {
   for (ioInput.skipBlanks(); ioInput.consume("<!--"); ioInput.skipBlanks()) {
@@ -86,10 +89,10 @@ struct Replacement {
   std::string_view to;
 };
 
-// Longer forms come first. The entities quot and apos are not known.
+// Longer forms come first.
 constexpr Replacement kReplacements[] = {
-    {"&amp;", "&"},       {"&lt;", "<"}, {"&gt;", ">"},      {"\r\n", "\n"},
-    {"\r\xC2\x85", "\n"}, {"\r", "\n"},  {"\xC2\x85", "\n"}, {"\xE2\x80\xA8", "\n"},
+    {"&amp;", "&"}, {"&lt;", "<"},        {"&gt;", ">"}, {"&quot;", "\""},   {"&apos;", "'"},
+    {"\r\n", "\n"}, {"\r\xC2\x85", "\n"}, {"\r", "\n"},  {"\xC2\x85", "\n"}, {"\xE2\x80\xA8", "\n"},
 };
 
 bool isPlain(char inChar) { return inChar != '&' && inChar != '\r' && inChar != '\xC2' && inChar != '\xE2'; }
@@ -244,6 +247,7 @@ SmlResult xmlEndTag(XltXmlScanner& ioScanner, ByteReader& ioInput, XltToken& out
 }  // namespace
 
 SmlResult KX_xltDecXmlInit(ByteReader& ioInput) {
+  ioInput.consume(kByteOrderMark);
   if (ioInput.consume("<?xml")) TYKO_TRY(xmlXMLDecl(ioInput));
   TYKO_TRY(xmlSkipComment(ioInput));
   return ioInput.consume("<!DOCTYPE") ? xmlDocTypeDecl(ioInput) : SML_ERR_OK;
