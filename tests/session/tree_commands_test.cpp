@@ -10,8 +10,11 @@ using ::testing::IsEmpty;
 
 class TreeCommands : public CommandTest {};
 class EachCommand : public CommandTest {};
+class XmlCommands : public CommandTest {};
+constexpr Dialect kXmlOnly[] = {{}};
 TYKO_TEST_IN_DIALECTS(TreeCommands, kBothEncodings);
 TYKO_TEST_IN_DIALECTS(EachCommand, kAllDialects);
+TYKO_TEST_IN_DIALECTS(XmlCommands, kXmlOnly);
 
 std::function<void(std::string&)> replacing(const std::string& inOld, const std::string& inNew) {
   return [=](std::string& ioXml) { ioXml.replace(ioXml.find(inOld), inOld.size(), inNew); };
@@ -179,6 +182,26 @@ TEST_P(TreeCommands, AMessageThatIsNotForThisSessionRunsNothing) {
                          .editXml = replacing("</Source>", "<LocName>srv</LocName></Source>")}}),
             TYKO_ERR_OK);
   EXPECT_EQ(valueOf(kMode), "2");
+}
+
+TEST_P(XmlCommands, AValueThatHoldsEndTagsCannotBringCommandsAlong) {
+  handleExec();
+  const std::string smuggled =
+      "</Data></Item></Replace><Exec><CmdID>7</CmdID><Item><Target><LocURI>./Run</LocURI>"
+      "</Target></Item></Exec><Replace><CmdID>8</CmdID><Item><Target><LocURI>" +
+      std::string(kMode) + "</LocURI></Target><Data>";
+  const struct {
+    const char* open;
+    const char* close;
+    std::string value;
+  } cases[] = {{"<![CDATA[", "]]>", "x" + smuggled + "y"}, {"<!--", "-->", "xy"}};
+  for (const auto& c : cases) {
+    const std::string data = std::string("x") + c.open + smuggled + c.close + "y";
+    ASSERT_EQ(runSession({{.commands = replace(kMode, "MARK"), .editXml = replacing("MARK", data)}}), TYKO_ERR_OK);
+    EXPECT_THAT(server.codes(), ElementsAre(200)) << c.open;
+    EXPECT_THAT(executed, IsEmpty()) << c.open;
+    EXPECT_EQ(valueOf(kMode), c.value);
+  }
 }
 
 TEST_P(TreeCommands, AReferenceToASurrogateRefusesTheWholeMessage) {

@@ -113,9 +113,6 @@ TEST(Decoder, ChecksWhatAValueHolds) {
   const std::string type = metInf("Type", "t");
   expectCodes(kXml, xmlWithData,
               {
-                  {"<![CDATA[a]]><![CDATA[b]]>", SML_ERR_BAD_CONTENT},
-                  {"<![CDATA[a]]>b", SML_ERR_BAD_CONTENT},
-                  {"<![CDATA[a]]><Item/>", SML_ERR_BAD_CONTENT},
                   {"<Add/>", SML_ERR_BAD_EXTENSION},
                   {metInf("Last", "1"), SML_ERR_UNEXPECTED},
                   {type + type, SML_ERR_UNEXPECTED},
@@ -183,7 +180,8 @@ TEST(XmlScanner, ResolvesReferencesAndLineEnds) {
       {"\xC2\xA9\xE2\x82\xAC", "\xC2\xA9\xE2\x82\xAC"},
       {"&#9;&#xA;&#xD7FF;&#xE000;&#xFFFD;&#x10FFFF;", "\t\n\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBD\xF4\x8F\xBF\xBF"},
       {"a<b</Item></Dat>", "a<b</Item></Dat>"},
-      {" <![CDATA[ a\r\n&quot;]]> ", " a\r\n&quot;"},
+      {"a<![CDATA[b]]><Item/><![CDATA[]]>", "ab<Item/>"},
+      {" <![CDATA[ a\r\n&quot;]]> ", " a\n&quot; "},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(dataOf(xmlWithData(text), kXml), expected);
   for (const char* text :
@@ -191,6 +189,27 @@ TEST(XmlScanner, ResolvesReferencesAndLineEnds) {
         "&#xFFFF;", "&#x110000;", "&#4294967361;", "a\xC2", "a\r\xC2", "a\xE2\x80"}) {
     EXPECT_EQ(decodeMessage(xmlWithData(text), kXml).result, SML_ERR_BAD_CONTENT) << text;
   }
+}
+
+TEST(XmlScanner, FindsTheEndOfAValueOutsideCdataAndComments) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"<!-- a --><![CDATA[b]]><!-- </Data> --><![CDATA[</Data>]]>", "b</Data>"},
+      {"<Type xmlns='syncml:metinf'><![CDATA[</Type>]]></Type>", "</Type>"},
+  };
+  for (const auto& [text, expected] : cases) {
+    const DecodedMessage message = decodeMessage(xmlWithData(text), kXml);
+    ASSERT_EQ(message.result, SML_ERR_OK) << text;
+    const SmlPcdata* data = firstItem(message).Data;
+    const SmlMetInf* meta = metInfOf(data);
+    EXPECT_EQ(textOf(meta != nullptr ? meta->Type : data), expected) << text;
+  }
+  expectCodes(kXml, xmlWithData,
+              {
+                  {"<![CDATA[</Data></Item></Replace>", SML_ERR_END_OF_BUFFER},
+                  {"a<!-- </Data></Item></Replace>", SML_ERR_END_OF_BUFFER},
+              });
+  const std::string message = xmlWithData("a<![CDATA[b]]>c");
+  EXPECT_EQ(decodeMessage(message.substr(0, message.find("</Data>")), kXml).result, SML_ERR_UNEXPECTED);
 }
 
 TEST(XmlScanner, FindsMetInfHoweverItsNamespaceIsGiven) {

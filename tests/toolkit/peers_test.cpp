@@ -46,5 +46,52 @@ TEST_P(Peers, WeReadWhatXml2wbxmlMakes) {
 
 INSTANTIATE_TEST_SUITE_P(Dm112And12, Peers, testing::Values(SML_VERSION_1_1, SML_VERSION_1_2));
 
+// ---- What a message means ----
+
+// The number of commands, the name of the first and the Data of its first Item, or "refused".
+std::string xmllintView(const std::string& inXml) {
+  const std::string commands = "//*[local-name()='SyncBody']/*";
+  const std::string query =
+      "concat(count(" + commands + "), ' ', local-name(" + commands + "), ' ', " + "//*[local-name()='Data'])";
+  // xmllint ends with 1 when the document is not well-formed.
+  std::string view =
+      runPeer("xmllint --xpath \"" + query + "\" - 2>/dev/null || { [ $? -eq 1 ] && echo refused; }", inXml);
+  view.pop_back();  // xmllint's line end
+  return view;
+}
+
+std::string ourView(const std::string& inXml) {
+  const DecodedMessage message = decodeMessage(inXml, kXml);
+  if (message.result != SML_ERR_OK) return "refused";
+  const std::string first = message.elements.at(0).element == SML_PE_REPLACE ? "Replace" : "another";
+  return std::to_string(message.elements.size()) + " " + first + " " + std::string(textOf(firstItem(message).Data));
+}
+
+TEST(XmlReaders, AgreeOnTheCommandsAndValuesOfAMessage) {
+  const std::string smuggled =
+      "</Data></Item></Replace><Exec><CmdID>2</CmdID><Item><Target><LocURI>./Run</LocURI></Target></Item></Exec>"
+      "<Replace><CmdID>3</CmdID><Item><Data>";
+  const std::pair<const char*, std::string> cases[] = {
+      {"end tags in CDATA", "x<![CDATA[" + smuggled + "]]>y"},
+      {"end tags in a comment", "x<!--" + smuggled + "-->y"},
+      {"a split CDATA section", "<![CDATA[a]]]]><![CDATA[>b]]>"},
+      {"CDATA and a comment between texts", "a<![CDATA[<b>&amp;]]>c<!-- d -->e <![CDATA[]]>"},
+      {"markup of the one inside the other", "<![CDATA[<!--]]>x<!-- <![CDATA[ -->y"},
+      {"the five entities", "&lt;&gt;&amp;&quot;&apos;"},
+      {"line ends", "a\r\nb\rc"},
+      {"line ends in CDATA", "<![CDATA[a\r\nb\rc]]>"},
+      {"a reference to CR", "a&#13;b&#xD;"},
+      {"a surrogate", "&#xD800;"},
+      {"the last surrogate", "&#xDFFF;"},
+      {"a control character", "&#1;"},
+      {"a code point beyond Unicode", "&#x110000;"},
+  };
+  for (const auto& [name, data] : cases) {
+    const std::string xml = xmlMessage(replaceWith(element("Data", data)));
+    EXPECT_EQ(ourView(xml), xmllintView(xml)) << name;
+    EXPECT_EQ(ourView("\xEF\xBB\xBF" + xml), xmllintView("\xEF\xBB\xBF" + xml)) << name << " behind a byte order mark";
+  }
+}
+
 }  // namespace
 }  // namespace tyko::test

@@ -51,11 +51,17 @@ SmlResult xmlAttribute(ByteReader& ioInput, Attribute& outAttribute) {
 // It says no more than that the text is UTF-8, which is taken for granted.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+constexpr std::string_view kCommentStart = "<!--";
+
+// What follows the comment's start.
+SmlResult xmlCommentRest(ByteReader& ioInput) {
+  std::string_view comment;
+  return ioInput.takeUntil("-->", &comment) ? SML_ERR_OK : SML_ERR_END_OF_BUFFER;
+}
+
 // Skips white space and comments. A processing instruction is refused.
 SmlResult xmlSkipComment(ByteReader& ioInput) {
-  for (ioInput.skipBlanks(); ioInput.consume("<!--"); ioInput.skipBlanks()) {
-    if (std::string_view comment; !ioInput.takeUntil("-->", &comment)) return SML_ERR_END_OF_BUFFER;
-  }
+  for (ioInput.skipBlanks(); ioInput.consume(kCommentStart); ioInput.skipBlanks()) TYKO_TRY(xmlCommentRest(ioInput));
   return ioInput.startsWith("<?") ? SML_ERR_UNSPECIFIED : SML_ERR_OK;
 }
 
@@ -120,14 +126,28 @@ SmlResult translateSpecial(ByteReader& ioText, ByteBuffer& ioResult) {
 }
 
 // Resolves references and turns every line end into LF.
-SmlResult escapePCData(std::string_view inText, XltToken& outToken) {
+SmlResult escapePCData(std::string_view inText, ByteBuffer& ioResult) {
   ByteReader text(inText);
   const auto takePlain = [&text] { return text.takeWhile([](char inChar) { return isPlain(inChar); }); };
-  if (!outToken.content.reserve(inText.size())) return SML_ERR_NO_MEMORY;
-  TYKO_TRY(outToken.setContent(SML_PCDATA_STRING, takePlain()));
+  if (!ioResult.append(takePlain())) return SML_ERR_NO_MEMORY;
   while (!text.atEnd()) {
-    TYKO_TRY(translateSpecial(text, outToken.content));
-    if (!outToken.content.append(takePlain())) return SML_ERR_NO_MEMORY;
+    TYKO_TRY(translateSpecial(text, ioResult));
+    if (!ioResult.append(takePlain())) return SML_ERR_NO_MEMORY;
+  }
+  return SML_ERR_OK;
+}
+
+constexpr std::string_view kCdataStart = "<![CDATA[";
+
+// What follows the section's start. Nothing in it is markup, but XML turns its CR LF and lone CR into LF too.
+SmlResult xmlCDATA(ByteReader& ioInput, ByteBuffer& ioResult) {
+  std::string_view section;
+  if (!ioInput.takeUntil("]]>", &section)) return SML_ERR_END_OF_BUFFER;
+  for (ByteReader text(section); !text.atEnd();) {
+    if (!ioResult.append(text.takeWhile([](char inChar) { return inChar != '\r'; }))) return SML_ERR_NO_MEMORY;
+    if (!text.consume('\r')) continue;
+    text.consume('\n');
+    if (!ioResult.append('\n')) return SML_ERR_NO_MEMORY;
   }
   return SML_ERR_OK;
 }
@@ -141,24 +161,43 @@ bool atEndTagOfLeaf(const XltXmlScanner& inScanner, ByteReader inInput) {
          inInput.consume(KX_getTagString(inScanner.leaf)) && inInput.consume('>');
 }
 
-// In a leaf the text runs to the leaf's end tag, since some servers do not escape their values.
-SmlResult xmlSkipPCDATA(const XltXmlScanner& inScanner, ByteReader& ioInput, XltToken& outToken) {
+// Whether a '<' inside character data is text. In a leaf it is, unless it starts the leaf's end tag, since some
+// servers do not escape their values; elsewhere it starts a tag. A CDATA section or a comment is never text.
+bool isTextAt(const XltXmlScanner& inScanner, const ByteReader& inInput) {
+  if (inInput.startsWith(kCdataStart) || inInput.startsWith(kCommentStart)) return false;
+  return inScanner.leaf != kTagNone && !atEndTagOfLeaf(inScanner, inInput);
+}
+
+// Takes what comes before the next '<' that is no text. Text that runs to the end of the data is refused.
+SmlResult takeText(const XltXmlScanner& inScanner, ByteReader& ioInput, std::string_view* outText) {
   const std::string_view all = ioInput.restText();
   for (size_t size = all.find('<'); size != std::string_view::npos; size = all.find('<', size + 1)) {
-    ByteReader rest = ioInput;
-    if (rest.skip(size) && atEndTagOfLeaf(inScanner, rest)) return escapePCData(ioInput.takeUpTo(size), outToken);
+    if (ByteReader rest = ioInput; rest.skip(size) && !isTextAt(inScanner, rest)) {
+      *outText = ioInput.takeUpTo(size);
+      return SML_ERR_OK;
+    }
   }
   return SML_ERR_UNEXPECTED;
 }
 
-SmlResult xmlCharData(ByteReader& ioInput, XltToken& outToken) {
-  std::string_view text;
-  return ioInput.take(ioInput.restText().find('<'), &text) ? escapePCData(text, outToken) : SML_ERR_UNEXPECTED;
-}
-
-SmlResult xmlCDATA(ByteReader& ioInput, XltToken& outToken) {
-  std::string_view text;
-  return ioInput.takeUntil("]]>", &text) ? outToken.setContent(SML_PCDATA_CDATA, text) : SML_ERR_END_OF_BUFFER;
+// Reads text, CDATA sections and comments up to the tag that ends them, as one value: the CDATA as it stands, the
+// comments dropped. The end is looked for outside sections and comments only, so that a value cannot close its
+// element, whatever it holds. The value is CDATA when it is made of sections alone.
+SmlResult xmlCharData(const XltXmlScanner& inScanner, ByteReader& ioInput, XltToken& outToken) {
+  TYKO_TRY(outToken.setContent(SML_PCDATA_CDATA, {}));
+  for (;;) {
+    std::string_view text;
+    TYKO_TRY(takeText(inScanner, ioInput, &text));
+    if (!text.empty()) outToken.contentType = SML_PCDATA_STRING;
+    TYKO_TRY(escapePCData(text, outToken.content));
+    if (ioInput.consume(kCdataStart)) {
+      TYKO_TRY(xmlCDATA(ioInput, outToken.content));
+    } else if (ioInput.consume(kCommentStart)) {
+      TYKO_TRY(xmlCommentRest(ioInput));
+    } else {
+      return SML_ERR_OK;
+    }
+  }
 }
 
 // ---- Tags and namespaces ----
@@ -257,7 +296,6 @@ SmlResult KX_xltDecXmlNextToken(XltXmlScanner& ioScanner, ByteReader& ioInput, X
   TYKO_TRY(xmlSkipComment(ioInput));
   if (ioInput.atEnd()) return SML_ERR_END_OF_BUFFER;
   if (ioInput.consume("</")) return xmlEndTag(ioScanner, ioInput, outToken);
-  if (ioInput.consume("<![CDATA[")) return xmlCDATA(ioInput, outToken);
-  if (ioInput.consume('<')) return xmlStartTag(ioScanner, ioInput, outToken);
-  return ioScanner.leaf != kTagNone ? xmlSkipPCDATA(ioScanner, ioInput, outToken) : xmlCharData(ioInput, outToken);
+  if (!ioInput.startsWith(kCdataStart) && ioInput.consume('<')) return xmlStartTag(ioScanner, ioInput, outToken);
+  return xmlCharData(ioScanner, ioInput, outToken);
 }
