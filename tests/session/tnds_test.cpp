@@ -1,6 +1,8 @@
 // Whole subtrees in one item, in both directions.
 #include "command_fixture.h"
 #include "test_bytes.h"
+#include "test_peers.h"
+#include "test_syncml.h"
 
 namespace tyko::test {
 namespace {
@@ -28,6 +30,28 @@ std::string outline(const Element& inNode) {
   return text;
 }
 
+std::string outline(const TndsNode& inNode) {
+  std::string text = std::string(textOf(inNode.NodeName));
+  if (inNode.Value != nullptr) text += "=" + std::string(textOf(inNode.Value));
+  for (const TndsNode* child = inNode.firstChild; child != nullptr; child = child->nextSibling) {
+    text += "(" + outline(*child) + ")";
+  }
+  return text;
+}
+
+// The same of the first top-level node of a document, as the toolkit reads its elements inside a Data value.
+std::string ourOutline(const std::string& inDocument) {
+  const std::string header = fromHex("02 00 00 6A 1B") + "-//OMA//DTD-DM-DDF 1.2//EN" + '\0';
+  if (!inDocument.starts_with(header)) return "another header";
+  // The zero byte that follows the document stays out of the value.
+  const std::string body = inDocument.substr(header.size(), inDocument.find_last_not_of('\0') + 1 - header.size());
+  const DecodedMessage message =
+      decodeMessage(wbxmlMessage(fromHex("60 0B 54 4F") + body + fromHex("01 01 01")), SML_ENCODING_WBXML);
+  if (message.result != SML_ERR_OK) return "code " + std::to_string(message.result);
+  const TndsMgmtTree* tree = tndsTreeOf(message.at<SmlGenericCmd>(0).items->item->Data);
+  return tree != nullptr && tree->firstNode != nullptr ? outline(*tree->firstNode) : "no tree";
+}
+
 class Tnds : public CommandTest {
  protected:
   Tnds() { tree.leaf("./A/Keep", "1").leaf("./A/Sub/Deep/Leaf", "2").leaf("./A/Gone", "3"); }
@@ -46,13 +70,17 @@ class Tnds : public CommandTest {
     return command(inCommand, carrier(inTarget, inNodes));
   }
 
-  // The MgmtTree of the first Results.
+  // The MgmtTree of the first Results, as wbxml2xml reads it. The toolkit's decoder must read the same nodes in it.
   Element received() const {
     const Element result = server.results().at(0);
     EXPECT_EQ(result["Meta/Type"].text, "application/vnd.syncml.dmtnds+wbxml");
     EXPECT_EQ(result["Meta/Format"].text, dialect.isWbxml ? "bin" : "b64");
     const std::string& data = result["Data"].text;
-    return parseWbxml(dialect.isWbxml ? data : fromBase64(data), true)["MgmtTree"];
+    const std::string document = dialect.isWbxml ? data : fromBase64(data);
+    const std::string xml = peerXml(document);
+    const Element theirs = parseXml(xml.substr(std::min(xml.find("<MgmtTree"), xml.size())));
+    EXPECT_EQ(ourOutline(document), outline(theirs["Node"]));
+    return theirs;
   }
 
   Element getTnds(const std::string& inTarget) {
@@ -104,6 +132,16 @@ TEST_P(Tnds, GetCarriesThePropertiesThatAreAskedFor) {
     for (const Element& property : document["Node/RTProperties"].children) names += property.name + " ";
     EXPECT_EQ(names, expected) << list;
   }
+}
+
+// An interior node's Type names its management object, a leaf's is a MIME type.
+TEST_P(Tnds, GetWritesEachTypeInItsOwnElement) {
+  tree.leaf("./Obj/Leaf", "1", "chr", "text/plain");
+  startDevice();
+  ASSERT_EQ(TYKO_Tree_replaceProperty("./Obj", "Type", "urn:oma:mo:test:1.0", 19), TYKO_ERR_OK);
+  const Element document = getTnds("./Obj?list=TNDS");
+  EXPECT_EQ(document["Node/RTProperties/Type/DDFName"].text, "urn:oma:mo:test:1.0");
+  EXPECT_EQ(document["Node/Node/RTProperties/Type/MIME"].text, "text/plain");
 }
 
 TEST_P(Tnds, AddBuildsTheSubtreeBelowItsTarget) {

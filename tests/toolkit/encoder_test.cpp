@@ -30,8 +30,9 @@ TEST(Encoder, NamesTheVersion) {
   EXPECT_THAT(encodeMessage(message, kWbxml, SML_VERSION_1_1).bytes,
               StartsWith("\x02\x9F\x53\x6A\x1D-//SYNCML//DTD SyncML 1.1//EN\x6D\x6C"));
   EXPECT_THAT(encodeMessage(message, kXml, SML_VERSION_1_1).bytes, HasSubstr("<SyncML xmlns='SYNCML:SYNCML1.1'>"));
+  // A DevInf document refers to its public identifier in the string table, whose 29 characters end in a zero byte.
   EXPECT_THAT(encodeMessage(decodeBody(putDevInf()), kWbxml, SML_VERSION_1_1).bytes,
-              HasSubstr(fromHex("02 00 00 6A 1D") + "-//SYNCML//DTD DevInf 1.1//EN\x4A"));
+              HasSubstr(fromHex("02 00 00 6A 1E") + "-//SYNCML//DTD DevInf 1.1//EN" + fromHex("00 4A")));
 }
 
 TEST(Encoder, SwitchesTheCodePageOnlyForStartTags) {

@@ -3,6 +3,7 @@
 
 #include "samples.h"
 #include "test_peers.h"
+#include "tyko_utl_cursor.h"
 
 namespace tyko::test {
 namespace {
@@ -42,6 +43,28 @@ TEST_P(Peers, WeReadWhatXml2wbxmlMakes) {
   for (const char* options : {"-k", "-k -n"}) {
     EXPECT_EQ(transcode(peerWbxml(xml, options), kWbxml, kXml, GetParam()).bytes, ours(kXml)) << options;
   }
+}
+
+// The opaque value that holds a WBXML document of its own.
+std::string embeddedDocument(std::string_view inMessage) {
+  const std::string documentStart = fromHex("02 00 00 6A");
+  for (size_t at = inMessage.find('\xC3'); at != std::string_view::npos; at = inMessage.find('\xC3', at + 1)) {
+    ByteReader reader(inMessage.substr(at + 1));
+    uint32_t length = 0;
+    std::string_view document;
+    if (reader.takeMultiByteU32(&length) == ByteReader::MultiByte::kOk && reader.take(length, &document) &&
+        document.starts_with(documentStart)) {
+      return std::string(document);
+    }
+  }
+  return "";
+}
+
+// A strict reader stops the public identifier at its terminator, and shows whatever lies before it.
+TEST_P(Peers, TsharkReadsThePublicIdOfOurDevInf) {
+  const std::string version = GetParam() == SML_VERSION_1_1 ? "1.1" : "1.2";
+  const std::string message = transcode(xmlMessage(putDevInf()), kXml, kWbxml, GetParam()).bytes;
+  EXPECT_EQ(peerWbxmlStrings(embeddedDocument(message)), "-//SYNCML//DTD DevInf " + version + "//EN\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Dm112And12, Peers, testing::Values(SML_VERSION_1_1, SML_VERSION_1_2));

@@ -1,5 +1,6 @@
 #include "samples.h"
 #include "small_stack.h"
+#include "test_peers.h"
 #include "xlttnds.h"
 
 namespace tyko::test {
@@ -133,13 +134,15 @@ TEST(Tnds, ExportsTheReadableNodesAsOneDocument) {
   ASSERT_EQ(readNodes(sampleNodes(), tree), SML_ERR_OK);
   TndsNode* b = tree->firstNode->firstChild;
   b->getAllowed = tree->firstNode->nextSibling->getAllowed = true;
+  // The public identifier by reference to the string table, then the tokens of the DM DDF on page 2.
   const std::string expected =
-      fromHex("02 A4 01 6A 1A") + "-//OMA//DTD-DM-DDF 1.2//EN" +
+      fromHex("02 00 00 6A 1B") + "-//OMA//DTD-DM-DDF 1.2//EN" +
       fromHex(
-          "6D 60 77 03 312E32 00 01"
+          "00 00 02 60 77 03 312E32 00 01"
           "64 66 03 62 00 01 73 03 7469 00 01 6C 03 70 00 01"
-          "6F 46 03 61636C 00 01 5C 0B 01 74 03 7473 00 01 78 03 31 00 01 75 03 6D696D65 00 01 01 76 03 76 00 01 01"
-          "64 66 03 64 00 01 6F 01 01 01 01");
+          "6F 46 03 61636C 00 01 5C 0B 01 74 03 7473 00 01 78 03 31 00 01 75 61 03 6D696D65 00 01 01 01"
+          "76 03 76 00 01 01"
+          "64 66 03 64 00 01 6F 01 01 01");
   EXPECT_EQ(toHex(exported(*tree, expected.size()).bytes), toHex(expected));
   EXPECT_EQ(exported(*tree, expected.size() - 1).result, SML_ERR_BUFFER_FULL);
   forEachFault(allocationFaults(), [&] {
@@ -148,6 +151,31 @@ TEST(Tnds, ExportsTheReadableNodesAsOneDocument) {
   });
   ASSERT_TRUE(setPcdata(b->Format, "text"));
   EXPECT_EQ(exported(*tree, 999).result, SML_ERR_UNKNOWN_TAG);
+}
+
+void allowAll(TndsNode* inFirst) {
+  for (TndsNode* node = inFirst; node != nullptr; node = node->nextSibling) {
+    node->getAllowed = true;
+    allowAll(node->firstChild);
+  }
+}
+
+// wbxml2xml reads the document with its DM DDF 1.2 language; our decoder reads its elements inside a value.
+TEST(Tnds, AnExportedDocumentReadsBackAsTheTree) {
+  OwnedTndsTree tree;
+  ASSERT_EQ(readNodes(sampleNodes(), tree), SML_ERR_OK);
+  allowAll(tree->firstNode);
+  const std::string document = exported(*tree, 999).bytes;
+  EXPECT_EQ(peerWbxmlStrings(document), "-//OMA//DTD-DM-DDF 1.2//EN\n");
+
+  OwnedTndsTree theirs;
+  ASSERT_EQ(KX_buildTndsCmdXML(runPeer("wbxml2xml -m 0 -o - - 2>/dev/null", document), theirs), SML_ERR_OK);
+  EXPECT_EQ(describe(theirs->firstNode), kSample);
+
+  const std::string header = fromHex("02 00 00 6A 1B") + "-//OMA//DTD-DM-DDF 1.2//EN" + '\0';
+  ASSERT_TRUE(document.starts_with(header));
+  const std::string body = document.substr(header.size());
+  EXPECT_EQ(treeIn(wbxmlMessage(fromHex("60 0B 54 4F") + body + fromHex("01 01 01")), kWbxml), kSample);
 }
 
 TEST(Tnds, ExportsAndFreesAnyDepthOnASmallStack) {
@@ -159,7 +187,7 @@ TEST(Tnds, ExportsAndFreesAnyDepthOnASmallStack) {
     for (size_t i = 0; i < kDepth; ++i, link = &(*link)->firstChild) {
       *link = make<TndsNode>(TndsNode{.NodeName = KX_smlString2Pcdata("n"), .getAllowed = true}).release();
     }
-    EXPECT_EQ(exported(*tree, 10 * kDepth).bytes.size(), 42 + 9 * kDepth);
+    EXPECT_EQ(exported(*tree, 10 * kDepth).bytes.size(), 43 + 9 * kDepth);
   });
 }
 

@@ -196,7 +196,7 @@ std::string toWbxml(const Element& inMessage) {
   return bytes;
 }
 
-Element parseWbxml(std::string_view inBytes, bool inIsTnds) {
+Element parseWbxml(std::string_view inBytes) {
   Input input(inBytes);
   if (input.takeByte() != 0x02) throw std::runtime_error("not WBXML 1.2");
   if (input.takeMultiByte() == 0) input.takeMultiByte();  // the public identifier, or its index
@@ -204,7 +204,7 @@ Element parseWbxml(std::string_view inBytes, bool inIsTnds) {
   input.take(input.takeMultiByte());                      // the string table
 
   Element document;
-  int page = inIsTnds ? kTndsPage : 0;
+  int page = 0;
   readWbxmlContent(input, page, document);
   if (document.children.size() != 1) throw std::runtime_error("not one root element");
   return document.children[0];

@@ -31,7 +31,6 @@ Element parseXml(std::string_view inText);
 // The public identifier follows the VerDTD of the message.
 std::string toWbxml(const Element& inMessage);
 
-// A TNDS document of its own has its tokens on page 0.
-Element parseWbxml(std::string_view inBytes, bool inIsTnds = false);
+Element parseWbxml(std::string_view inBytes);
 
 }  // namespace tyko::test

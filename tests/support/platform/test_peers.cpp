@@ -55,4 +55,22 @@ std::string peerWbxml(std::string_view inXml, const std::string& inOptions) {
   return wbxml;
 }
 
+std::string peerXml(std::string_view inWbxml) { return runOnce("wbxml2xml -m 0 -o - - 2>/dev/null", inWbxml); }
+
+// A capture file of one frame that holds the document alone, with the link type that tshark hands to the dissector
+// that its option names.
+std::string peerWbxmlStrings(std::string_view inDocument) {
+  constexpr uint32_t kFirstUserLinkType = 147;
+  // In the machine's byte order, which the first field tells the reader.
+  const auto u16 = [](uint16_t inValue) { return std::string(reinterpret_cast<const char*>(&inValue), 2); };
+  const auto u32 = [](uint32_t inValue) { return std::string(reinterpret_cast<const char*>(&inValue), 4); };
+  const auto size = static_cast<uint32_t>(inDocument.size());
+  const std::string capture = u32(0xA1B2C3D4) + u16(2) + u16(4) + u32(0) + u32(0) + u32(0xFFFF) +
+                              u32(kFirstUserLinkType) + u32(0) + u32(0) + u32(size) + u32(size) +
+                              std::string(inDocument);
+  return runOnce(R"tshark(tshark -r - -o 'uat:user_dlts:"User 0 (DLT=147)","wbxml","0","","0",""' )tshark"
+                 "-T fields -e wbxml.string_table_item_string 2>/dev/null",
+                 capture);
+}
+
 }  // namespace tyko::test

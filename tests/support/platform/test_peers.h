@@ -17,4 +17,10 @@ std::string peerBase64(std::string_view inData);
 // By xml2wbxml.
 std::string peerWbxml(std::string_view inXml, const std::string& inOptions = "");
 
+// By wbxml2xml, in compact form, for a document that names its language by its public identifier.
+std::string peerXml(std::string_view inWbxml);
+
+// The texts of a WBXML document's string table as tshark's WBXML dissector reads them, one a line.
+std::string peerWbxmlStrings(std::string_view inDocument);
+
 }  // namespace tyko::test

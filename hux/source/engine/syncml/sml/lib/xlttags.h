@@ -205,8 +205,11 @@ inline XltTagID KX_getTagIDByStringAndNamespace(std::string_view inName, std::st
 // The XML namespace of a vocabulary; empty for an unknown one.
 std::string_view KX_getExtName(SmlPcdataExtension inVocabulary, SmlVersion inVersion);
 
-// The WBXML code page that a vocabulary is written on. DevInf and TNDS are written as documents of their own.
-constexpr uint8_t KX_getCodePage(SmlPcdataExtension inVocabulary) { return inVocabulary == SML_EXT_METINF ? 1 : 0; }
+// The WBXML code page that a vocabulary is written on, where SyncML DM puts it. DevInf has page 0 of a document of its
+// own; TNDS keeps page 2 in its own document too, which is where readers of the DM DDF look for it.
+constexpr uint8_t KX_getCodePage(SmlPcdataExtension inVocabulary) {
+  return inVocabulary == SML_EXT_METINF ? 1 : inVocabulary == SML_EXT_TNDS ? 2 : 0;
+}
 
 // How one version of SyncML names its documents.
 struct XltVersionNames {

@@ -1,5 +1,5 @@
-// Writes a TNDS tree as a WBXML document. Servers know this exact form: SyncML 1.2's public id, a wrapper element,
-// all tokens on code page 0, and Type as plain text.
+// Writes a TNDS tree as the WBXML form of the DM DDF: its public identifier as a text of the string table, MgmtTree as
+// the root, and the tokens on code page 2.
 #include "tyko_utl_buffer.h"
 #include "tyko_utl_error.h"
 #include "xltenc.h"
@@ -19,6 +19,15 @@ SmlResult writeFormat(const SmlPcdata* inFormat, XltBufMgr& ioState) {
   return KX_xltGenerateTag(kTagTndsFormat, XltTagKind::kEnd, ioState);
 }
 
+// Type holds the name of a management object for an interior node, and a MIME type for a leaf.
+SmlResult writeType(const TndsNode& inNode, XltBufMgr& ioState) {
+  if (inNode.Type == nullptr) return SML_ERR_OK;
+  const bool isInterior = inNode.firstChild != nullptr || tyko::textOf(inNode.Format) == "node";
+  TYKO_TRY(KX_xltGenerateTag(kTagTndsType, XltTagKind::kStart, ioState));
+  TYKO_TRY(writeValue(isInterior ? kTagTndsDDFName : kTagTndsMIME, inNode.Type, ioState));
+  return KX_xltGenerateTag(kTagTndsType, XltTagKind::kEnd, ioState);
+}
+
 // Everything that comes before the node's children.
 SmlResult openNode(const TndsNode& inNode, XltBufMgr& ioState) {
   TYKO_TRY(KX_xltGenerateTag(kTagTndsNode, XltTagKind::kStart, ioState));
@@ -30,7 +39,7 @@ SmlResult openNode(const TndsNode& inNode, XltBufMgr& ioState) {
   TYKO_TRY(writeFormat(inNode.Format, ioState));
   TYKO_TRY(writeValue(kTagTndsTStamp, inNode.TStamp, ioState));
   TYKO_TRY(writeValue(kTagTndsVerNo, inNode.VerNo, ioState));
-  TYKO_TRY(writeValue(kTagTndsType, inNode.Type, ioState));
+  TYKO_TRY(writeType(inNode, ioState));
   TYKO_TRY(KX_xltGenerateTag(kTagTndsRTProperties, XltTagKind::kEnd, ioState));
   return writeValue(kTagTndsValue, inNode.Value, ioState);
 }
@@ -59,13 +68,12 @@ SmlResult KX_xltEncTNDS(const uint8_t* inEnd, const TndsMgmtTree* inTree, uint8_
   if (inEnd < *ioPosition) return SML_ERR_BUFFER_FULL;
   tyko::ByteWriter output({*ioPosition, static_cast<size_t>(inEnd - *ioPosition)});
   XltBufMgr state{output, {SML_ENCODING_WBXML, SML_VERSION_1_2}};
-  TYKO_TRY(KX_wbxmlWriteHeader(KX_getVersionNames(SML_VERSION_1_2).publicId, KX_SyncMLTndsFPI, state));
-  TYKO_TRY(KX_xltGenerateTag(kTagTndsSyncML, XltTagKind::kStart, state));
+  // The DM DDF has no public id number of its own.
+  TYKO_TRY(KX_wbxmlWriteHeader(0, KX_SyncMLTndsFPI, state));
   TYKO_TRY(KX_xltGenerateTag(kTagTndsMgmtTree, XltTagKind::kStart, state));
   TYKO_TRY(KX_xltEncFields(kTagTndsMgmtTree, tyko::SmlType::kMgmtTree, inTree, state));
   TYKO_TRY(writeNodes(inTree->firstNode, state));
   TYKO_TRY(KX_xltGenerateTag(kTagTndsMgmtTree, XltTagKind::kEnd, state));
-  TYKO_TRY(KX_xltGenerateTag(kTagTndsSyncML, XltTagKind::kEnd, state));
   *ioPosition += output.written();
   *outLength = static_cast<uint32_t>(output.written());
   return SML_ERR_OK;

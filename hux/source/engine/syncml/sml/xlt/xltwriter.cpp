@@ -76,13 +76,17 @@ SmlResult KX_xltGenerateTag(XltTagID inTag, XltTagKind inKind, XltBufMgr& ioStat
 }
 
 SmlResult KX_wbxmlWriteHeader(uint32_t inPublicId, std::string_view inFpi, XltBufMgr& ioState) {
+  const bool isReferenced = inPublicId == 0;
   TYKO_TRY(putByte(wbxml::kVersion12, ioState));
   TYKO_TRY(KX_wbxmlOpaqueSize2Buf(inPublicId, ioState));
-  if (inPublicId == 0) TYKO_TRY(KX_wbxmlOpaqueSize2Buf(0, ioState));
+  if (isReferenced) TYKO_TRY(KX_wbxmlOpaqueSize2Buf(0, ioState));
   TYKO_TRY(putByte(wbxml::kCharsetUtf8, ioState));
-  // The table goes without a terminator, which is the form that servers know from this client.
-  TYKO_TRY(KX_wbxmlOpaqueSize2Buf(static_cast<uint32_t>(inFpi.size()), ioState));
-  return KX_xltAddToBuffer(inFpi, ioState);
+  // A text that the header refers to ends in its terminator, or a reader would run on into the body. A table that
+  // nothing refers to goes without one, which is the form that servers know from this client.
+  const uint32_t terminator = isReferenced ? 1 : 0;
+  TYKO_TRY(KX_wbxmlOpaqueSize2Buf(static_cast<uint32_t>(inFpi.size()) + terminator, ioState));
+  TYKO_TRY(KX_xltAddToBuffer(inFpi, ioState));
+  return isReferenced ? putByte(0, ioState) : SML_ERR_OK;
 }
 
 SmlResult KX_wbxmlWriteTypeToBuffer(std::string_view inBytes, WbxmlWriteType inType, XltBufMgr& ioState) {

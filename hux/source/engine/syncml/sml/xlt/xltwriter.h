@@ -26,7 +26,8 @@ enum class XltTagKind { kEnd, kStart, kEmpty };
 SmlResult KX_xltAddToBuffer(std::string_view inBytes, XltBufMgr& ioState);
 SmlResult KX_xltGenerateTag(XltTagID inTag, XltTagKind inKind, XltBufMgr& ioState);
 
-// The header of a document whose string table is its formal public identifier. Public id 0 refers to that text.
+// The header of a document whose string table is its formal public identifier. Public id 0 refers to that text, which
+// then ends in a zero byte.
 SmlResult KX_wbxmlWriteHeader(uint32_t inPublicId, std::string_view inFpi, XltBufMgr& ioState);
 
 enum class WbxmlWriteType { kInlineString, kOpaque };
