@@ -225,17 +225,67 @@ TEST_F(EndingTest, TheEnginesStopEndsItAndStoresTheTree) {
   EXPECT_TRUE(isChangeStored());
 }
 
-TEST_F(EndingTest, WhileSuspendedItHearsNothingAndAfterwardsGoesOn) {
+TEST_F(EndingTest, AReplyThatArrivesWhileSuspendedIsHandledAfterTheResume) {
+  const auto suspending = [&] {
+    ServerMessage message = change();
+    message.editReply = [](Reply&) { send(HUX_TRG_CMD_SUSPEND); };
+    return message;
+  };
+  for (const size_t replies : {1, 2}) {
+    SCOPED_TRACE(replies);
+    std::vector<ServerMessage> script(replies - 1, change());
+    script.push_back(suspending());
+    beginSession(script);
+    EXPECT_THAT(sessionReports(), ElementsAre(started(TYKO_SESSION_TYPE_DM)));
+    const size_t received = server.received().size();
+
+    EXPECT_FALSE(isChangeStored());
+
+    send(HUX_TRG_CMD_RESUME);
+    EXPECT_EQ(finishSession(), TYKO_ERR_OK);
+    EXPECT_EQ(server.received().size(), received + 1);
+    EXPECT_TRUE(isChangeStored());
+  }
+}
+
+// Until the resume nothing runs. Then all runs in the order in which it would have: the cancel first.
+TEST_F(EndingTest, WhatComesWhileSuspendedWaitsForTheResume) {
+  const auto suspendAtQuestion = [&] {
+    beginSession({{kQuestion + change().commands}});
+    send(HUX_TRG_CMD_SUSPEND);
+    user().notifyConfirmationResult(true);
+  };
+  for (const bool isCancelled : {false, true}) {
+    SCOPED_TRACE(isCancelled ? "cancelled" : "answered");
+    suspendAtQuestion();
+    if (isCancelled) TYKO_cancelSession();
+    EXPECT_EQ(TYKO_triggerDMSession(nullptr, nullptr, nullptr, 0, nullptr), TYKO_ERR_OK);
+    run();
+    EXPECT_THAT(sessionReports(), ElementsAre(started(TYKO_SESSION_TYPE_DM)));
+    EXPECT_EQ(server.received().size(), 1u);
+
+    send(HUX_TRG_CMD_RESUME);
+    run();
+    const SessionReport end =
+        isCancelled ? aborted(TYKO_SESSION_TYPE_DM, TYKO_ERR_CANCELLED) : completed(TYKO_SESSION_TYPE_DM);
+    EXPECT_THAT(takeSessionReports(), ElementsAre(started(TYKO_SESSION_TYPE_DM), end, started(TYKO_SESSION_TYPE_DM),
+                                                  completed(TYKO_SESSION_TYPE_DM)));
+    EXPECT_EQ(isChangeStored(), !isCancelled);
+  }
+}
+
+TEST_F(EndingTest, TheEnginesStopWhileSuspendedEndsTheSessionAndDropsWhatWaits) {
   beginSession({{kQuestion + change().commands}});
   send(HUX_TRG_CMD_SUSPEND);
-  TYKO_cancelSession();
-  run();
-  EXPECT_THAT(sessionReports(), ElementsAre(started(TYKO_SESSION_TYPE_DM)));
-
-  send(HUX_TRG_CMD_RESUME);
   user().notifyConfirmationResult(true);
-  EXPECT_EQ(finishSession(), TYKO_ERR_OK);
-  EXPECT_TRUE(isChangeStored());
+  // The heap check of every test sees a context that is not destroyed.
+  EXPECT_EQ(TYKO_triggerDMSession(nullptr, nullptr, nullptr, 0, TYKO_createSessionContext("waiting", nullptr)),
+            TYKO_ERR_OK);
+  run();
+  TYKO_stop();
+  EXPECT_THAT(takeSessionReports(),
+              ElementsAre(started(TYKO_SESSION_TYPE_DM), aborted(TYKO_SESSION_TYPE_DM, TYKO_ERR_SESSION_STOPPED)));
+  EXPECT_EQ(openConnections(), 0);
 }
 
 TEST_F(EndingTest, TriggersThatItDoesNotWaitForChangeNothing) {

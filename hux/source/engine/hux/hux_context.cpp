@@ -45,6 +45,11 @@ HUX_Context* HUX_Context_getEngineState() { return Slot::get(); }
 bool HUX_Context_isEngineStarted() { return gIsStarted; }
 void HUX_Context_setEngineStarted(bool inIsStarted) { gIsStarted = inIsStarted; }
 
+bool HUX_Context_isEngineSuspended() {
+  const HUX_Context* context = Slot::get();
+  return context != nullptr && context->isSuspended;
+}
+
 DmState* HUX_Context_getDmState() { return getState(&HUX_Context::dmState); }
 DlState* HUX_Context_getDlState() { return getState(&HUX_Context::dlState); }
 BsState* HUX_Context_getBsState() { return getState(&HUX_Context::bsState); }

@@ -11,7 +11,7 @@ struct BsState;
 
 struct HUX_Context {
   bool isRunning;    // a trigger is being routed
-  bool isSuspended;  // every trigger but the resume is dropped
+  bool isSuspended;  // the scheduler holds back every trigger but suspend and resume; one that comes anyway is refused
 
   // The live records, or null. Each machine makes and frees its own.
   DmState* dmState;
@@ -31,6 +31,9 @@ HUX_Context* HUX_Context_getEngineState();
 // From the beginning of TRG_HUX_init until TRG_HUX_term. Any thread may ask, without the engine mutex.
 bool HUX_Context_isEngineStarted();
 void HUX_Context_setEngineStarted(bool inIsStarted);
+
+// False without a context.
+bool HUX_Context_isEngineSuspended();
 
 // Without a context the getters give null and the setters do nothing.
 DmState* HUX_Context_getDmState();

@@ -247,10 +247,20 @@ void foldNotifications(TYKO_UTL_MsgQueue* ioQueue, TYKO_MQ_QueuedTrigger& ioFirs
   while (const auto repeat = takeRepeatOf(ioQueue, *ioFirst.record)) ioFirst.record = std::move(repeat->record);
 }
 
+// A suspended engine would refuse the rest, and a session would then wait for ever for an event that it has lost. So
+// they wait in the queue for the resume, and then run in the order in which they would have run.
+uint32_t thresholdForEngine(const Scheduler& inScheduler) {
+  const uint32_t weighted = TYKO_MQ_Scheduler_calcWeightedThreshold(inScheduler);
+  const LockGuard engine(TYKO_CORE_Mutex_get());
+  if (!HUX_Context_isEngineSuspended()) return weighted;
+  TYKO_LOG(CORE, DEBUG, "=> engine suspended: only suspend and resume are taken\n");
+  return std::min(weighted, kPrioritySuspend);
+}
+
 Owned<TYKO_MQ_QueuedTrigger> TYKO_MQ_Scheduler_dequeueTrigger(Scheduler& ioScheduler) {
   TYKO_LOG(CORE, VERBOSE, "+Scheduler_dequeueTrigger\n");
   TYKO_UTL_MsgQueue* queue = ioScheduler.triggers.get();
-  auto item = TYKO_MQ_TrgQueue_dequeue(queue, TYKO_MQ_Scheduler_calcWeightedThreshold(ioScheduler));
+  auto item = TYKO_MQ_TrgQueue_dequeue(queue, thresholdForEngine(ioScheduler));
   if (item && item->record->type == HUX_TRG_INIT_DM_SERVER) foldNotifications(queue, *item);
   if (item && item->record->type == HUX_TRG_COMM_BROKEN) {
     TYKO_MQ_TrgQueue_removeByConnId(queue, kPriorityCommEvent, item->record->connId);

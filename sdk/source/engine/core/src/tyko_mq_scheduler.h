@@ -1,6 +1,6 @@
 // The scheduler: takes triggers and timed events from any thread, and hands them to the engine one at a time inside a
-// run turn. Which trigger may run follows from the running sessions and the host's enable mode. The lock order is in
-// tyko_core_mutex.h.
+// run turn. Which trigger may run follows from the running sessions and the host's enable mode; while the engine is
+// suspended, only a suspend or a resume. The lock order is in tyko_core_mutex.h.
 #pragma once
 
 #include "tyko_mq_queues.h"
