@@ -124,6 +124,22 @@ TEST_F(RightsTest, AServerThatCannotReplaceTheParentOwnsItsNewInteriorNode) {
   EXPECT_EQ(get("srv1", "./Vendor/Sub/leaf"), kDenied);
 }
 
+// Such an id may come from a stored tree. Written into the new node's ACL it would name others: "a+b" servers a and b,
+// "x&Delete=*" and "*" everybody.
+TEST_F(RightsTest, AServerWhoseIdReadsAsOthersGivesThemNoNode) {
+  TYKO_Tree_replaceACL(".", "Add=*&Get=*&Replace=admin");
+  TYKO_Tree_registerAclNotify(onAcl);
+  const std::pair<const char*, const char*> cases[] = {{"a+b", "a"}, {"x&Delete=*", "y"}, {"*", "y"}};
+  for (const auto& [creator, other] : cases) {
+    SCOPED_TRACE(creator);
+    EXPECT_EQ(add(creator, "./Made/leaf"), kOk);
+    EXPECT_EQ(property("./Made", "ACL"), "");
+    EXPECT_EQ(TMAN_deleteNode(other, "./Made"), kDenied);
+    EXPECT_EQ(TMAN_deleteNode(TMAN_APPLICATION, "./Made"), kOk);
+  }
+  EXPECT_EQ(calls, Lines{});
+}
+
 TEST_F(RightsTest, NewNodesGetTheAccessTypesOfTheirPath) {
   const struct {
     int32_t version;

@@ -156,3 +156,7 @@ bool TMAN_aclGrantsEveryone(std::string_view inAcl, TREE_NodeFlags inAccessType)
   const AclCommand* command = commandOf(inAccessType);
   return command != nullptr && grants(inAcl, *command, kEveryone);
 }
+
+bool TMAN_isLoneAclId(std::string_view inId) {
+  return inId != kEveryone && inId.find_first_of("+&") == std::string_view::npos;
+}

@@ -33,6 +33,8 @@ TYKO_Error checkParent(const TREE_Node* inParent, const char* inRequester) {
 TYKO_Error grantCreator(TREE_Node* ioNode, const char* inRequester) {
   const TYKO_Error inherited = TMAN_checkAcl(ioNode->parent, TREE_FLAG_REPLACE, TMAN_CHECK_ACL_ONLY, inRequester);
   if (inherited != TYKO_ERR_ACL_DENIED) return inherited;
+  // An ACL of such an id would hand the node to other servers, or to all: then it only has its parent's rights.
+  if (!TMAN_isLoneAclId(inRequester)) return TYKO_ERR_OK;
   ByteBuffer acl;
   if (!acl.appendAll({"Add=", inRequester, "&Delete=", inRequester, "&Replace=", inRequester})) {
     return TYKO_ERR_NO_MEMORY;

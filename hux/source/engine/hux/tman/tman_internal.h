@@ -13,6 +13,10 @@ TYKO_Error TMAN_pruneAcls(std::string_view inServerId);
 // Whether the ACL text has an entry for the access type's command that lists "*".
 bool TMAN_aclGrantsEveryone(std::string_view inAcl, TREE_NodeFlags inAccessType);
 
+// Whether the id, written after a command's "=", stands for itself alone. One that holds "+" or "&" reads as other
+// servers' ids or as further entries, and "*" as everybody.
+bool TMAN_isLoneAclId(std::string_view inId);
+
 namespace tyko {
 
 // The node at the path, if the requester may use the command on it.
