@@ -82,6 +82,23 @@ TEST_P(MessageSizeTest, SoDoesOneThatGrowsFivefoldWhenEscaped) {
   expectValueArrives(std::string(3000, '&'));
 }
 
+// A CR goes as a reference, in and out of CDATA, which makes it five bytes long too.
+TEST_P(MessageSizeTest, SoDoesOneOfLineEnds) {
+  for (const bool opaqueAsCdata : {false, true}) {
+    TYKO_Config_setPCDataOpaqueAsCDATA(opaqueAsCdata);
+    expectValueArrives(repeated("\r\r\n", 2000));
+  }
+}
+
+// What XML cannot carry goes in base64, as a binary value does.
+TEST_P(MessageSizeTest, AValueThatXmlCannotCarryArrivesWhole) {
+  const std::string value = repeated({"a\0\x01", 3}, 2500);
+  tree.leaf("./Big", value);
+  ASSERT_EQ(runSession({{dm::get("./Big")}}), TYKO_ERR_OK);
+  EXPECT_EQ(joinChunks(), dialect.isWbxml ? value : toBase64(value));
+  EXPECT_EQ(server.results().at(0)["Meta/Format"].text, dialect.isWbxml ? "chr" : "b64");
+}
+
 TEST_P(MessageSizeTest, NoChunkEndsInsideACharacter) {
   expectValueArrives(repeated("\xE2\x82\xAC\xF0\x9F\x98\x80\xC3\xA4\xE2\x82\xAC", 3000));
   if (dialect.isWbxml) return;

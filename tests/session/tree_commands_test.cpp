@@ -1,5 +1,7 @@
 // Get, Add, Replace, Delete, Copy and Exec, and the checks of the message that brings them.
 #include "command_fixture.h"
+#include "test_bytes.h"
+#include "test_peers.h"
 
 namespace tyko::test {
 namespace {
@@ -235,6 +237,47 @@ TEST_P(WbxmlCommands, AMessageWithATagOnAnUnknownCodePageRunsNothing) {
   EXPECT_EQ(valueOf(kMode), "1");
   EXPECT_EQ(runSession({{.commands = commands, .editBody = onPage(0)}}), TYKO_ERR_OK);
   EXPECT_EQ(valueOf(kMode), "3");
+}
+
+// WBXML carries any bytes, XML 1.0 does not: what it cannot carry goes in base64, and a CR as a reference.
+TEST_P(WbxmlCommands, AValueStoredOverWbxmlReachesAnXmlServerInWellFormedMessages) {
+  const std::string awkward = "a\rb\tc\x01d";
+  const std::string plain = "a\rb\tc";
+  constexpr char kPlain[] = "./Settings/Plain";
+  tree.leaf(kPlain, "1");
+  EXPECT_THAT(codesOf(replace(kMode, awkward) + replace(kPlain, plain)), ElementsAre(200, 200));
+  EXPECT_EQ(valueOf(kMode), awkward);
+
+  engine.destroy();
+  ASSERT_EQ(engine.create(), TYKO_ERR_OK);
+  ASSERT_EQ(TYKO_Config_setEncodeWBXMLMsg(false), TYKO_ERR_OK);
+  TYKO_Config_setDMVersion(dialect.version == DmVersion::k112 ? TYKO_DM_VERSION_112 : TYKO_DM_VERSION_12);
+  ASSERT_EQ(engine.start(), TYKO_ERR_OK);
+  EXPECT_THAT(codesOf(get(kMode) + get(kPlain)), ElementsAre(200, 200));
+  ASSERT_EQ(server.received().size(), 2u);
+  for (const ClientMessage& message : server.received()) {
+    EXPECT_NO_THROW(runPeer("xmllint --noout -", message.request.body())) << message.request.body();
+  }
+  const std::vector<Element> results = server.results();
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0]["Meta/Format"].text, "b64");
+  EXPECT_EQ(fromBase64(results[0]["Data"].text), awkward);
+  EXPECT_EQ(results[1]["Meta/Format"].text, "chr");
+  const std::string plainData =
+      "string(//*[local-name()='Results'][.//*[local-name()='LocURI']='./Settings/Plain']//*[local-name()='Data'])";
+  EXPECT_EQ(runPeer("xmllint --xpath \"" + plainData + "\" -", server.received()[1].request.body()), plain + "\n");
+}
+
+// A Type that no XML message can carry fails its Get alone; the value itself could have gone in base64.
+TEST_P(TreeCommands, AGetWhoseTypeXmlCannotCarryFailsAlone) {
+  startDevice();
+  ASSERT_EQ(TYKO_Tree_replaceProperty(kMode, "Type", "text/\x01", 6), TYKO_ERR_OK);
+  EXPECT_THAT(codesOf(get(kMode) + get(kRun)), ElementsAre(dialect.isWbxml ? 200 : 500, 200));
+  EXPECT_EQ(server.results().size(), dialect.isWbxml ? 2u : 1u);
+  if (dialect.isWbxml) return;
+  for (const ClientMessage& message : server.received()) {
+    EXPECT_NO_THROW(runPeer("xmllint --noout -", message.request.body()));
+  }
 }
 
 TEST_P(TreeCommands, TheSessionIdIsReadInTheConfiguredBase) {

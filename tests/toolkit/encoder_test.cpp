@@ -1,5 +1,6 @@
 #include "engine_fixture.h"
 #include "samples.h"
+#include "test_peers.h"
 #include "tyko/config.h"
 
 namespace tyko::test {
@@ -108,6 +109,55 @@ TEST_F(EncoderInEngine, NoValueCanEndItsElement) {
     const std::string xml = withData(c.value, c.type, kXml).bytes;
     EXPECT_EQ(xml, xmlMessage(replaceWith(element("Data", c.written))));
     EXPECT_EQ(textOf(firstItem(decodeMessage(xml, kXml)).Data), c.value);
+  }
+}
+
+// XML readers turn a CR into a LF, also in a CDATA section, but leave a character reference as it is.
+TEST_F(EncoderInEngine, WritesWhatAReaderWouldChangeAsAReference) {
+  const struct {
+    const char* value;
+    SmlPcdataType type;
+    const char* written;
+  } cases[] = {
+      {"a\rb", SML_PCDATA_STRING, "a&#13;b"},
+      {"a\r\n\tb", SML_PCDATA_OPAQUE, "a&#13;\n\tb"},
+      {"\r]]", SML_PCDATA_CDATA, "&#13;]]"},
+      {"\t\n\x7F \xC3\xA9\xE2\x82\xAC\xEF\xBF\xBD\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF", SML_PCDATA_OPAQUE,
+       "<![CDATA[\t\n\x7F \xC3\xA9\xE2\x82\xAC\xEF\xBF\xBD\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF]]>"},
+  };
+  ASSERT_EQ(TYKO_Config_setPCDataOpaqueAsCDATA(true), TYKO_ERR_OK);
+  for (const auto& c : cases) {
+    const std::string xml = withData(c.value, c.type, kXml).bytes;
+    EXPECT_EQ(xml, xmlMessage(replaceWith(element("Data", c.written)))) << c.written;
+    EXPECT_EQ(runPeer("xmllint --xpath \"string(//*[local-name()='Data'])\" -", xml), c.value + std::string("\n"));
+  }
+}
+
+// None of these is a character of XML 1.0, and no reference may stand for one, so no message can carry them. WBXML
+// carries them as they are.
+TEST_F(EncoderInEngine, RefusesAValueThatXmlCannotCarry) {
+  const std::string_view values[] = {
+      {"\0", 1},           // NUL
+      "a\x01b",            // another control character
+      "\x0B\x0C\x1F",      // those between TAB and space that are no line end
+      "\xE9",              // a Latin-1 letter, no UTF-8
+      "\xC0\x80",          // NUL in too many bytes
+      "\xED\xA0\x80",      // a surrogate
+      "\xEF\xBF\xBE",      // U+FFFE
+      "\xEF\xBF\xBF",      // U+FFFF
+      "\xF4\x90\x80\x80",  // beyond U+10FFFF
+      "\xE2\x82",          // a character cut short
+  };
+  for (const bool opaqueAsCdata : {false, true}) {
+    ASSERT_EQ(TYKO_Config_setPCDataOpaqueAsCDATA(opaqueAsCdata), TYKO_ERR_OK);
+    for (const std::string_view value : values) {
+      for (const SmlPcdataType type : {SML_PCDATA_STRING, SML_PCDATA_OPAQUE, SML_PCDATA_CDATA}) {
+        if (type == SML_PCDATA_STRING && value.find('\0') != value.npos) continue;  // a string ends at its NUL
+        EXPECT_EQ(withData(value, type, kXml).result, SML_ERR_BAD_CONTENT) << toHex(value);
+      }
+      EXPECT_THAT(withData(value, SML_PCDATA_OPAQUE, kWbxml).bytes, HasSubstr(std::string(value) + "\x01"))
+          << toHex(value);
+    }
   }
 }
 

@@ -81,10 +81,16 @@ class Input {
   std::string_view rest_;
 };
 
-char entityValue(std::string_view inName) {
-  if (inName == "amp") return '&';
-  if (inName == "lt") return '<';
-  if (inName == "gt") return '>';
+// The predefined entities, and character references below 128.
+std::string entityValue(std::string_view inName) {
+  if (inName == "amp") return "&";
+  if (inName == "lt") return "<";
+  if (inName == "gt") return ">";
+  if (inName.starts_with('#')) {
+    const bool isHex = inName.starts_with("#x");
+    const unsigned long code = std::stoul(std::string(inName.substr(isHex ? 2 : 1)), nullptr, isHex ? 16 : 10);
+    if (code < 0x80) return std::string(1, static_cast<char>(code));
+  }
   throw std::runtime_error("unknown entity " + std::string(inName));
 }
 
@@ -103,7 +109,7 @@ Element readXmlElement(Input& ioInput, int inPage) {
     } else if (ioInput.consume("<")) {
       element.children.push_back(readXmlElement(ioInput, element.page));
     } else {
-      element.text += ioInput.consume("&") ? entityValue(ioInput.takeUntil(";")) : ioInput.takeByte();
+      element.text += ioInput.consume("&") ? entityValue(ioInput.takeUntil(";")) : std::string(1, ioInput.takeByte());
     }
   }
   if (ioInput.takeUntil(">") != element.name) throw std::runtime_error(element.name + " is not closed");

@@ -11,6 +11,7 @@
 #include "tyko_utl_cursor.h"
 #include "tyko_utl_error.h"
 #include "xlttnds.h"
+#include "xltwriter.h"
 
 using namespace tyko;
 
@@ -138,9 +139,17 @@ TYKO_Error performGet(const SESS_SessionData& inSession, const char* inTarget, R
   return readNode(inSession, path.get(), option + kPropertyOption.size(), outReading.data);
 }
 
+// The value can go in base64, but no form of a Format or a Type that XML cannot carry would leave the message readable.
+TYKO_Error checkMeta(const SessMeta& inMeta) {
+  const auto carries = [](const OwnedText& inText) { return KX_xmlCanCarry(orEmpty(inText.get())); };
+  const bool isCarried = TYKO_Config_getEncodeWBXMLMsg() || (carries(inMeta.format) && carries(inMeta.type));
+  return isCarried ? TYKO_ERR_OK : SML_ERR_BAD_CONTENT;
+}
+
 TYKO_Error getItem(const SESS_SessionData& inSession, const SessCmd&, SessItem& ioItem) {
   Reading reading;
   TYKO_TRY(performGet(inSession, ioItem.targetURI.get(), reading));
+  TYKO_TRY(checkMeta(reading.meta));
   HUX_TRACE(SESSION, "Format=%s\n", orNullWord(reading.meta.format.get()));
   HUX_TRACE(SESSION, "Type=%s\n", orNullWord(reading.meta.type.get()));
   ioItem.data = std::move(reading.data);

@@ -37,6 +37,7 @@ constexpr StatusOfCode kStatusMap[] = {
     {TYKO_ERR_STATUS_ALREADY_SET, kStatusOk},
     {TYKO_ERR_OBJECT_TOO_LARGE, kStatusTooLarge},
     {SML_ERR_UNKNOWN_PROTO_ELEMENT, kStatusNotFound},
+    {SML_ERR_BAD_CONTENT, kStatusCommandFailed},
     {TYKO_ERR_DELIVERED_NOT_PROCESSED, kStatusDeliveredNotProcessed},
 };
 

@@ -5,6 +5,7 @@
 #include "tyko/config.h"
 #include "tyko_client_pl_huxdebug.h"
 #include "tyko_utl_error.h"
+#include "xltwriter.h"
 
 using namespace tyko;
 
@@ -17,8 +18,11 @@ SmlPcdata* metaField(SESS_OutValue& outValue, const char* inName, const char* in
 }
 
 bool needsBase64(const SessItem& inItem, SessCmdType inCmdType) {
+  const bool isXml = !TYKO_Config_getEncodeWBXMLMsg();
+  // What XML cannot carry the server still gets whole, in base64, and told so by the Format.
+  if (isXml && inItem.data && !KX_xmlCanCarry(asText(inItem.data->bytes()))) return true;
   if (!hasFormat(inItem, "bin")) return false;
-  if (!TYKO_Config_getEncodeWBXMLMsg()) return true;
+  if (isXml) return true;
   const bool isTndsResult = inCmdType == SESS_CMD_GET && inItem.has(kItemFromTnds);
   return TYKO_Config_getB64EncodeBinDataOverWBXML() && !isTndsResult;
 }
@@ -64,8 +68,11 @@ SmlItemList* SESS_OutItem::list() {
 
 TYKO_Error convertSessItemToSml(SessItem& ioItem, SESS_OutItem& outItem, SessCmdType inCmdType) {
   if (needsBase64(ioItem, inCmdType)) {
+    OwnedText format = copyText(kFormatBase64);
+    if (!format) return TYKO_ERR_NO_MEMORY;
     if (ioItem.data) TYKO_TRY(encodeBase64(ioItem.data->bytes(), *ioItem.data));
-    TYKO_PL_strcpy(ioItem.meta->format.get(), "b64");
+    if (!ioItem.meta) ioItem.meta.emplace();
+    ioItem.meta->format = std::move(format);
   }
   outItem.item = {};
   if (const std::optional<SessMeta>& meta = ioItem.meta) {

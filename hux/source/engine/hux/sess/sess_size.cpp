@@ -4,6 +4,7 @@
 #include "sml.h"
 #include "sml_owned.h"
 #include "tyko/config.h"
+#include "xltwriter.h"
 
 using namespace tyko;
 
@@ -17,19 +18,13 @@ constexpr uint32_t tagsOf(std::string_view inName) { return static_cast<uint32_t
 constexpr uint32_t kCdataMarkersSize = std::string_view("<![CDATA[]]>").size();
 constexpr uint32_t kMetInfNamespaceSize = std::string_view(" xmlns='syncml:metinf'").size();
 
-uint32_t escapeGrowthOf(std::string_view inText) {
-  uint32_t growth = 0;
-  for (const char c : inText) growth += c == '&' ? 4 : (c == '<' || c == '>' ? 3 : 0);
-  return growth;
-}
-
 // It never shrinks when the value grows, which the search for a chunk's length relies on.
 uint32_t contentSizeOf(const SmlPcdata& inValue) {
   const std::string_view text = textOf(&inValue);
   const bool usesCdata = TYKO_Config_getPCDataOpaqueAsCDATA();
   const bool isVerbatim = TYKO_Config_getEncodeWBXMLMsg() ||
-                          (usesCdata && inValue.contentType == SML_PCDATA_OPAQUE && text.find("]]>") == text.npos);
-  return inValue.length + (usesCdata ? kCdataMarkersSize : 0) + (isVerbatim ? 0 : escapeGrowthOf(text));
+                          (usesCdata && inValue.contentType == SML_PCDATA_OPAQUE && KX_xmlFitsCdata(text));
+  return inValue.length + (usesCdata ? kCdataMarkersSize : 0) + (isVerbatim ? 0 : KX_xmlEscapeGrowth(text));
 }
 
 uint32_t sizeOf(std::string_view inName, const SmlPcdata* inValue) {

@@ -1,6 +1,9 @@
 #include "xltwriter.h"
 
+#include <algorithm>
+
 #include "tyko_utl_error.h"
+#include "tyko_utl_utf8.h"
 #include "xltwbxml.h"
 
 namespace wbxml = tyko::wbxml;
@@ -58,9 +61,36 @@ SmlResult KX_xmlGenerateTag(XltTagID inTag, XltTagKind inKind, XltBufMgr& ioStat
   return KX_xltAddToBuffer(">", ioState);
 }
 
-// Empty for a character that stands for itself.
-std::string_view entityFor(char inChar) {
-  return inChar == '&' ? "&amp;" : inChar == '<' ? "&lt;" : inChar == '>' ? "&gt;" : "";
+// Empty for a character that stands for itself. A reader would take the others for markup, or turn a CR into a LF.
+std::string_view referenceFor(char inChar) {
+  // clang-format off
+  switch (inChar) {
+    case '&':  return "&amp;";
+    case '<':  return "&lt;";
+    case '>':  return "&gt;";
+    case '\r': return "&#13;";
+    default:   return "";
+  }
+  // clang-format on
+}
+
+// The length of the UTF-8 character at the start of the text when it is one that XML 1.0 allows, else 0.
+size_t xmlCharLength(std::string_view inText) {
+  const auto byteAt = [&](size_t inIndex) { return static_cast<uint8_t>(inText[inIndex]); };
+  const uint8_t first = byteAt(0);
+  if (first < 0x80) return first >= 0x20 || first == '\t' || first == '\n' || first == '\r' ? 1 : 0;
+  const size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC2 ? 2 : 0;
+  if (length == 0 || inText.size() < length) return 0;
+  uint32_t codePoint = first & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    if ((byteAt(i) & 0xC0) != 0x80) return 0;
+    codePoint = codePoint << 6 | (byteAt(i) & 0x3F);
+  }
+  constexpr uint32_t kSmallestOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
+  const bool isShortest = codePoint >= kSmallestOfLength[length];
+  const bool isSurrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+  const bool isChar = codePoint <= tyko::kMaxCodePoint && !isSurrogate && codePoint != 0xFFFE && codePoint != 0xFFFF;
+  return isShortest && isChar ? length : 0;
 }
 
 }  // namespace
@@ -104,18 +134,39 @@ SmlResult KX_wbxmlStartOpaque(uint32_t inLength, XltBufMgr& ioState) {
   return KX_wbxmlOpaqueSize2Buf(inLength, ioState);
 }
 
+bool KX_xmlCanCarry(std::string_view inText) {
+  for (size_t at = 0, length = 0; at < inText.size(); at += length) {
+    length = xmlCharLength(inText.substr(at));
+    if (length == 0) return false;
+  }
+  return true;
+}
+
+bool KX_xmlFitsCdata(std::string_view inText) {
+  return inText.find("]]>") == std::string_view::npos && inText.find('\r') == std::string_view::npos &&
+         KX_xmlCanCarry(inText);
+}
+
+uint32_t KX_xmlEscapeGrowth(std::string_view inText) {
+  uint32_t growth = 0;
+  for (const char c : inText) growth += static_cast<uint32_t>(std::max<size_t>(referenceFor(c).size(), 1) - 1);
+  return growth;
+}
+
 SmlResult KX_xmlWriteText(std::string_view inText, XltBufMgr& ioState) {
-  tyko::ByteReader text(inText);
-  while (!text.atEnd()) {
-    TYKO_TRY(KX_xltAddToBuffer(text.takeWhile([](char inChar) { return entityFor(inChar).empty(); }), ioState));
-    if (uint8_t special = 0; text.takeU8(&special)) {
-      TYKO_TRY(KX_xltAddToBuffer(entityFor(static_cast<char>(special)), ioState));
+  size_t written = 0;
+  for (size_t at = 0, length = 0; at < inText.size(); at += length) {
+    length = xmlCharLength(inText.substr(at));
+    if (length == 0) return SML_ERR_BAD_CONTENT;
+    if (const std::string_view reference = referenceFor(inText[at]); !reference.empty()) {
+      TYKO_TRY(putAll({inText.substr(written, at - written), reference}, ioState));
+      written = at + length;
     }
   }
-  return SML_ERR_OK;
+  return KX_xltAddToBuffer(inText.substr(written), ioState);
 }
 
 SmlResult KX_xmlWriteCdata(std::string_view inText, XltBufMgr& ioState) {
-  if (inText.find("]]>") != std::string_view::npos) return KX_xmlWriteText(inText, ioState);
+  if (!KX_xmlFitsCdata(inText)) return KX_xmlWriteText(inText, ioState);
   return putAll({"<![CDATA[", inText, "]]>"}, ioState);
 }

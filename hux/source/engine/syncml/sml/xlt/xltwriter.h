@@ -38,6 +38,18 @@ SmlResult KX_wbxmlWriteTypeToBuffer(std::string_view inBytes, WbxmlWriteType inT
 // The token and the length of opaque data, whose bytes must follow.
 SmlResult KX_wbxmlStartOpaque(uint32_t inLength, XltBufMgr& ioState);
 
-// Neither lets the content end its element: what a CDATA section cannot hold is written as escaped text.
+// Whether the text is UTF-8 of characters that XML 1.0 allows. No reference can stand for the others (such as NUL
+// or another control character), so no XML message can carry them.
+bool KX_xmlCanCarry(std::string_view inText);
+
+// Whether a CDATA section holds the text as it is: a reader would turn a CR in it into a LF.
+bool KX_xmlFitsCdata(std::string_view inText);
+
+// The bytes that the references of KX_xmlWriteText() add to the text.
+uint32_t KX_xmlEscapeGrowth(std::string_view inText);
+
+// Neither lets the content end its element, and what a reader would change is written as a reference: what a CDATA
+// section cannot hold is written as escaped text. SML_ERR_BAD_CONTENT, when XML cannot carry the text, before the
+// first byte that it cannot carry.
 SmlResult KX_xmlWriteText(std::string_view inText, XltBufMgr& ioState);
 SmlResult KX_xmlWriteCdata(std::string_view inText, XltBufMgr& ioState);
