@@ -399,6 +399,21 @@ TEST_P(AuthenticationTest, CommandsBesideAChallengeRunOnceTheClientIsAccepted) {
   EXPECT_EQ(mode(), "2");
 }
 
+// The answer to such commands follows the Final flag of the reply that accepted the client, even when that reply holds
+// nothing but Statuses. Without Final the server would ask for the rest of the client's package for ever.
+TEST_P(AuthenticationTest, CommandsBesideAChallengeAreAnsweredWithTheFinalOfTheReplyThatAcceptsTheClient) {
+  tree.leaf(account.authPref, "DIGEST");
+  ServerMessage challenge = refusal(401);
+  challenge.commands = setMode("2").commands;
+  // Sent only if the client's answer has no Final, in place of the server's request for more.
+  const ServerMessage closing = {.interrupts = true};
+  ASSERT_EQ(runSession({challenge, {}, closing}), TYKO_ERR_OK);
+  EXPECT_EQ(server.received().size(), 3u);
+  EXPECT_THAT(sent(2).codes(), ElementsAre(200));
+  EXPECT_TRUE(sent(2).isFinal());
+  EXPECT_EQ(mode(), "2");
+}
+
 // Whoever has proved nothing may not ask the client for weaker credentials, nor have them sent elsewhere.
 TEST_P(AuthenticationTest, AnUnprovedChallengeCannotWeakenTheClientsCredentials) {
   constexpr char kForger[] = "http://forger.example/steal";

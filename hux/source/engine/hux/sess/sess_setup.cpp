@@ -299,10 +299,10 @@ TYKO_Error judgeReply(SESS_SessionData& ioSession) {
   }
 
   // Once the client is accepted, the end of a message without Final goes on to be answered like a command: it asks for
-  // the rest of the package.
+  // the rest of the package. Behind kept commands the end stays too, and its Final flag with it.
   const bool isPackageOpen = isAuthenticated(ioSession.clientAuthState) && endsWithoutFinal();
-  const bool isEndTaken = !isPackageOpen && discardEndOfMessage();
-  if (isEndTaken && SESS_queuePeekHead(kept) == nullptr) {
+  const bool isEndTaken = !isPackageOpen && SESS_queuePeekHead(kept) == nullptr && discardEndOfMessage();
+  if (isEndTaken) {
     if (!isAuthenticated(ioSession.clientAuthState)) return TYKO_ERR_OK;
     TYKO_TRY(SESS_updateClientNonce(ioSession));
     HUX_TRACE(AUTH, "SESS_setupSession() ABORT - nothing to do\n");
