@@ -199,6 +199,12 @@ TEST_F(BootstrapTest, GivesNoIdentityThatTheMessageDoesNotOwn) {
   EXPECT_EQ(bootstrap(HUX_BOOT_PROFILE_WAP, wap(nameless)), TYKO_ERR_OK);
   EXPECT_STREQ(TYKO_getCurrentAccount(), "./DMAcc/BootAcc_newsrv");
   EXPECT_EQ(childrenOf("./SyncML/DMAcc"), dm112Accounts);
+  // Nor does it take the place of a DM 1.1.2 account that it may overwrite.
+  tree = device;
+  tree.leaf("./SyncML/DMAcc/BootAcc_newsrv/ServerId", "newsrv");
+  powerOn({allowOverwrite});
+  EXPECT_EQ(bootstrap(HUX_BOOT_PROFILE_WAP, wap(nameless)), TYKO_ERR_OK);
+  EXPECT_EQ(leavesBelow("./SyncML/DMAcc/BootAcc_newsrv"), (Leaves{{"ServerId", "newsrv"}}));
 }
 
 TEST_F(BootstrapTest, LogsNoSecret) {

@@ -300,8 +300,8 @@ TYKO_Error SESS_verifyBootData(Provisioning& ioProvisioning) {
     TYKO_TRY(SESS_verifyServerIdIsFree(ioProvisioning.active, serverId));
     TYKO_TRY(SESS_verifyCounterpartIsFree(ioProvisioning.active, serverId));
   }
-  // The inactive layout has no say: its check only removes an account that may be replaced.
-  if (ioProvisioning.wantsBothLayouts &&
+  // The inactive layout has no say: its check only removes an account that may be replaced, by one that is made.
+  if (ioProvisioning.wantsBothLayouts && makesDm112Account(ioProvisioning) &&
       checkDmAcc(ioProvisioning, SESS_otherLayout(ioProvisioning.active)) == TYKO_ERR_NO_MEMORY) {
     return TYKO_ERR_NO_MEMORY;
   }
