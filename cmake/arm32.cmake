@@ -3,4 +3,6 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/arm-linux-gnueabihf)
+# The emulator alone takes the folder of the target's libraries from QEMU_LD_PREFIX.
+set(TYKO_EMULATOR qemu-arm)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${TYKO_EMULATOR} -L /usr/arm-linux-gnueabihf)

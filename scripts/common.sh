@@ -10,6 +10,8 @@ CLANG_PACKAGES=(clang libclang-rt-dev llvm)
 LINT_PACKAGES=(git clang-format clang-tidy)
 ARM_PACKAGES=(g++-arm-linux-gnueabihf qemu-user googletest)
 BENCH_PACKAGES=(libbenchmark-dev libxml2-dev curl)
+# Unpacked, not installed: the Java runtime of 32-bit ARM and the libraries it loads.
+ARMHF_ROOT_PACKAGES=(openjdk-17-jre-headless libc6 libgcc-s1 libstdc++6 zlib1g)
 
 # need PACKAGE...: installs those that are missing, as root or through sudo; otherwise names them and fails.
 need() {
@@ -25,6 +27,36 @@ need() {
     echo "Please install these Debian packages and try again: ${missing[*]}" >&2
     exit 1
   fi
+}
+
+# need_target_root ARCHITECTURE FOLDER PACKAGE...: unpacks the packages of another architecture into the folder, with
+# an apt state of its own there, so that the system and its own architecture stay as they are.
+need_target_root() {
+  local architecture=$1 folder package link target
+  folder=$(realpath -m "$2")
+  shift 2
+  [[ $(cat "$folder/.packages" 2>/dev/null) == "$*" ]] && return 0
+  rm -rf "$folder"
+  mkdir -p "$folder/.apt/lists/partial" "$folder/.apt/cache/archives/partial" "$folder/.apt/debs"
+  touch "$folder/.apt/status"
+  local apt=(apt-get -qq -o "APT::Architecture=$architecture" -o "APT::Architectures::=$architecture"
+    -o "Dir::State::Lists=$folder/.apt/lists" -o "Dir::State::Status=$folder/.apt/status"
+    -o "Dir::Cache=$folder/.apt/cache" -o APT::Sandbox::User=root)
+  echo "Unpacking $architecture packages into $folder: $*" >&2
+  if ! { "${apt[@]}" update && (cd "$folder/.apt/debs" && "${apt[@]}" download "$@"); } >/dev/null; then
+    echo "Could not download these $architecture packages: $*" >&2
+    exit 1
+  fi
+  for package in "$folder"/.apt/debs/*.deb; do
+    dpkg-deb --extract "$package" "$folder"
+  done
+  # A link to a system file points into the folder if the folder has that file, like the CA certificates that a
+  # package's script would have made.
+  find "$folder" -type l -lname '/*' -printf '%p\t%l\n' | while IFS=$'\t' read -r link target; do
+    [[ ! -e $folder$target ]] || ln -sfnr "$folder$target" "$link"
+  done
+  rm -rf "$folder/.apt"
+  echo "$*" >"$folder/.packages"
 }
 
 # build PRESET [TARGET...]

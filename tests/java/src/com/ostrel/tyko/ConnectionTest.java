@@ -66,10 +66,10 @@ class ConnectionTest extends EngineFixture {
 
   private static SSLContext selfSigned(Path file, String name) throws Exception {
     String password = "password";
-    Process keytool = new ProcessBuilder(Path.of(System.getProperty("java.home"), "bin", "keytool").toString(),
-        "-genkeypair", "-keyalg", "EC", "-dname", "CN=test", "-ext", "SAN=" + name, "-keystore", file.toString(),
-        "-storepass", password)
-                          .start();
+    List<String> command = Program.jdkTool("keytool");
+    command.addAll(List.of("-genkeypair", "-keyalg", "EC", "-dname", "CN=test", "-ext", "SAN=" + name, "-keystore",
+        file.toString(), "-storepass", password));
+    Process keytool = new ProcessBuilder(command).start();
     assertEquals(0, keytool.waitFor());
     KeyStore store = KeyStore.getInstance(file.toFile(), password.toCharArray());
     KeyManagerFactory keys = KeyManagerFactory.getInstance("PKIX");

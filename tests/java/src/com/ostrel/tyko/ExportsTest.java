@@ -38,7 +38,20 @@ class ExportsTest {
     Set<String> needed = find("NEEDED.*\\[(.*)\\]", output("readelf", "--dynamic", LIBRARY));
     assertTrue(needed.contains("libc.so.6"), needed::toString);
     needed.removeIf(name -> name.matches("(libc|libm|libpthread|libgcc_s|libstdc\\+\\+|ld-linux.*)\\.so\\.\\d+"));
+    // A sanitized library needs the sanitizer's runtime, which is then preloaded into this JVM.
+    needed.removeAll(preloadedSanitizers());
     assertEquals(Set.of(), needed);
+  }
+
+  private static Set<String> preloadedSanitizers() {
+    Set<String> names = new TreeSet<>();
+    for (String file : System.getenv().getOrDefault("LD_PRELOAD", "").split("[: ]")) {
+      String name = file.isEmpty() ? "" : Path.of(file).getFileName().toString();
+      if (name.matches("libclang_rt\\.\\w+-\\w+\\.so")) {
+        names.add(name);
+      }
+    }
+    return names;
   }
 
   private static Set<String> natives() {

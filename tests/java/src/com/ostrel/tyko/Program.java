@@ -7,6 +7,7 @@ import java.net.ServerSocket;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.Optional;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.TimeUnit;
 
@@ -24,11 +25,25 @@ class Program implements AutoCloseable {
 
   /** Runs the class in another JVM like this one. */
   static Program java(Class<?> main, String... arguments) throws IOException {
-    List<String> command = new ArrayList<>(List.of(Path.of(System.getProperty("java.home"), "bin", "java").toString(),
-        "-XX:+UseSerialGC", "-XX:TieredStopAtLevel=1", "-XX:-UsePerfData", "-cp", System.getProperty("java.class.path"),
-        "-Djava.library.path=" + System.getProperty("java.library.path"), main.getName()));
+    List<String> command = jdkTool("java");
+    command.addAll(List.of("-XX:+UseSerialGC", "-XX:TieredStopAtLevel=1", "-XX:-UsePerfData", "-cp",
+        System.getProperty("java.class.path"), "-Djava.library.path=" + System.getProperty("java.library.path")));
+    launchMechanism().ifPresent(mechanism -> command.add("-Djdk.lang.Process.launchMechanism=" + mechanism));
+    command.add(main.getName());
     command.addAll(List.of(arguments));
     return new Program(command.toArray(new String[0]));
+  }
+
+  /** The command that starts a program of this JVM's own JDK: under the emulator that runs this JVM, if any. */
+  static List<String> jdkTool(String name) {
+    List<String> command = new ArrayList<>();
+    Optional.ofNullable(System.getProperty("tyko.emulator")).ifPresent(command::add);
+    command.add(Path.of(System.getProperty("java.home"), "bin", name).toString());
+    return command;
+  }
+
+  private static Optional<String> launchMechanism() {
+    return Optional.ofNullable(System.getProperty("jdk.lang.Process.launchMechanism"));
   }
 
   /** A port on which nothing listens just now. */
