@@ -206,6 +206,20 @@ TEST_P(XmlCommands, AValueThatHoldsEndTagsCannotBringCommandsAlong) {
   }
 }
 
+// Other readers pass over a processing instruction, end tags and all; the message means nothing here.
+TEST_P(XmlCommands, AProcessingInstructionInAValueRefusesTheWholeMessage) {
+  handleExec();
+  const std::string data =
+      "x<?pi </Data></Item></Replace><Exec><CmdID>7</CmdID><Item><Target><LocURI>./Run</LocURI></Target></Item>"
+      "</Exec><Replace><CmdID>8</CmdID><Item><Target><LocURI>" +
+      std::string(kMode) + "</LocURI></Target><Data>?>y";
+  const ServerMessage message{.commands = replace(kMode, "2") + replace(kMode, "MARK"),
+                              .editXml = replacing("MARK", data)};
+  EXPECT_EQ(runSession({message}), SML_ERR_UNSPECIFIED);
+  EXPECT_THAT(executed, IsEmpty());
+  EXPECT_EQ(valueOf(kMode), "1");
+}
+
 TEST_P(TreeCommands, AReferenceToASurrogateRefusesTheWholeMessage) {
   handleExec();
   ServerMessage message{.commands = exec(kRun) + replace(kMode, "2") + replace(kMode, "MARK")};

@@ -207,9 +207,21 @@ TEST(XmlScanner, FindsTheEndOfAValueOutsideCdataAndComments) {
               {
                   {"<![CDATA[</Data></Item></Replace>", SML_ERR_END_OF_BUFFER},
                   {"a<!-- </Data></Item></Replace>", SML_ERR_END_OF_BUFFER},
+                  {"a<?pi </Data> ?>", SML_ERR_UNSPECIFIED},
+                  {"a<![CDATA[b]]><?pi?>", SML_ERR_UNSPECIFIED},
               });
   const std::string message = xmlWithData("a<![CDATA[b]]>c");
   EXPECT_EQ(decodeMessage(message.substr(0, message.find("</Data>")), kXml).result, SML_ERR_UNEXPECTED);
+}
+
+TEST(XmlScanner, SkipsAttributesWithTheQuotesOfTheirValues) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"<Data xmlns='SYNCML:SYNCML1.2' a='>' b=\"/>'\">v</Data>", "v"},
+      {"<Data xmlns='SYNCML:SYNCML1.2' a=\"x\"/>", ""},
+      {"<Data xmlns='SYNCML:SYNCML1.2' a='/'>v</Data>", "v"},
+      {"<Data xmlns='SYNCML:SYNCML1.2' a='>v</Data>", "refused"},
+  };
+  for (const auto& [data, expected] : cases) EXPECT_EQ(dataOf(xmlWithItem(data), kXml), expected) << data;
 }
 
 TEST(XmlScanner, FindsMetInfHoweverItsNamespaceIsGiven) {
@@ -220,6 +232,7 @@ TEST(XmlScanner, FindsMetInfHoweverItsNamespaceIsGiven) {
            "<MetInf xmlns='syncml:metinf'><Type>t</Type></MetInf>",
            "<m:MetInf xmlns:m='syncml:metinf'><m:Type>t</m:Type></m:MetInf>",
            "<Format xmlns='syncml:metinf'/><Type>t</Type>",
+           "<Type>t</Type \r\n>",
        }) {
     const DecodedMessage message = decodeMessage(xmlWithItem(element("Meta", meta) + "<Data>d</Data>"), kXml);
     ASSERT_EQ(message.result, SML_ERR_OK) << meta;
@@ -233,7 +246,6 @@ TEST(XmlScanner, FindsMetInfHoweverItsNamespaceIsGiven) {
                   {"<Type id='1'/>", SML_ERR_XML_SYNTAX},
                   {"<Type></Type x>", SML_ERR_XML_SYNTAX},
                   {"<type/>", SML_ERR_UNKNOWN_TAG},
-                  {"<Type>t</Type >", SML_ERR_UNEXPECTED},
               });
 }
 

@@ -90,10 +90,13 @@ std::string ourView(const std::string& inXml) {
   return std::to_string(message.elements.size()) + " " + first + " " + std::string(textOf(firstItem(message).Data));
 }
 
+// Ends the Data that holds it, and brings an Exec along when a reader takes it for markup.
+const std::string kSmuggled =
+    "</Data></Item></Replace><Exec><CmdID>2</CmdID><Item><Target><LocURI>./Run</LocURI></Target></Item></Exec>"
+    "<Replace><CmdID>3</CmdID><Item><Data>";
+
 TEST(XmlReaders, AgreeOnTheCommandsAndValuesOfAMessage) {
-  const std::string smuggled =
-      "</Data></Item></Replace><Exec><CmdID>2</CmdID><Item><Target><LocURI>./Run</LocURI></Target></Item></Exec>"
-      "<Replace><CmdID>3</CmdID><Item><Data>";
+  const std::string& smuggled = kSmuggled;
   const std::pair<const char*, std::string> cases[] = {
       {"end tags in CDATA", "x<![CDATA[" + smuggled + "]]>y"},
       {"end tags in a comment", "x<!--" + smuggled + "-->y"},
@@ -108,12 +111,29 @@ TEST(XmlReaders, AgreeOnTheCommandsAndValuesOfAMessage) {
       {"the last surrogate", "&#xDFFF;"},
       {"a control character", "&#1;"},
       {"a code point beyond Unicode", "&#x110000;"},
+      {"end tags with blanks before '>'", "x</Data >" + smuggled.substr(std::string_view("</Data>").size()) + "y"},
   };
   for (const auto& [name, data] : cases) {
     const std::string xml = xmlMessage(replaceWith(element("Data", data)));
     EXPECT_EQ(ourView(xml), xmllintView(xml)) << name;
     EXPECT_EQ(ourView("\xEF\xBB\xBF" + xml), xmllintView("\xEF\xBB\xBF" + xml)) << name << " behind a byte order mark";
   }
+}
+
+// A quoted attribute value may hold '>' and "/>", which end no tag.
+TEST(XmlReaders, AgreeOnTheValueOfAnElementWithAttributes) {
+  for (const std::string attributes : {" a='>'", " a=\"/>\" b='\"'", " a='x'  b=\"'\" "}) {
+    const std::string xml = xmlMessage(replaceWith("<Data xmlns='SYNCML:SYNCML1.2'" + attributes + ">v</Data>"));
+    EXPECT_EQ(ourView(xml), xmllintView(xml)) << attributes;
+  }
+}
+
+// Another reader passes over a processing instruction in a value, with whatever it holds. We refuse it, as anywhere
+// else in a message.
+TEST(XmlReaders, AProcessingInstructionInAValueCannotEndIt) {
+  const std::string xml = xmlMessage(replaceWith(element("Data", "x<?pi " + kSmuggled + "?>y")));
+  EXPECT_EQ(xmllintView(xml), "1 Replace xy");
+  EXPECT_EQ(ourView(xml), "refused");
 }
 
 }  // namespace

@@ -156,15 +156,26 @@ bool consumePrefix(ByteReader& ioName, std::string_view inPrefix) {
   return inPrefix.empty() || (ioName.consume(inPrefix) && ioName.consume(':'));
 }
 
+// An end tag may hold blanks before its '>', as anywhere else.
 bool atEndTagOfLeaf(const XltXmlScanner& inScanner, ByteReader inInput) {
-  return inInput.consume("</") && consumePrefix(inInput, inScanner.prefix.view()) &&
-         inInput.consume(KX_getTagString(inScanner.leaf)) && inInput.consume('>');
+  if (!inInput.consume("</") || !consumePrefix(inInput, inScanner.prefix.view()) ||
+      !inInput.consume(KX_getTagString(inScanner.leaf))) {
+    return false;
+  }
+  inInput.skipBlanks();
+  return inInput.consume('>');
 }
 
+constexpr std::string_view kProcessingInstructionStart = "<?";
+
 // Whether a '<' inside character data is text. In a leaf it is, unless it starts the leaf's end tag, since some
-// servers do not escape their values; elsewhere it starts a tag. A CDATA section or a comment is never text.
+// servers do not escape their values; elsewhere it starts a tag. A CDATA section, a comment or a processing
+// instruction is never text: every other reader sees markup there, which may hold what looks like the end tag.
 bool isTextAt(const XltXmlScanner& inScanner, const ByteReader& inInput) {
-  if (inInput.startsWith(kCdataStart) || inInput.startsWith(kCommentStart)) return false;
+  if (inInput.startsWith(kCdataStart) || inInput.startsWith(kCommentStart) ||
+      inInput.startsWith(kProcessingInstructionStart)) {
+    return false;
+  }
   return inScanner.leaf != kTagNone && !atEndTagOfLeaf(inScanner, inInput);
 }
 
@@ -195,7 +206,7 @@ SmlResult xmlCharData(const XltXmlScanner& inScanner, ByteReader& ioInput, XltTo
     } else if (ioInput.consume(kCommentStart)) {
       TYKO_TRY(xmlCommentRest(ioInput));
     } else {
-      return SML_ERR_OK;
+      return ioInput.startsWith(kProcessingInstructionStart) ? SML_ERR_UNSPECIFIED : SML_ERR_OK;
     }
   }
 }
@@ -257,12 +268,18 @@ SmlResult xmlTag(XltXmlScanner& ioScanner, XltTokenKind inKind, ByteReader& ioIn
   return SML_ERR_OK;
 }
 
-// Skips the rest of a start tag, without minding quotes, and notes whether the element is empty.
+// Skips the rest of a start tag and notes whether the element is empty. A quoted value may hold '>' and "/>".
 SmlResult xmlSkipAttributes(ByteReader& ioInput, XltToken& ioToken) {
-  std::string_view rest;
-  if (!ioInput.consume('>') && !ioInput.takeUntil('>', &rest)) return SML_ERR_END_OF_BUFFER;
-  if (rest.ends_with('/')) ioToken.kind = XltTokenKind::kEmpty;
-  return SML_ERR_OK;
+  const auto isPlain = [](char inChar) { return inChar != '>' && inChar != '"' && inChar != '\''; };
+  for (std::string_view rest = ioInput.takeWhile(isPlain);; rest = ioInput.takeWhile(isPlain)) {
+    if (ioInput.consume('>')) {
+      if (rest.ends_with('/')) ioToken.kind = XltTokenKind::kEmpty;
+      return SML_ERR_OK;
+    }
+    const std::string_view quote = ioInput.takeUpTo(1);
+    std::string_view value;
+    if (quote.empty() || !ioInput.takeUntil(quote.front(), &value)) return SML_ERR_END_OF_BUFFER;
+  }
 }
 
 SmlResult xmlStartTag(XltXmlScanner& ioScanner, ByteReader& ioInput, XltToken& outToken) {
