@@ -109,6 +109,20 @@ TEST_P(MessageSizeTest, NoChunkEndsInsideACharacter) {
   runPeer("xmllint --noout -", "<all>" + messages + "</all>");
 }
 
+// Whatever room the commands before it leave: with room for less than one character the chunk waits for the next
+// message, as it does with none.
+TEST_P(MessageSizeTest, AChunkThatFindsRoomForPartOfACharacterWaits) {
+  const std::string value = repeated("\xF0\x9F\x98\x80", 3000);
+  tree.leaf("./Big", value);
+  startDevice();
+  const std::string crowd = dm::replace("./Settings/Mode", "2") + dm::remove("./a") + dm::remove("./b");
+  for (uint32_t size = 1600; size <= 1900; ++size) {
+    server.maxMsgSize = size;
+    ASSERT_EQ(runSession({{crowd + dm::get("./Big")}}), TYKO_ERR_OK) << size;
+    ASSERT_EQ(joinChunks(), value) << size;
+  }
+}
+
 TEST_P(MessageSizeTest, ABinaryValueIsEncodedOnce) {
   TYKO_Config_setB64EncodeBinDataOverWBXML(1);
   const std::string value = repeated({"\0\xFF\x80", 3}, 2500);

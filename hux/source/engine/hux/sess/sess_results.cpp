@@ -7,6 +7,7 @@
 #include "sess_size.h"
 #include "sess_utils.h"
 #include "sml.h"
+#include "tyko/config.h"
 #include "tyko_client_pl_huxdebug.h"
 #include "tyko_utl_error.h"
 
@@ -46,16 +47,21 @@ size_t fitChunk(const SmlResults& inResults, SESS_OutItem& ioOut, std::string_vi
   return fits;
 }
 
-// Moves a cut out of a base64 group or a UTF-8 character. Half a character would make an XML message malformed.
+// Moves a cut out of a base64 group or a UTF-8 character. Half a character would make an XML message malformed, and
+// the toolkit refuses to write it: when not even the first character fits, nothing does. WBXML carries any bytes.
 size_t alignCut(const SessItem& inItem, std::string_view inRest, size_t inCut) {
   constexpr size_t kLongestUnit = 4;
-  if (inCut == inRest.size() || inCut < kLongestUnit) return inCut;
+  const bool isShort = inCut < kLongestUnit;
+  if (inCut == inRest.size() || (isShort && (hasFormat(inItem, kFormatBase64) || TYKO_Config_getEncodeWBXMLMsg()))) {
+    return inCut;
+  }
   if (hasFormat(inItem, kFormatBase64)) return inCut - inCut % kLongestUnit;
-  for (size_t cut = inCut; cut > inCut - kLongestUnit; --cut) {
+  const size_t lowest = isShort ? 0 : inCut - (kLongestUnit - 1);
+  for (size_t cut = inCut;; --cut) {
     const bool continuesCharacter = (static_cast<uint8_t>(inRest[cut]) & 0xC0) == 0x80;
     if (!continuesCharacter) return cut;
+    if (cut == lowest) return inCut;
   }
-  return inCut;
 }
 
 void traceSize(uint32_t inSize, uint32_t inBudget) {
