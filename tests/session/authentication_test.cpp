@@ -426,6 +426,22 @@ TEST_P(AuthenticationTest, AnUnprovedChallengeCannotWeakenTheClientsCredentials)
   const auto challengingTheAlert = [&](ServerMessage inMessage) {
     return editing(std::move(inMessage), "<Cmd>Alert</Cmd>", "<Cmd>Alert</Cmd>" + dm::challenge(kBasicType));
   };
+  // The same Status, behind the commands, and the message sent from the forger's address if `inRespUri`.
+  const auto challengingTheAlertBehindTheCommands = [&](ServerMessage inMessage, bool inRespUri) {
+    inMessage.editXml = [=](std::string& ioXml) {
+      const size_t cmd = ioXml.find("<Cmd>Alert</Cmd>");
+      const size_t start = ioXml.rfind("<Status>", cmd);
+      const size_t end = ioXml.find("</Status>", cmd) + std::string_view("</Status>").size();
+      std::string status = ioXml.substr(start, end - start);
+      ioXml.erase(start, end - start);
+      status.insert(status.find("</Cmd>") + std::string_view("</Cmd>").size(), dm::challenge(kBasicType));
+      ioXml.insert(ioXml.find("</SyncBody>"), status);
+      if (inRespUri)
+        ioXml.insert(ioXml.find("</Source>") + std::string_view("</Source>").size(),
+                     std::string("<RespURI>") + kForger + "</RespURI>");
+    };
+    return inMessage;
+  };
   const ServerMessage forgedBasic = from(ServerAuth::kNone, "", refusal(401, kBasicType));
   ServerMessage laterBasic = forgedBasic;
   laterBasic.commands = dm::get(".");
@@ -450,6 +466,10 @@ TEST_P(AuthenticationTest, AnUnprovedChallengeCannotWeakenTheClientsCredentials)
        {challengingTheAlert(from(ServerAuth::kNone, "", {dm::get(".")}))},
        kBasicType},
       {"a Basic challenge in a later, unchecked reply", "DIGEST", {setMode("2"), laterBasic}, kBasicType},
+      {"a Basic challenge for the Alert behind the commands, with a RespURI",
+       "DIGEST",
+       {challengingTheAlertBehindTheCommands(from(ServerAuth::kNone, "", {dm::get(".")}), true)},
+       kBasicType},
   };
   startDevice();
   for (const auto& c : attacks) {
@@ -480,8 +500,11 @@ TEST_P(AuthenticationTest, AnUnprovedChallengeCannotWeakenTheClientsCredentials)
     EXPECT_EQ(sent(1).header["Cred/Data"].text, kClientBasic);
   }
   server.auth = ServerAuth::kBasic;
-  ASSERT_EQ(runSession({challengingTheAlert({dm::get(".")})}), TYKO_ERR_OK);
-  EXPECT_EQ(sent(1).header["Cred/Data"].text, kClientBasic);
+  for (const ServerMessage& message :
+       {challengingTheAlert({dm::get(".")}), challengingTheAlertBehindTheCommands({dm::get(".")}, false)}) {
+    ASSERT_EQ(runSession({message}), TYKO_ERR_OK);
+    EXPECT_EQ(sent(1).header["Cred/Data"].text, kClientBasic);
+  }
   EXPECT_EQ(mode(), "2");
 }
 

@@ -281,6 +281,15 @@ void restoreKeptCommands(SessQueue& ioKept) {
   while (OwnedCmd cmd = SESS_queueGetHead(ioKept)) SESS_queueAddTail(command, std::move(cmd));
 }
 
+// Statuses may come behind the server's commands, and challenge the client as well. Their challenges are settled once
+// the server's credentials have been judged, like those of the Statuses in front.
+void settleLaterChallenges(SESS_SessionData& ioSession) {
+  for (SessCmd* cmd = SESS_queuePeekHead(SESS_Context_getQueues().command); cmd != nullptr;
+       cmd = SESS_queuePeekNext(*cmd)) {
+    if (cmd->cmdType == SESS_CMD_STATUS) settleChallenge(ioSession, *cmd);
+  }
+}
+
 // Whether all that is left of the reply is the end of a message without Final: more of the package is to come.
 bool endsWithoutFinal() {
   const SessCmd* head = SESS_queuePeekHead(SESS_Context_getQueues().command);
@@ -297,6 +306,7 @@ TYKO_Error judgeReply(SESS_SessionData& ioSession) {
     settleChallenge(ioSession, *status);
     TYKO_TRY(SESS_Context_getVTable().handlePkg2StatusCmd(ioSession, *status));
   }
+  settleLaterChallenges(ioSession);
 
   // Once the client is accepted, the end of a message without Final goes on to be answered like a command: it asks for
   // the rest of the package. Behind kept commands the end stays too, and its Final flag with it.
