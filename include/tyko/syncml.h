@@ -414,6 +414,7 @@ typedef struct TndsNode {
   struct TndsNode* firstChild;
   struct TndsNode* nextSibling;
   bool getAllowed; /* when false, the node's children are written in its place; false in a received tree */
+  bool isInterior; /* set by the tree's export, where the Format may be left out; false in a received tree */
 } TndsNode;
 
 typedef struct TndsMgmtTree {

@@ -142,6 +142,12 @@ TEST_P(Tnds, GetWritesEachTypeInItsOwnElement) {
   const Element document = getTnds("./Obj?list=TNDS");
   EXPECT_EQ(document["Node/RTProperties/Type/DDFName"].text, "urn:oma:mo:test:1.0");
   EXPECT_EQ(document["Node/Node/RTProperties/Type/MIME"].text, "text/plain");
+
+  // Neither children nor the Format tell that this one is interior.
+  ASSERT_EQ(TYKO_Tree_addInteriorNode("./Hollow", "urn:oma:mo:hollow:1.0"), TYKO_ERR_OK);
+  const Element type = getTnds("./Hollow?list=TNDS+Type")["Node/RTProperties/Type"];
+  EXPECT_EQ(type["DDFName"].text, "urn:oma:mo:hollow:1.0");
+  EXPECT_FALSE(type.has("MIME"));
 }
 
 TEST_P(Tnds, AddBuildsTheSubtreeBelowItsTarget) {

@@ -52,6 +52,7 @@ class Exporter {
   // A node that the requester may not read stays blank and uncounted: a server chooses the limit that the estimate is
   // held against, and could learn the length of a secret from it.
   TYKO_Error TREE_TNDS_buildNode(TREE_Node* inNode, TndsNode* outNode) {
+    outNode->isInterior = !TREE_isLeaf(inNode);
     outNode->getAllowed =
         requester_ != nullptr && TMAN_checkAcl(inNode, TREE_FLAG_GET, TMAN_CHECK_NODE, requester_) == TYKO_ERR_OK;
     if (!outNode->getAllowed) return TYKO_ERR_OK;

@@ -22,7 +22,7 @@ SmlResult writeFormat(const SmlPcdata* inFormat, XltBufMgr& ioState) {
 // Type holds the name of a management object for an interior node, and a MIME type for a leaf.
 SmlResult writeType(const TndsNode& inNode, XltBufMgr& ioState) {
   if (inNode.Type == nullptr) return SML_ERR_OK;
-  const bool isInterior = inNode.firstChild != nullptr || tyko::textOf(inNode.Format) == "node";
+  const bool isInterior = inNode.isInterior || inNode.firstChild != nullptr || tyko::textOf(inNode.Format) == "node";
   TYKO_TRY(KX_xltGenerateTag(kTagTndsType, XltTagKind::kStart, ioState));
   TYKO_TRY(writeValue(isInterior ? kTagTndsDDFName : kTagTndsMIME, inNode.Type, ioState));
   return KX_xltGenerateTag(kTagTndsType, XltTagKind::kEnd, ioState);
