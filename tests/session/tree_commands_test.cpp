@@ -186,12 +186,17 @@ TEST_P(TreeCommands, AMessageThatIsNotForThisSessionRunsNothing) {
   EXPECT_EQ(valueOf(kMode), "2");
 }
 
+// Text that ends the value it stands in, runs an Exec and opens another Replace, if a reader takes it as markup.
+std::string commandsInAValue() {
+  return std::string(
+             "</Data></Item></Replace><Exec><CmdID>7</CmdID><Item><Target><LocURI>./Run</LocURI>"
+             "</Target></Item></Exec><Replace><CmdID>8</CmdID><Item><Target><LocURI>") +
+         kMode + "</LocURI></Target><Data>";
+}
+
 TEST_P(XmlCommands, AValueThatHoldsEndTagsCannotBringCommandsAlong) {
   handleExec();
-  const std::string smuggled =
-      "</Data></Item></Replace><Exec><CmdID>7</CmdID><Item><Target><LocURI>./Run</LocURI>"
-      "</Target></Item></Exec><Replace><CmdID>8</CmdID><Item><Target><LocURI>" +
-      std::string(kMode) + "</LocURI></Target><Data>";
+  const std::string smuggled = commandsInAValue();
   const struct {
     const char* open;
     const char* close;
@@ -209,10 +214,7 @@ TEST_P(XmlCommands, AValueThatHoldsEndTagsCannotBringCommandsAlong) {
 // Other readers pass over a processing instruction, end tags and all; the message means nothing here.
 TEST_P(XmlCommands, AProcessingInstructionInAValueRefusesTheWholeMessage) {
   handleExec();
-  const std::string data =
-      "x<?pi </Data></Item></Replace><Exec><CmdID>7</CmdID><Item><Target><LocURI>./Run</LocURI></Target></Item>"
-      "</Exec><Replace><CmdID>8</CmdID><Item><Target><LocURI>" +
-      std::string(kMode) + "</LocURI></Target><Data>?>y";
+  const std::string data = "x<?pi " + commandsInAValue() + "?>y";
   const ServerMessage message{.commands = replace(kMode, "2") + replace(kMode, "MARK"),
                               .editXml = replacing("MARK", data)};
   EXPECT_EQ(runSession({message}), SML_ERR_UNSPECIFIED);

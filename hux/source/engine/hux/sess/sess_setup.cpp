@@ -254,12 +254,11 @@ void reject(OwnedCmd inCmd) {
   SESS_queueAddTail(SESS_Context_getQueues().status, std::move(inCmd));
 }
 
-// Answers the commands of a server that has not proved itself, without running them: those up to the end of the reply,
-// or all that are queued when that end has been taken already.
-TYKO_Error rejectCommands(bool inIsEndTaken) {
-  while (inIsEndTaken || !discardEndOfMessage()) {
+// Answers the commands of a server that has not proved itself, up to the end of the reply, without running them.
+TYKO_Error rejectCommands() {
+  while (!discardEndOfMessage()) {
     OwnedCmd cmd = SESS_queueGetHead(SESS_Context_getQueues().command);
-    if (!cmd) return inIsEndTaken ? TYKO_ERR_OK : TYKO_ERR_QUEUE_EMPTY;
+    if (!cmd) return TYKO_ERR_QUEUE_EMPTY;
     reject(std::move(cmd));
   }
   return TYKO_ERR_OK;
@@ -327,7 +326,7 @@ TYKO_Error judgeReply(SESS_SessionData& ioSession) {
     return TYKO_ERR_OK;
   }
   HUX_TRACE(AUTH, "SESS_setupSession() serverAuth (type %u)\n", first->cmdType);
-  return rejectCommands(isEndTaken);
+  return rejectCommands();
 }
 
 // ---- The client's messages ----
