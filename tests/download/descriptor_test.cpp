@@ -61,6 +61,16 @@ TEST_F(DescriptorTest, DecodesReferencesOnce) {
   }
 }
 
+TEST_F(DescriptorTest, SkipsOneByteOrderMark) {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  ASSERT_TRUE(parse(std::string(kMark) + std::string(kFull)));
+  EXPECT_STREQ(parsed.text[TYKO_DD_TYPE], "a/b");
+  ASSERT_TRUE(parse(std::string(kMark) + "<media><name>&#9;&#10;&#13;&#x20;&#xFFFD;</name></media>"));
+  EXPECT_STREQ(parsed.text[TYKO_DD_NAME], "\t\n\r \xEF\xBF\xBD");
+  EXPECT_FALSE(parse(std::string(kMark) + std::string(kMark) + "<media></media>"));
+  EXPECT_FALSE(parse(" " + std::string(kMark) + "<media></media>"));
+}
+
 TEST_F(DescriptorTest, RefusesAllButTheFlatForm) {
   for (const char* start :
        {"<?xml encoding=\"utf-8\"?><media>", "<?xml version=\"1.0\"><media>", "<?xml a=\"&b;\"?><media>",
@@ -71,9 +81,14 @@ TEST_F(DescriptorTest, RefusesAllButTheFlatForm) {
   for (const char* body :
        {"<size>0</size>", "<size>12a</size>", "<size>4294967297</size>", "<name a=\"b\">x</name>", "<names>x</names>",
         "<name>x</type>", "<other/>", "<product><name>x</name></product>", "text", "</other>", "<name>&#65</name>",
-        "<name>&#6a;</name>", "<name>&#0;</name>", "<name>&#xD800;</name>", "<name>&#x110000;</name>",
-        "<name> <![CDATA[x]]></name>", "<name><![CDATA[x]]> </name>"}) {
+        "<name>&#6a;</name>", "<name> <![CDATA[x]]></name>", "<name><![CDATA[x]]> </name>"}) {
     EXPECT_FALSE(parse("<media>" + std::string(body) + "</media>")) << body;
+  }
+  // Characters that XML forbids: NUL, controls other than tab, LF and CR, surrogates, U+FFFE and U+FFFF, and numbers
+  // beyond Unicode.
+  for (const char* reference :
+       {"&#0;", "&#1;", "&#x1F;", "&#xD800;", "&#xDFFF;", "&#xFFFE;", "&#xFFFF;", "&#x110000;"}) {
+    EXPECT_FALSE(parse("<media><name>" + std::string(reference) + "</name></media>")) << reference;
   }
 }
 

@@ -129,6 +129,13 @@ TEST_F(DownloadTest, AwaitsTheCloseOfABodyWithoutLength) {
   }
 }
 
+TEST_F(DownloadTest, TakesADescriptorBehindAByteOrderMark) {
+  serveDescriptor("\xEF\xBB\xBF" + descriptor(object.size()));
+  EXPECT_EQ(download(), TYKO_ERR_OK);
+  EXPECT_TRUE(stored(object));
+  EXPECT_EQ(notified(), "900 Success");
+}
+
 TEST_F(DownloadTest, KeepsItsModeWhenTheAlternativeIsSwitchedOnMeanwhile) {
   serveAlways(kDescriptorUrl, interrupted(descriptorReply(descriptor(object.size())).splitInto({20}), TYKO_RUK_create));
   EXPECT_EQ(download(), TYKO_ERR_OK);
@@ -199,6 +206,7 @@ TEST_F(DownloadTest, RefusesEachFaultWithItsCodeAndInstallStatus) {
       {"descriptor too long", withDescriptor(descriptor(1) + std::string(5120, ' ')), 0x6302, ""},
       {"descriptor badly chunked", withFirst({chunkedOk(ddType) + "zz\r\n"}), 0x6302, ""},
       {"descriptor malformed", withElements("<size>12a</size>"), 0x6407, ""},
+      {"descriptor with a character XML forbids", withElements("<name>&#1;</name>"), 0x6407, ""},
       {"no object URL", withElements("<type>t</type><size>1</size>"), 0x6407, "906 Invalid descriptor"},
       {"version 2", withElements("<DDVersion>2.0</DDVersion>"), 0x6407, "951 Invalid DDVersion"},
       {"too large", [] { setMaxPackageSize(11999); }, 0x6214, "901 Insufficient memory"},

@@ -13,6 +13,7 @@ using namespace tyko;
 namespace {
 
 constexpr std::string_view kNamespace = "http://www.openmobilealliance.org/xmlns/dd";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 struct Entity {
   std::string_view name;
@@ -43,13 +44,14 @@ std::optional<std::string_view> takeEntity(ByteReader& ioReader) {
   return std::nullopt;
 }
 
+// A character that XML does not allow is refused as every XML reader refuses it: a NUL would cut the value short, and a
+// control character in a URL could split the request that carries it.
 std::optional<Utf8Char> takeNumericReference(ByteReader& ioReader) {
-  constexpr uint32_t kFirstSurrogate = 0xD800, kLastSurrogate = 0xDFFF;
   const uint32_t base = ioReader.consume('x') || ioReader.consume('X') ? 16 : 10;
   std::string_view digits;
   if (!ioReader.takeUntil(';', &digits)) return std::nullopt;
   const uint32_t code = parseNumber(digits, base).value_or(0);
-  if (code == 0 || code > kMaxCodePoint || (code >= kFirstSurrogate && code <= kLastSurrogate)) return std::nullopt;
+  if (!isXmlChar(code)) return std::nullopt;
   return Utf8Char(code);
 }
 
@@ -244,6 +246,8 @@ bool OMADL_parseDD(std::span<char> ioText, DownloadDescriptor& outDescriptor) {
   outDescriptor = {};
   // The values become terminated texts, so the document ends at a NUL.
   ByteReader reader(ByteReader(std::string_view(ioText.data(), ioText.size())).takeField('\0'));
+  // Some tools put a byte order mark before the document; it is no character of it.
+  reader.consume(kByteOrderMark);
   if (!parseXmlDeclaration(reader)) return REFUSE("error: parseXmlDeclaration failed\n");
   return parseDownloadDescriptor(reader, outDescriptor) || REFUSE("error: parseDownloadDescriptor failed\n");
 }

@@ -15,5 +15,6 @@ struct DownloadDescriptor {
 // Parses in place and allocates nothing. Each element that has content, known or not, also goes to
 // TYKO_Downloader_setDdAttribute as it is met.
 //
-// It is strict: one flat `media` element, no DOCTYPE, no attribute but the namespace, UTF-8 or US-ASCII.
+// It is strict: one flat `media` element, no DOCTYPE, no attribute but the namespace, UTF-8 or US-ASCII, and no
+// reference to a character that XML forbids. One byte order mark may come first.
 [[nodiscard]] bool OMADL_parseDD(std::span<char> ioText, DownloadDescriptor& outDescriptor);
