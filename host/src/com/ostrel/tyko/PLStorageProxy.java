@@ -20,6 +20,8 @@ public class PLStorageProxy extends PLProxy {
 
   private final PrivateFolder folder;
   private final ResumeRecordFile resumeRecord;
+  // Read in place of a missing tree file, and stored only once the engine has loaded it.
+  private byte[] factoryTree;
 
   public PLStorageProxy(Path folder) {
     this.folder = new PrivateFolder(folder);
@@ -33,6 +35,21 @@ public class PLStorageProxy extends PLProxy {
     }
   }
 
+  /**
+   * Lets the engine read the content as the tree file while none is stored, without storing it: a tree that does not
+   * load leaves the folder as it was. Null takes the offer back.
+   */
+  void offerFactoryTree(byte[] content) {
+    factoryTree = content;
+  }
+
+  /** Stores the offered tree, which the engine has loaded, unless a tree file has come meanwhile. */
+  void keepFactoryTree() throws IOException {
+    if (factoryTree != null) {
+      installTree(factoryTree);
+    }
+  }
+
   /** Null when there is no such item to read. */
   protected PLFile open(int type, int mode) throws IOException {
     if (type != TYPE_TREE && type != TYPE_RESUME_RECORD) {
@@ -41,7 +58,7 @@ public class PLStorageProxy extends PLProxy {
     if (mode == MODE_WRITE) {
       return new PLFile(type);
     }
-    byte[] content = type == TYPE_TREE ? folder.read(TREE_FILE) : resumeRecord.read();
+    byte[] content = type == TYPE_TREE ? storedTreeOrFactoryTree() : resumeRecord.read();
     return content == null ? null : new PLFile(type, content);
   }
 
@@ -69,6 +86,11 @@ public class PLStorageProxy extends PLProxy {
       }
     }
     return ResultCode.OK;
+  }
+
+  private byte[] storedTreeOrFactoryTree() throws IOException {
+    byte[] stored = folder.read(TREE_FILE);
+    return stored != null ? stored : factoryTree;
   }
 
   protected void delete(int type) throws IOException {

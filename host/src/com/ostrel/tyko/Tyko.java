@@ -93,18 +93,35 @@ public final class Tyko implements AutoCloseable {
 
   /** Starts from the stored tree. Throws {@link ResultCode#STORAGE_OPEN_FAILED} when there is none. */
   public void start() {
+    startEngine();
+    hostThread.start();
+  }
+
+  /**
+   * Starts from the stored tree, or, on a device that has none yet, from this tree file, which is stored once it has
+   * loaded. A tree that does not load throws {@link ResultCode#INVALID_INPUT} and is not stored.
+   *
+   * @throws IOException when the loaded tree could not be stored; the engine runs all the same
+   */
+  public void start(byte[] factoryTree) throws IOException {
+    storage.offerFactoryTree(factoryTree.clone());
+    try {
+      startEngine();
+      storage.keepFactoryTree();
+    } finally {
+      storage.offerFactoryTree(null);
+      if (started) {
+        hostThread.start();
+      }
+    }
+  }
+
+  private void startEngine() {
     if (started || closed) {
       throw new IllegalStateException("The engine starts once");
     }
     TykoException.check(engine.start());
     started = true;
-    hostThread.start();
-  }
-
-  /** Starts from the stored tree, or, on a device that has none yet, from this tree file. */
-  public void start(byte[] factoryTree) throws IOException {
-    storage.installTree(factoryTree);
-    start();
   }
 
   /**

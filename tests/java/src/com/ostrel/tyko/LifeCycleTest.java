@@ -57,10 +57,27 @@ class LifeCycleTest extends EngineFixture {
     assertEquals(24598, engine.start());
     tyko.close();
 
+    Files.createDirectories(folder);
+    Files.writeString(folder.resolve(PLStorageProxy.TREE_FILE), "<huxtree><ver");
+    create();
+    assertThrowsCode(ResultCode.INVALID_INPUT, () -> tyko.start(Factory.tree()));
+    tyko.close();
+    assertEquals("<huxtree><ver", Files.readString(folder.resolve(PLStorageProxy.TREE_FILE)));
+  }
+
+  @Test
+  void keepsAFactoryTreeOnlyOnceItHasLoaded() throws IOException {
     create();
     assertThrowsCode(ResultCode.INVALID_INPUT, () -> tyko.start("<huxtree><ver".getBytes()));
     tyko.close();
-    assertEquals("<huxtree><ver", Files.readString(folder.resolve(PLStorageProxy.TREE_FILE)));
+    assertFalse(Files.exists(folder.resolve(PLStorageProxy.TREE_FILE)));
+
+    create();
+    tyko.start(Factory.tree());
+    assertArrayEquals(Factory.tree(), Files.readAllBytes(folder.resolve(PLStorageProxy.TREE_FILE)));
+    tree.replaceStringValue("./Settings/Apn", "kept");
+    restart();
+    assertEquals("kept", tree.getStringValue("./Settings/Apn"));
   }
 
   @Test
