@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   sem_init(&sessionEnd, 0, 0);
   check("create the engine", TYKO_create(&wakeUp));
   check("listen", TYKO_registerSessionStateObserver(observe));
-  check("quieten the log", TYKO_UTL_Logger_setDefaultLevel(TYKO_LOG_ERROR));
+  check("log errors and warnings", TYKO_UTL_Logger_setDefaultLevel(TYKO_LOG_WARNING)); /* TYKO_LOG_VERBOSE: all */
   check("choose XML", TYKO_Config_setEncodeWBXMLMsg(0)); /* the demo's server reads no WBXML */
   check("start on tree.xml", TYKO_start());
   check("start a thread", pthread_create(&thread, NULL, hostThread, &wakeUp) ? TYKO_ERR_UNSPECIFIED : TYKO_ERR_OK);

@@ -66,6 +66,8 @@ public final class Tyko implements AutoCloseable {
     hostThread = new HostThread(engine::run);
 
     TykoException.check(engine._create(hostThread));
+    // Errors and warnings only, until the application asks for more.
+    engine.setDefaultLogLevel(TykoProxy.LOG_WARNING);
     try {
       registerServices();
     } catch (RuntimeException e) {

@@ -216,6 +216,24 @@ class LifeCycleTest extends EngineFixture {
   }
 
   @Test
+  void logsOnlyErrorsAndWarningsUnlessAskedForMore() throws Throwable {
+    create();
+    String quiet = logOf(() -> {
+      startWithAccount();
+      runSession();
+    });
+    assertFalse(quiet.contains("Tyko Dispatch"), quiet);
+    tyko.close();
+
+    create();
+    engine.setDefaultLogLevel(TykoProxy.LOG_INFO);
+    assertTrue(logOf(() -> {
+      tyko.start();
+      runSession();
+    }).contains("Tyko Dispatch"));
+  }
+
+  @Test
   void theFullestLogHoldsNoSecret() throws Throwable {
     String mac = "A1B2C3D4E5".repeat(4);
     String log = logOf(() -> {
