@@ -108,6 +108,16 @@ TEST_F(StoreTest, FindsALeafByItsWholeValue) {
   EXPECT_EQ(find("Acc", "srv"), failure(TYKO_ERR_FORBIDDEN));
 }
 
+// The search reads each value into one buffer of the sought length, so a longer value leaves its start behind there.
+TEST_F(StoreTest, AShorterValueIsNoMatchWhateverTheLongerOneBeforeItLeft) {
+  addLeaf("./Acc/shorter/Id", "srv");
+  addLeaf("./Acc/longer/Id", "srv1x");
+  ASSERT_STREQ(TREE_findNode("./Acc")->firstChild->name.get(), "longer");  // a new node comes first
+  TREE_Node* found = nullptr;
+  EXPECT_EQ(TREE_findLeafByValue("./Acc", "Id", "srv1", 4, &found), TYKO_ERR_NODE_MISSING);
+  EXPECT_EQ(found, nullptr);
+}
+
 TEST_F(StoreTest, UndoesADeletionWithoutMemory) {
   for (const char* name : {"last", "b", "a", "first"}) addLeaf(std::string("./Acc/") + name + "/Id", name);
   TYKO_Tree_replaceACL("./Acc/a", "Get=a");
