@@ -4,6 +4,7 @@
 #include "sess_context.h"
 #include "sess_helpers.h"
 #include "sess_inbox.h"
+#include "sess_layout.h"
 #include "sess_utils.h"
 #include "tman.h"
 #include "tyko/config.h"
@@ -126,7 +127,10 @@ uint32_t acceptSize(SESS_LargeObject& ioObject, SessItem& ioItem) {
 // TYKO_ERR_NO_DIRECT_STORAGE when the object must be collected in memory.
 TYKO_Error startDirectStorage(const char* inServerId, const SessCmd& inCmd, const SessItem& inItem, uint32_t inSize) {
   const char* target = inItem.targetURI.get();
-  if (isNullOrEmpty(target) || parseURI(target) != nullptr) return TYKO_ERR_NO_DIRECT_STORAGE;
+  // A server id is judged whole, when the object is complete.
+  if (isNullOrEmpty(target) || parseURI(target) != nullptr || SESS_isServerIdPath(target)) {
+    return TYKO_ERR_NO_DIRECT_STORAGE;
+  }
   const SessMetaView meta = SESS_combineMeta(inCmd.meta, inItem.meta);
   if (inCmd.cmdType == SESS_CMD_REPLACE) return TMAN_loReplaceStart(inServerId, target, meta.type, meta.format, inSize);
   if (inCmd.cmdType != SESS_CMD_ADD || orEmpty(meta.format) == kFormatNode || SESS_isInboxUri(target)) {

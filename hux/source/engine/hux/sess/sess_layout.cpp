@@ -2,6 +2,7 @@
 
 #include "hux_context.h"
 #include "sess_context.h"
+#include "tman.h"
 #include "tree.h"
 #include "tyko/config.h"
 #include "tyko_utl_error.h"
@@ -38,4 +39,41 @@ TYKO_Error SESS_verifyServerIdIsFree(SESS_Layout inLayout, std::string_view inSe
 
 TYKO_Error SESS_verifyCounterpartIsFree(SESS_Layout inLayout, std::string_view inServerId) {
   return SESS_verifyServerIdIsFree(SESS_otherLayout(inLayout), inServerId);
+}
+
+bool SESS_isServerIdPath(const char* inPath) {
+  for (const SESS_Layout layout : {SESS_Layout::kDm112, SESS_Layout::kDm12}) {
+    if (TMAN_checkPrefix(inPath, SESS_accountRoot(layout), nullptr) &&
+        std::string_view(TMAN_nodeName(inPath)) == SESS_serverIdLeaf(layout)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TYKO_Error SESS_verifyServerIdChange(const char* inPath, std::string_view inValue) {
+  if (!SESS_isServerIdPath(inPath)) return TYKO_ERR_OK;
+  // The form that a WAP bootstrap asks of an id that also names the account.
+  if (!SESS_isValidServerId(inValue) || !SESS_isValidAccountName(inValue)) {
+    HUX_TRACE(SESSION, "Refused server id for %s: ill-formed\n", inPath);
+    return TYKO_ERR_NOT_ALLOWED;
+  }
+  tyko::ByteBuffer current;
+  TREE_Node* leaf = TREE_findNode(inPath);
+  if (leaf != nullptr && TREE_isLeaf(leaf) && TREE_readValue(leaf, current) == TYKO_ERR_OK &&
+      current.view() == inValue) {
+    return TYKO_ERR_OK;
+  }
+  for (const SESS_Layout layout : {SESS_Layout::kDm112, SESS_Layout::kDm12}) {
+    tyko::OwnedText holder;
+    const TYKO_Error lookup = SESS_findAccount(SESS_accountRoot(layout), layout, inValue, holder);
+    if (lookup == TYKO_ERR_OK) {
+      HUX_TRACE(SESSION, "Refused server id for %s: held by %s\n", inPath, holder.get());
+      return TYKO_ERR_NODE_EXISTS;
+    }
+    if (lookup != TYKO_ERR_NODE_MISSING) return lookup;
+  }
+  if (!TMAN_isNamedByAcl(inValue)) return TYKO_ERR_OK;
+  HUX_TRACE(SESSION, "Refused server id for %s: named by an ACL\n", inPath);
+  return TYKO_ERR_NODE_EXISTS;
 }

@@ -1,4 +1,5 @@
-// The two layouts of DM accounts, for the code that finds and creates accounts: notifications, bootstrap and mirroring.
+// The two layouts of DM accounts, for the code that finds and creates accounts (notifications, bootstrap and
+// mirroring) and for the checks of a server's commands on server ids.
 #pragma once
 
 #include "tyko/error.h"
@@ -36,6 +37,16 @@ constexpr bool SESS_isValidServerId(std::string_view inServerId) {
 constexpr bool SESS_isValidAccountName(std::string_view inName) {
   return !inName.empty() && inName.find('\0') == std::string_view::npos && inName.find('/') == std::string_view::npos;
 }
+
+// Whether a leaf at the path would be an account's server id: it has the server id's name of a layout and lies at any
+// depth below that layout's root, where the search for an account by its server id looks.
+bool SESS_isServerIdPath(const char* inPath);
+
+// For a server's command that would make `inValue` the value of the leaf at the path. A server id decides whose rights
+// a session has, so a server may not give an account one that the bootstraps refuse (TYKO_ERR_NOT_ALLOWED), nor one
+// that another account holds or an ACL names (TYKO_ERR_NODE_EXISTS): that account's or that ACL's rights would pass to
+// it. TYKO_ERR_OK for a path that is no server id's, and for the value that the leaf holds already.
+TYKO_Error SESS_verifyServerIdChange(const char* inPath, std::string_view inValue);
 
 // The full path of the first node, at or below `inRoot`, whose server id leaf has that value. TYKO_ERR_NODE_MISSING
 // when there is none.

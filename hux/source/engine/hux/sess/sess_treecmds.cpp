@@ -3,6 +3,7 @@
 #include "sess_data.h"
 #include "sess_helpers.h"
 #include "sess_inbox.h"
+#include "sess_layout.h"
 #include "sess_utils.h"
 #include "tman.h"
 #include "tree_tnds.h"
@@ -21,6 +22,30 @@ uint32_t lengthOf(const SessItem& inItem) { return static_cast<uint32_t>(inItem.
 
 // ---- One item ----
 
+// A server may give an account no id whose rights belong to others. The tree's own checks of the command come first,
+// so that a server that may not write the leaf learns nothing of the ids in use. The application, and so a bootstrap,
+// gives what it likes.
+template <typename TreeCheck>
+TYKO_Error verifyServerIdWrite(const char* inServerId, const char* inPath, std::string_view inValue,
+                               TreeCheck inTreeCheck) {
+  if (inServerId[0] == '\0' || !SESS_isServerIdPath(inPath)) return TYKO_ERR_OK;
+  TYKO_TRY(inTreeCheck());
+  return SESS_verifyServerIdChange(inPath, inValue);
+}
+
+constexpr auto kCheckedAlready = [] { return TYKO_ERR_OK; };
+
+TYKO_Error verifyAdd(const char* inServerId, const char* inPath, const SessItem& inItem) {
+  return verifyServerIdWrite(inServerId, inPath, asText(inItem.bytes()),
+                             [&] { return TMAN_validateAdd(inServerId, inPath); });
+}
+
+TYKO_Error verifyReplace(const char* inServerId, const char* inPath, const SessMetaView& inMeta,
+                         const SessItem& inItem) {
+  return verifyServerIdWrite(inServerId, inPath, asText(inItem.bytes()),
+                             [&] { return TMAN_validateReplaceValue(inServerId, inPath, inMeta.type, inMeta.format); });
+}
+
 TYKO_Error decodeData(SessItem& ioItem) {
   const TYKO_Error result = decodeItemData(ioItem);
   if (result != TYKO_ERR_OK) HUX_TRACE(SESSION, "decodeItemData returns: %d %x\n", result, result);
@@ -34,6 +59,7 @@ TYKO_Error addNode(const char* inServerId, const SessCmd& inCmd, const SessItem&
   if (std::string_view(orEmpty(meta.format)) == kFormatNode) {
     return TMAN_addNode(inServerId, target, meta.type, nullptr, nullptr, 0, /*inIsLeaf=*/false);
   }
+  TYKO_TRY(verifyAdd(inServerId, target, inItem));
   return TMAN_addNode(inServerId, target, meta.type, meta.format, dataToStr(inItem.data), lengthOf(inItem),
                       /*inIsLeaf=*/true);
 }
@@ -45,13 +71,30 @@ TYKO_Error addItem(const SESS_SessionData& inSession, const SessCmd& inCmd, Sess
   return addNode(inSession.serverId.c_str(), inCmd, ioItem);
 }
 
+// A leaf that takes a server id's name brings its value along as the id.
+TYKO_Error verifyRename(const char* inServerId, const char* inPath, std::string_view inName) {
+  TREE_Node* leaf = TREE_findNode(inPath);
+  if (inServerId[0] == '\0' || leaf == nullptr || !TREE_isLeaf(leaf)) return TYKO_ERR_OK;
+  ByteBuffer newPath;
+  const std::string_view path = inPath;
+  if (!newPath.appendAll({path.substr(0, path.rfind('/') + 1), inName})) return TYKO_ERR_NO_MEMORY;
+  if (!SESS_isServerIdPath(newPath.c_str())) return TYKO_ERR_OK;
+  ByteBuffer value;
+  TYKO_TRY(TMAN_readValue(TMAN_APPLICATION, inPath, value));
+  return verifyServerIdWrite(inServerId, newPath.c_str(), value.view(),
+                             [&] { return TMAN_checkAcl(leaf, TREE_FLAG_REPLACE, TMAN_CHECK_NODE, inServerId); });
+}
+
 // "?list=" is taken like "?prop=", which is as long.
 TYKO_Error replaceProperty(const char* inServerId, const char* inOption, const SessItem& inItem) {
   const char* target = inItem.targetURI.get();
   const OwnedText path = copyText(std::string_view(target, inOption));
   if (!path) return TYKO_ERR_NO_MEMORY;
-  return TMAN_replaceProperty(inServerId, path.get(), inOption + kPropertyOption.size(),
-                              orEmpty(dataToStr(inItem.data)), lengthOf(inItem));
+  const char* name = inOption + kPropertyOption.size();
+  if (std::string_view(name) == TREE_PROPERTY_NAME) {
+    TYKO_TRY(verifyRename(inServerId, path.get(), asText(inItem.bytes())));
+  }
+  return TMAN_replaceProperty(inServerId, path.get(), name, orEmpty(dataToStr(inItem.data)), lengthOf(inItem));
 }
 
 TYKO_Error replaceItem(const SESS_SessionData& inSession, const SessCmd& inCmd, SessItem& ioItem) {
@@ -61,6 +104,7 @@ TYKO_Error replaceItem(const SESS_SessionData& inSession, const SessCmd& inCmd, 
   if (isNullOrEmpty(target)) return TYKO_ERR_NODE_MISSING;
   if (const char* option = parseURI(target)) return replaceProperty(serverId, option, ioItem);
   const SessMetaView meta = SESS_combineMeta(inCmd.meta, ioItem.meta);
+  TYKO_TRY(verifyReplace(serverId, target, meta, ioItem));
   return TMAN_replaceValue(serverId, target, meta.type, meta.format, dataToStr(ioItem.data), lengthOf(ioItem));
 }
 
@@ -71,9 +115,22 @@ TYKO_Error deleteItem(const SESS_SessionData& inSession, const SessCmd&, SessIte
   return TMAN_deleteNode(inSession.serverId.c_str(), target);
 }
 
+// The source's value is read with the server's rights, which a Copy needs too.
+TYKO_Error verifyCopy(const char* inServerId, const char* inTarget, const char* inSource) {
+  if (inServerId[0] == '\0' || !SESS_isServerIdPath(inTarget)) return TYKO_ERR_OK;
+  ByteBuffer value;
+  TYKO_TRY(TMAN_readValue(inServerId, inSource, value));
+  return verifyServerIdWrite(inServerId, inTarget, value.view(), [&] {
+    const TREE_Node* target = TREE_findNode(inTarget);
+    if (target == nullptr) return TMAN_validateAdd(inServerId, inTarget);
+    return TMAN_checkAcl(target, TREE_FLAG_REPLACE, TMAN_CHECK_ACL_ONLY, inServerId);
+  });
+}
+
 TYKO_Error copyItem(const SESS_SessionData& inSession, const SessItem& inItem) {
   if (isNullOrEmpty(inItem.targetURI.get()) || isNullOrEmpty(inItem.sourceURI.get())) return TYKO_ERR_NODE_MISSING;
   if (inItem.meta || inItem.data || inItem.flag != 0) return TYKO_ERR_UNKNOWN_PROPERTY;
+  TYKO_TRY(verifyCopy(inSession.serverId.c_str(), inItem.targetURI.get(), inItem.sourceURI.get()));
   const TYKO_Error result = TMAN_copyLeaf(inSession.serverId.c_str(), inItem.targetURI.get(), inItem.sourceURI.get());
   HUX_TRACE(SESSION, "COPY: copy leaf ret value is %d\n", result);
   return result;
@@ -141,10 +198,15 @@ TYKO_Error validateTnds(const char* inServerId, const TREE_NodeList& inEntry) {
   SessItem& item = itemOf(inEntry);
   TYKO_TRY(decodeData(item));
   if (inEntry.kind == TREE_LIST_LEAF) {
-    return TMAN_validateReplaceValue(inServerId, path, ownTypeOf(item), item.meta ? item.meta->format.get() : nullptr);
+    TYKO_TRY(
+        TMAN_validateReplaceValue(inServerId, path, ownTypeOf(item), item.meta ? item.meta->format.get() : nullptr));
+    return verifyServerIdWrite(inServerId, path, asText(item.bytes()), kCheckedAlready);
   }
   // Only a whole tree goes to a provider, and the inbox itself never becomes a node.
-  return SESS_isInboxUri(path) ? TYKO_ERR_NODE_MISSING : TMAN_validateAdd(inServerId, path);
+  if (SESS_isInboxUri(path)) return TYKO_ERR_NODE_MISSING;
+  TYKO_TRY(TMAN_validateAdd(inServerId, path));
+  if (inEntry.kind != TREE_LIST_NEW_LEAF) return TYKO_ERR_OK;
+  return verifyServerIdWrite(inServerId, path, asText(item.bytes()), kCheckedAlready);
 }
 
 TYKO_Error performTnds(const SESS_SessionData& inSession, const SessCmd& inCmd, const TREE_NodeList& inEntry) {

@@ -35,6 +35,9 @@ constexpr size_t TMAN_PROGRAM_ID_SIZE = 257;
 TYKO_Error TMAN_programId(char (&outId)[TMAN_PROGRAM_ID_SIZE], const char* inProgramName);
 size_t TMAN_programIdSize(const char* inProgramName);
 
+// Whether the own ACL of some node lists the id after one of its commands. "*" stands for everybody, not for an id.
+bool TMAN_isNamedByAcl(std::string_view inId);
+
 // Whether the path lies below the prefix; a leading "./" makes no difference. If so, `outRest` (which may be null) is
 // what follows the first name below the prefix and its "/", or null when the path ends with that name.
 bool TMAN_checkPrefix(const char* inPath, const char* inPrefix, const char** outRest);

@@ -160,3 +160,18 @@ bool TMAN_aclGrantsEveryone(std::string_view inAcl, TREE_NodeFlags inAccessType)
 bool TMAN_isLoneAclId(std::string_view inId) {
   return inId != kEveryone && inId.find_first_of("+&") == std::string_view::npos;
 }
+
+bool TMAN_isNamedByAcl(std::string_view inId) {
+  if (inId == kEveryone) return false;
+  constexpr TYKO_Error kFound = TYKO_ERR_NODE_EXISTS;
+  const auto names = [inId](const TREE_Node* inNode) {
+    if (!inNode->acl) return TYKO_ERR_OK;
+    for (ByteReader entries(inNode->acl.get()); !entries.atEnd();) {
+      ByteReader entry(entries.takeField('&'));
+      std::string_view command;
+      if (entry.takeUntil('=', &command) && lists(entry, inId)) return kFound;
+    }
+    return TYKO_ERR_OK;
+  };
+  return TREE_forEachNode(TREE_findNode("."), names) == kFound;
+}

@@ -1,0 +1,82 @@
+// A server's commands on the server ids of accounts, which decide whose rights a session has.
+#include "command_fixture.h"
+#include "test_bytes.h"
+
+namespace tyko::test {
+namespace {
+
+using namespace dm;
+using ::testing::ElementsAre;
+
+// The tree lets the server replace its own id, as every node of the test tree admits every command.
+class ServerIds : public CommandTest {
+ protected:
+  ServerIds() {
+    tree.leaf(kGuarded, "secret").acl("./Guarded", "Get=other&Replace=other");
+    tree.leaf(heldBy("held"), "taken");
+    tree.leaf("./Names/other", "other").leaf(root() + "/spare/Label", "other").node(root() + "/new");
+  }
+
+  std::string root() const { return dialect.version == DmVersion::k112 ? "./SyncML/DMAcc" : "./DMAcc"; }
+  std::string idLeaf() const { return dialect.version == DmVersion::k112 ? "ServerId" : "ServerID"; }
+  std::string heldBy(const std::string& inAccount) const { return root() + "/" + inAccount + "/" + idLeaf(); }
+
+  // Each attack on the tree as the test built it.
+  void freshTree() {
+    engine.destroy();
+    setStoredItem(TYKO_STORAGE_TYPE_TREE, tree.text());
+    restartDevice();
+  }
+
+  static constexpr char kGuarded[] = "./Guarded/leaf";
+};
+TYKO_TEST_IN_DIALECTS(ServerIds, kBothVersions);
+
+TEST_P(ServerIds, NoServerTakesAnIdWhoseRightsBelongToOthers) {
+  const std::string own = account.serverId;
+  const std::string added = heldBy("new");
+  const struct {
+    const char* name;
+    std::vector<ServerMessage> script;
+    std::vector<int> codes;
+  } cases[] = {
+      {"an id that only an ACL names", {{replace(own, "other")}}, {418}},
+      {"an id that another account holds", {{replace(own, "taken")}}, {418}},
+      {"ids joined", {{replace(own, "a+b")}}, {405}},
+      {"everybody", {{replace(own, "*")}}, {405}},
+      {"an entry more", {{replace(own, "x&Get=*")}}, {405}},
+      {"the empty id", {{replace(own, "")}}, {405}},
+      {"a path", {{replace(own, "a/b")}}, {405}},
+      {"a NUL", {{replace(own, toBase64(std::string("srv\0x", 5)), meta("b64"))}}, {405}},
+      {"a new account", {{add(added, "other")}}, {418}},
+      {"a copy", {{copy("./Names/other", own)}}, {418}},
+      {"a leaf renamed", {{replace(root() + "/spare/Label?prop=Name", idLeaf())}}, {418}},
+      {"in chunks",
+       {{command("Add", item(added, "oth", meta("chr", "", 5), "<MoreData/>")), false},
+        {command("Add", item(added, "er"))}},
+       {213, 418}},
+  };
+  startDevice();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    freshTree();
+    EXPECT_EQ(runSession(c.script), TYKO_ERR_OK);
+    EXPECT_EQ(server.codes(), c.codes);
+    EXPECT_EQ(valueOf(own), kServerId);
+    EXPECT_EQ(valueOf(added), kMissing);
+    EXPECT_EQ(valueOf(root() + "/spare/Label"), "other");
+    // The next session is the same server's, and the ACL still keeps it out.
+    EXPECT_THAT(codesOf(get(kGuarded)), ElementsAre(425));
+  }
+}
+
+TEST_P(ServerIds, AServerMayTakeAFreeIdWhereTheTreeAllowsIt) {
+  EXPECT_THAT(
+      codesOf(replace(account.serverId, kServerId) + add(heldBy("new"), "fresh") + replace(account.serverId, "free")),
+      ElementsAre(200, 200, 200));
+  EXPECT_EQ(valueOf(account.serverId), "free");
+  EXPECT_EQ(valueOf(heldBy("new")), "fresh");
+}
+
+}  // namespace
+}  // namespace tyko::test
