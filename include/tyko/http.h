@@ -78,6 +78,11 @@ TYKO_API const char* TYKO_HTTP_Config_getUserAgent(const TYKO_HTTP_Context* inCo
 /* NULL for none. This changes only the form of the request line: the connection service keeps the proxy of init. */
 TYKO_API TYKO_Error TYKO_HTTP_Config_setProxy(TYKO_HTTP_Context* ioContext, const char* inProxy);
 
+/* Where the server login of the parameters (Basic authorization) may go: only to requests for the scheme, host and
+ * port of this URL, redirected ones included. NULL, as after init: to each exchange's own URL, and to no redirect that
+ * leaves its origin. */
+TYKO_API TYKO_Error TYKO_HTTP_Config_setLoginUrl(TYKO_HTTP_Context* ioContext, const char* inUrl);
+
 /* A pointer kept for the host. */
 TYKO_API TYKO_Error TYKO_HTTP_Config_setContext(TYKO_HTTP_Context* ioContext, void* inUserContext);
 TYKO_API void* TYKO_HTTP_Config_getContext(const TYKO_HTTP_Context* inContext);

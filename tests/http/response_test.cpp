@@ -166,6 +166,39 @@ TEST_F(HttpTest, SendsAuthorizationOnlyWhereItWasFirstAddressed) {
   }
 }
 
+TEST_F(HttpTest, SendsAuthorizationOnlyToTheOriginOfTheLoginUrl) {
+  params.authLevel = TYKO_HTTP_AUTH_BASIC;
+  params.userNamePassword = "c2VjcmV0";
+  const struct {
+    const char* url;
+    const char* location;  // of a redirect, if not null
+    bool authorized;       // the last request
+  } cases[] = {
+      {"http://DM.example:8080/other", nullptr, true},
+      {"http://dm.example/a", nullptr, false},
+      {"http://forger.example/a", nullptr, false},
+      {"http://forger.example/a", "http://forger.example/b", false},
+      {"http://forger.example/a", "http://dm.example:8080/b", true},
+      {"http://dm.example:8080/a", "http://forger.example/b", false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(init(), TYKO_ERR_OK);
+    ASSERT_EQ(TYKO_HTTP_Config_setLoginUrl(client.get(), kUrl), TYKO_ERR_OK);
+    std::vector<Reply> replies = {httpReply("x")};
+    if (c.location != nullptr) replies.insert(replies.begin(), redirectTo(c.location));
+    serveInOrder("http", replies);
+    ASSERT_EQ(post(c.url).body, "x");
+    EXPECT_EQ(sentRequests().back().field("Authorization").has_value(), c.authorized)
+        << c.url << " " << (c.location != nullptr ? c.location : "");
+  }
+
+  // Without one, the login goes with each exchange's first request.
+  ASSERT_EQ(TYKO_HTTP_Config_setLoginUrl(client.get(), nullptr), TYKO_ERR_OK);
+  serveInOrder("http", {httpReply("x")});
+  ASSERT_EQ(post("http://forger.example/a").body, "x");
+  EXPECT_EQ(sentRequests().back().field("Authorization"), "Basic c2VjcmV0");
+}
+
 TEST_F(HttpTest, DeliversTheWholeReplyOrFailsWhicheverCallFails) {
   params = {"proxy", "agent", TYKO_HTTP_AUTH_BASIC, "YQ==", TYKO_HTTP_AUTH_BASIC, "Yg=="};
   const TYKO_HTTP_HMAC hmac{nullptr, "device", "bWFj"};

@@ -508,6 +508,74 @@ TEST_P(AuthenticationTest, AnUnprovedChallengeCannotWeakenTheClientsCredentials)
   EXPECT_EQ(mode(), "2");
 }
 
+// The HTTP login of the DM connection is meant for the account's server. A RespURI that leads to another origin has it
+// only from a message that proved its server.
+class HttpLoginTest : public AuthenticationTest {};
+TYKO_TEST_IN_DIALECTS(HttpLoginTest, kAllDialects);
+
+TEST_P(HttpLoginTest, GoesToAnotherOriginOnlyOnTheWordOfAServerThatProvedItself) {
+  constexpr char kOwnOrigin[] = "http://dm.example:8080";
+  constexpr char kForger[] = "http://forger.example";
+  constexpr char kMirror[] = "http://mirror.example";
+  constexpr char kLogin[] = "Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==";  // the example of RFC 7617
+  ASSERT_EQ(TYKO_Config_setDMHttpAuthentication(TYKO_HTTP_AUTH_BASIC, "Aladdin", "open sesame"), TYKO_ERR_OK);
+  for (const char* origin : {kForger, kMirror}) {
+    serve(origin, [this](const Request& inRequest) { return server.answer(inRequest); });
+  }
+  const auto respondingAt = [](const std::string& inOrigin, ServerMessage inMessage) {
+    inMessage.editXml = [=](std::string& ioXml) {
+      ioXml.insert(ioXml.find("</Source>") + std::string_view("</Source>").size(),
+                   "<RespURI>" + inOrigin + "/session</RespURI>");
+    };
+    return inMessage;
+  };
+  const struct {
+    const char* name;
+    ServerAuth auth;  // the server's usual
+    std::vector<ServerMessage> script;
+    const char* origin;  // that the RespURI names
+    bool isLoginDue;
+  } cases[] = {
+      {"no Cred", ServerAuth::kBasic, {respondingAt(kForger, from(ServerAuth::kNone, "", setMode("2")))}, kForger},
+      {"a wrong Cred",
+       ServerAuth::kBasic,
+       {respondingAt(kForger, from(ServerAuth::kBasic, "wrong", setMode("2")))},
+       kForger},
+      {"a wrong HMAC",
+       ServerAuth::kHmac,
+       {respondingAt(kForger, from(ServerAuth::kHmac, "wrong", setMode("2")))},
+       kForger},
+      {"a Chal for the same type",
+       ServerAuth::kBasic,
+       {respondingAt(kForger, from(ServerAuth::kNone, "", refusal(401, "syncml:auth-basic")))},
+       kForger},
+      {"a Chal for a stronger type",
+       ServerAuth::kBasic,
+       {respondingAt(kForger, from(ServerAuth::kNone, "", refusal(401)))},
+       kForger},
+      {"a later reply without Cred", ServerAuth::kBasic, {setMode("2"), respondingAt(kForger, setMode("3"))}, kForger},
+      {"no Cred, to the own origin",
+       ServerAuth::kBasic,
+       {respondingAt(kOwnOrigin, from(ServerAuth::kNone, "", setMode("2")))},
+       kOwnOrigin,
+       true},
+      {"a good Cred", ServerAuth::kBasic, {respondingAt(kMirror, setMode("2"))}, kMirror, true},
+      {"a good HMAC", ServerAuth::kHmac, {setMode("2"), respondingAt(kMirror, setMode("3"))}, kMirror, true},
+  };
+  for (const auto& c : cases) {
+    server.auth = c.auth;
+    runSession(c.script);
+    ASSERT_GT(server.received().size(), c.script.size()) << c.name;
+    EXPECT_EQ(server.received().back().request.url, c.origin) << c.name;
+    for (const ClientMessage& message : server.received()) {
+      const std::string& url = message.request.url;
+      const bool isLoginDue = url == kOwnOrigin || (c.isLoginDue && url == c.origin);
+      EXPECT_EQ(message.request.field("Authorization"), isLoginDue ? std::optional(kLogin) : std::nullopt)
+          << c.name << ": " << url;
+    }
+  }
+}
+
 TEST_P(AuthenticationTest, ClientStopsSigningOnceItIsAcceptedForTheSession) {
   tree.leaf(account.authPref, "HMAC");
   ASSERT_EQ(runSession({{.commands = dm::get("."), .headerStatus = 212}}), TYKO_ERR_OK);

@@ -101,8 +101,11 @@ TYKO_Error takeHeader(SESS_SessionData& ioSession, const SmlSyncHdr& inHeader, S
   if (inHeader.RespURI != nullptr) {
     OwnedText url;
     TYKO_TRY(pcdataToStr(url, inHeader.RespURI));
-    ioSession.replacedAddress = SESS_ServerAddress{std::exchange(ioSession.serverUrl, std::move(url)), ioSession.port};
+    ioSession.replacedAddress = SESS_ServerAddress{std::exchange(ioSession.serverUrl, std::move(url)), ioSession.port,
+                                                   ioSession.isRespUriProven};
     ioSession.port.reset();
+    ioSession.isRespUriProven = false;
+    ioSession.isRespUriJudged = false;
   }
   TYKO_TRY(pcdataToIU32(ioSession.incomingMsgId, inHeader.MsgID));
   TYKO_TRY(checkSessionId(ioSession, inHeader.SessionID));

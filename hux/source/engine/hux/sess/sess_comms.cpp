@@ -100,6 +100,13 @@ UrlParts breakURI(std::string_view inUrl) {
 
 uint32_t lengthOf(const DmState& inDm) { return static_cast<uint32_t>(inDm.message.size()); }
 
+// The HTTP login goes to the account's own origin, and to the origin of a RespURI only when the message that gave it
+// proved its server: a forged reply could otherwise have it sent wherever it chose.
+const char* loginUrlOf(SESS_SessionData& ioSession) {
+  if (!std::exchange(ioSession.isRespUriJudged, true)) ioSession.isRespUriProven = ioSession.isMessageProven;
+  return (ioSession.isRespUriProven ? ioSession.serverUrl : ioSession.accountUrl).get();
+}
+
 // Opens an exchange for the record's message.
 TYKO_Error SESS_HUX_COMMS_open(SESS_SessionData& ioSession, DmState& ioDm) {
   ByteBuffer mac;
@@ -108,6 +115,7 @@ TYKO_Error SESS_HUX_COMMS_open(SESS_SessionData& ioSession, DmState& ioDm) {
   hmac.mac = mac.c_str();
   if (ioSession.port) TYKO_TRY(recombineURI(ioSession.serverUrl, *ioSession.port));
 
+  TYKO_TRY(TYKO_HTTP_Config_setLoginUrl(ioDm.http, loginUrlOf(ioSession)));
   const char* url = orEmpty(ioSession.serverUrl.get());
   const uint32_t encoding = TYKO_Config_getEncodeWBXMLMsg() ? 1 : 0;
   HUX_TRACE(SESSION, "Calling TYKO_Comm_PL_HTTP_open: inContext=%p, inAddr=%s, inMsgLen=%u, inMimeType=%u, ",

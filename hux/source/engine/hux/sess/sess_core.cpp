@@ -117,7 +117,10 @@ TYKO_Error SESS_initAccount(SESS_SessionData& ioSession, const TrgInfo& inInfo) 
   TYKO_TRY(fetchTreeValue(SESS_Context_getVTable().getDevIdUri(), deviceId));
   ioSession.serverUrl = url.release();
   ioSession.deviceId = deviceId.release();
-  return orNoMemory(ioSession.serverUrl && ioSession.deviceId);
+  TYKO_TRY(orNoMemory(ioSession.serverUrl && ioSession.deviceId));
+  ioSession.accountUrl = copyText(ioSession.serverUrl.get());
+  TYKO_TRY(orNoMemory(ioSession.accountUrl != nullptr));
+  return ioSession.port ? recombineURI(ioSession.accountUrl, *ioSession.port) : TYKO_ERR_OK;
 }
 
 // ---- The management phase ----

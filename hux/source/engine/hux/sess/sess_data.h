@@ -20,6 +20,7 @@ void freeGenericAlertList(TYKO_GenericAlert* inAlerts);
 struct SESS_ServerAddress {
   tyko::OwnedText url;
   std::optional<uint16_t> port;
+  bool isProven = false;  // see SESS_SessionData::isRespUriProven
 };
 
 struct SESS_SessionData {
@@ -33,6 +34,11 @@ struct SESS_SessionData {
   tyko::ByteBuffer serverId;  // the requester of every tree operation; empty only in a bootstrap, which has all rights
   tyko::OwnedText serverUrl;  // replaced by a RespURI
   std::optional<uint16_t> port;  // goes into the URL; none once the server has sent a RespURI
+  tyko::OwnedText accountUrl;    // the account's own address, port and all: the HTTP login is meant for its origin
+  // Whether serverUrl is a RespURI from a message that proved its server, which may have the HTTP login on any origin.
+  // That proof is known once the message has been judged, and so is read when the next message is sent.
+  bool isRespUriProven = false;
+  bool isRespUriJudged = true;
   // What the RespURI of the last message replaced: the set-up goes back to it if that message proves to be forged.
   std::optional<SESS_ServerAddress> replacedAddress;
   tyko::ByteBuffer userName;

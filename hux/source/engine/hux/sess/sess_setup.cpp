@@ -208,6 +208,8 @@ void settleChallenge(SESS_SessionData& ioSession, SessCmd& ioStatus) {
   if (ioSession.replacedAddress) {
     ioSession.serverUrl = std::move(ioSession.replacedAddress->url);
     ioSession.port = ioSession.replacedAddress->port;
+    ioSession.isRespUriProven = ioSession.replacedAddress->isProven;
+    ioSession.isRespUriJudged = true;
     ioSession.replacedAddress.reset();
   }
 }

@@ -39,15 +39,49 @@ TYKO_Error sendRequest(TYKO_HTTP_Context& ioContext, Bytes inBody) {
   return result;
 }
 
-// Replaces the exchange by a GET of its redirect URL. `inFirst` is where the caller addressed its request.
-TYKO_Error TYKO_HTTP_redirectRequest(TYKO_HTTP_Context& ioContext, int32_t& ioConnId, const http::Url& inFirst) {
+// The URL whose origin the server login is meant for: the one set for it, else where the exchange was first addressed.
+std::string_view loginUrlOf(const TYKO_HTTP_Context& inContext, std::string_view inFirstUrl) {
+  return inContext.loginUrl ? std::string_view(inContext.loginUrl.get()) : inFirstUrl;
+}
+
+bool isLoginOrigin(std::string_view inLoginUrl, std::string_view inUrl) {
+  const auto login = http::splitUrl(inLoginUrl), url = http::splitUrl(inUrl);
+  return login && url && http::isSameOrigin(*login, *url);
+}
+
+// The request carries the server login only if `inUrl` has the origin of `inLoginUrl`.
+TYKO_Error openExchange(TYKO_HTTP_Context& ioContext, int32_t& outConnId, const char* inUrl, uint32_t inMsgLength,
+                        const char* inContentType, const TYKO_HTTP_HMAC* inHmac, TYKO_HTTP_Method inMethod,
+                        std::string_view inLoginUrl) {
+  const char *host = nullptr, *path = nullptr;
+  uint32_t hostLength = 0;
+  TYKO_HTTP_getHost(inUrl, &host, &hostLength, &path);
+  if (host == nullptr) {
+    TYKO_LOG(HTTP, VERBOSE, "Unable to determine host\n");
+    return TYKO_ERR_COMMS_BAD_HOST;
+  }
+
+  ScopeExit closeOnFailure([&] { TYKO_HTTP_close(&ioContext, ioContext.connId); });
+  TYKO_HTTP_Request& request = *ioContext.request;
+  request.method = inMethod;
+  request.toForeignHost = !isLoginOrigin(inLoginUrl, inUrl);
+  ioContext.hostUrl = copyText({inUrl, host + hostLength});
+  TYKO_TRY(orNoMemory(ioContext.hostUrl && assignText(ioContext.contentType, inContentType)));
+  TYKO_TRY(TYKO_HTTP_createHeaderRequest(&request, ioContext.hostUrl.get(), inHmac, inMsgLength, path, inContentType));
+  TYKO_TRY(connect(ioContext));
+  closeOnFailure.dismiss();
+  outConnId = ioContext.connId;
+  return TYKO_ERR_OK;
+}
+
+// Replaces the exchange by a GET of its redirect URL. `inFirstUrl` is where the caller addressed its request.
+TYKO_Error TYKO_HTTP_redirectRequest(TYKO_HTTP_Context& ioContext, int32_t& ioConnId, std::string_view inFirstUrl) {
   const OwnedText url = std::move(ioContext.response.redirectUrl);
   const OwnedText contentType = std::move(ioContext.contentType);
   const int32_t oldConnId = ioConnId;
   TYKO_HTTP_close(&ioContext, oldConnId);
-  ioContext.request->toForeignHost = !http::isSameOrigin(*http::splitUrl(url.get()), inFirst);
-  const TYKO_Error result = TYKO_HTTP_open(&ioContext, &ioConnId, url.get(), 0, contentType.get(), nullptr, "GET");
-  ioContext.request->toForeignHost = false;
+  const TYKO_Error result = openExchange(ioContext, ioConnId, url.get(), 0, contentType.get(), nullptr,
+                                         TYKO_HTTP_METHOD_GET, loginUrlOf(ioContext, inFirstUrl));
   TYKO_LOG(HTTP, VERBOSE, "TYKO_HTTP_redirectRequest: redirect from connection ID(%d)to connection ID(%d)\n", oldConnId,
            ioConnId);
   TYKO_TRY(result);
@@ -85,24 +119,8 @@ TYKO_Error TYKO_HTTP_open(TYKO_HTTP_Context* ioContext, int32_t* outConnId, cons
   if (ioContext == nullptr || outConnId == nullptr || inUrl == nullptr || inContentType == nullptr || !method) {
     return TYKO_ERR_INVALID_INPUT;
   }
-  const char *host = nullptr, *path = nullptr;
-  uint32_t hostLength = 0;
-  TYKO_HTTP_getHost(inUrl, &host, &hostLength, &path);
-  if (host == nullptr) {
-    TYKO_LOG(HTTP, VERBOSE, "Unable to determine host\n");
-    return TYKO_ERR_COMMS_BAD_HOST;
-  }
-
-  ScopeExit closeOnFailure([&] { TYKO_HTTP_close(ioContext, ioContext->connId); });
-  ioContext->request->method = *method;
-  ioContext->hostUrl = copyText({inUrl, host + hostLength});
-  TYKO_TRY(orNoMemory(ioContext->hostUrl && assignText(ioContext->contentType, inContentType)));
-  TYKO_TRY(TYKO_HTTP_createHeaderRequest(ioContext->request.get(), ioContext->hostUrl.get(), inHmac, inMsgLength, path,
-                                         inContentType));
-  TYKO_TRY(connect(*ioContext));
-  closeOnFailure.dismiss();
-  *outConnId = ioContext->connId;
-  return TYKO_ERR_OK;
+  return openExchange(*ioContext, *outConnId, inUrl, inMsgLength, inContentType, inHmac, *method,
+                      loginUrlOf(*ioContext, inUrl));
 }
 
 TYKO_Error TYKO_HTTP_send(TYKO_HTTP_Context* ioContext, int32_t inConnId, const void* inMsg, uint32_t inMsgLength) {
@@ -124,11 +142,10 @@ TYKO_Error TYKO_HTTP_receive(TYKO_HTTP_Context* ioContext, int32_t inConnId, voi
   if (outHmac != nullptr) *outHmac = {};
 
   const OwnedText firstHostUrl = std::move(ioContext->hostUrl);
-  const http::Url first = http::splitUrl(orEmpty(firstHostUrl.get())).value_or(http::Url{});
   int32_t connId = inConnId;
   TYKO_Error result = TYKO_HTTP_receiveFromSocket(ioContext);
   while (result == TYKO_ERR_OK && ioContext->response.redirectUrl) {
-    TYKO_TRY(TYKO_HTTP_redirectRequest(*ioContext, connId, first));
+    TYKO_TRY(TYKO_HTTP_redirectRequest(*ioContext, connId, orEmpty(firstHostUrl.get())));
     result = TYKO_HTTP_receiveFromSocket(ioContext);
   }
   if (result == TYKO_ERR_OK) {

@@ -24,6 +24,11 @@ TYKO_Error TYKO_HTTP_Config_setProxy(TYKO_HTTP_Context* ioContext, const char* i
   return tyko::orNoMemory(tyko::assignText(ioContext->request->proxy, inProxy));
 }
 
+TYKO_Error TYKO_HTTP_Config_setLoginUrl(TYKO_HTTP_Context* ioContext, const char* inUrl) {
+  if (ioContext == nullptr) return TYKO_ERR_INVALID_INPUT;
+  return tyko::orNoMemory(tyko::assignText(ioContext->loginUrl, inUrl));
+}
+
 TYKO_Error TYKO_HTTP_Config_setContext(TYKO_HTTP_Context* ioContext, void* inUserContext) {
   if (ioContext == nullptr) return TYKO_ERR_INVALID_INPUT;
   ioContext->userContext = inUserContext;

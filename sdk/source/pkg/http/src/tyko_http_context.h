@@ -34,6 +34,7 @@ struct TYKO_HTTP_Context {
   tyko::Owned<TYKO_HTTP_Request> request;
   uint32_t redirectCount = 0;  // never reset: the limit holds for a whole session
   uint32_t maxRedirects = kDefaultMaxRedirects;
+  tyko::OwnedText loginUrl;  // whose origin alone gets the server login; null: each exchange's first request's
   void* userContext = nullptr;
 
   // Both have room for a whole reply from the start, so receiving allocates nothing.

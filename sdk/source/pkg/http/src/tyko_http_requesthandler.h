@@ -18,6 +18,6 @@ struct TYKO_HTTP_Request {
 
   // Of the current exchange.
   TYKO_HTTP_Method method = TYKO_HTTP_METHOD_POST;
-  bool toForeignHost = false;  // a redirect led away from the server that userNamePassword is meant for
+  bool toForeignHost = false;  // not the origin that userNamePassword is meant for
   tyko::ByteBuffer header;
 };
