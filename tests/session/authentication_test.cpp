@@ -5,6 +5,7 @@
 #include "test_bytes.h"
 #include "test_peers.h"
 #include "tyko/log.h"
+#include "tyko/tree.h"
 
 namespace tyko::test {
 namespace {
@@ -245,6 +246,30 @@ TEST_P(AuthenticationTest, ServerKeepsItsHmacNonceForTheSessionWhenToldTo) {
   EXPECT_EQ(verdictIn(1), "200 syncml:auth-MAC");
   EXPECT_EQ(verdictIn(2), "200 ");
   EXPECT_EQ(valueOf(account.serverNonce), nonceIn(1));
+}
+
+// With one server nonce for the whole session, a recorded message still verifies when it is sent again. Its MsgID,
+// which is not above the last one, gives it away before any of its commands runs.
+TEST_P(AuthenticationTest, AReplayedSignedMessageIsNeverObeyed) {
+  TYKO_Config_setIsServerNoncePerMessage(0);
+  server.auth = ServerAuth::kHmac;
+  tree.leaf("./Run", "");
+  startDevice();
+  int runs = 0;
+  const auto count = [](void* inRuns, const void*, uint32_t, const char*) {
+    ++*static_cast<int*>(inRuns);
+    return TYKO_ERR_OK;
+  };
+  ASSERT_EQ(TYKO_Tree_registerExecute("./Run", count, &runs), TYKO_ERR_OK);
+
+  std::string recorded;
+  ServerMessage first = {dm::exec("./Run") + dm::add("./New", "x")};
+  first.editReply = [&](Reply& ioReply) { recorded = ioReply.bytes; };
+  const ServerMessage replay = {.editReply = [&](Reply& ioReply) { ioReply.bytes = recorded; }};
+  EXPECT_EQ(runSession({first, replay}), TYKO_ERR_AUTHENTICATION_FAILED);
+  EXPECT_EQ(runs, 1);
+  ASSERT_EQ(server.received().size(), 2u);
+  EXPECT_THAT(sent(1).codes(), ElementsAre(202, 200));
 }
 
 TEST_P(AuthenticationTest, ServerWithTheWrongSecretIsChallengedOnceAndNeverObeyed) {

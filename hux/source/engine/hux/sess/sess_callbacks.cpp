@@ -95,6 +95,20 @@ TYKO_Error checkAddresses(SESS_SessionData& ioSession, const SmlSyncHdr& inHeade
   return checkEqual("Target LocURI", inHeader.Target->LocURI, orEmpty(ioSession.deviceId.get()));
 }
 
+// A server numbers its messages upwards. One whose number is not above that of the last is a message that the session
+// has answered, sent again: while the server's nonce stays the same for the session, its HMAC still verifies.
+TYKO_Error takeMsgId(SESS_SessionData& ioSession, const SmlPcdata* inMsgId) {
+  uint32_t msgId = 0;
+  TYKO_TRY(pcdataToIU32(msgId, inMsgId));
+  if (ioSession.hasIncomingMsgId && msgId <= ioSession.incomingMsgId) {
+    HUX_TRACE(AUTH, "Error: MsgID %u is not above the last one, %u\n", msgId, ioSession.incomingMsgId);
+    return TYKO_ERR_AUTHENTICATION_FAILED;
+  }
+  ioSession.incomingMsgId = msgId;
+  ioSession.hasIncomingMsgId = true;
+  return TYKO_ERR_OK;
+}
+
 TYKO_Error takeHeader(SESS_SessionData& ioSession, const SmlSyncHdr& inHeader, SessCmd& outCmd) {
   // Taken from a server that has yet to prove itself too: the challenge must reach it where it keeps the session.
   ioSession.replacedAddress.reset();
@@ -107,7 +121,7 @@ TYKO_Error takeHeader(SESS_SessionData& ioSession, const SmlSyncHdr& inHeader, S
     ioSession.isRespUriProven = false;
     ioSession.isRespUriJudged = false;
   }
-  TYKO_TRY(pcdataToIU32(ioSession.incomingMsgId, inHeader.MsgID));
+  TYKO_TRY(takeMsgId(ioSession, inHeader.MsgID));
   TYKO_TRY(checkSessionId(ioSession, inHeader.SessionID));
   TYKO_TRY(takeVersions(inHeader));
   outCmd.msgId = ioSession.incomingMsgId;

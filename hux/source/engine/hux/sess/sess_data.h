@@ -59,6 +59,7 @@ struct SESS_SessionData {
 
   // From the server's message header. A size of 0 was not announced.
   uint32_t incomingMsgId = 0;
+  bool hasIncomingMsgId = false;  // a message of the server has been taken in this session
   uint32_t serverMaxMsgSize = 0;
   uint32_t serverMaxObjSize = 0;
   tyko::OwnedText serverSourceUri;
