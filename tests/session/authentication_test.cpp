@@ -137,6 +137,17 @@ TEST_P(AuthenticationTest, ClientAnswersOneChallengeWithPackage1) {
   EXPECT_FALSE(sent(1).header.has("Cred"));
 }
 
+// Only a weaker type waits for the server's proof: the fresh nonce of a challenge for the type that the account
+// prefers, or for a stronger one, gives nothing away, whoever sends it.
+TEST_P(AuthenticationTest, ClientMeetsAnUnprovedChallengeForTheSameOrAStrongerType) {
+  tree.leaf(account.authPref, "DIGEST");
+  ASSERT_EQ(runSession({from(ServerAuth::kNone, "", refusal(401)), {dm::get(".")}}), TYKO_ERR_OK);
+  EXPECT_EQ(sent(1).header["Cred/Data"].text, kClientMd5WithFreshNonce);
+
+  ASSERT_EQ(runSession({from(ServerAuth::kNone, "", refusal(401, "syncml:auth-MAC")), {dm::get(".")}}), TYKO_ERR_OK);
+  expectSigned(1, "fresh");
+}
+
 TEST_P(AuthenticationTest, ClientGivesUpWhenItIsRefused) {
   const struct {
     const char* name;
@@ -406,8 +417,14 @@ TEST_P(AuthenticationTest, CommandsBesideAChallengeRunOnceTheClientIsAccepted) {
     answers.push_back(status["MsgRef"].text + " " + status["Cmd"].text + " " + status["Data"].text);
   }
   EXPECT_THAT(answers, ElementsAre("1 Replace 200", "1 Get 200", "2 Get 200"));
-  ASSERT_EQ(server.results().size(), 2u);
-  for (const Element& result : server.results()) EXPECT_EQ(result["Data"].text, "2");
+  // Each Results names the message of its own Get.
+  std::vector<std::string> results;
+  for (const ClientMessage& message : server.received()) {
+    for (const Element& result : message.body.all("Results")) {
+      results.push_back(result["MsgRef"].text + " " + result["Item/Data"].text);
+    }
+  }
+  EXPECT_THAT(results, ElementsAre("1 2", "2 2"));
   EXPECT_EQ(mode(), "2");
 
   ASSERT_EQ(runSession(), TYKO_ERR_OK);
