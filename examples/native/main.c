@@ -1,10 +1,10 @@
 /* native_host URL: counts its starts in the tree, and runs a DM session with the server at that http URL. It keeps
- * tree.xml in the current folder, which begins as a copy of the one beside this file. */
+ * tree.xml in the current folder, which begins as a copy of the one beside this file. Its account is one for the
+ * demo's server, which `scripts/demo --serve` starts at http://127.0.0.1:8080/dm. */
 #include <pthread.h>
 #include <semaphore.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <tyko/config.h>
 #include <tyko/engine.h>
 #include <tyko/log.h>
 #include <tyko/platform_wakeup.h>
@@ -73,7 +73,6 @@ int main(int argc, char** argv) {
   check("create the engine", TYKO_create(&wakeUp));
   check("listen", TYKO_registerSessionStateObserver(observe));
   check("log errors and warnings", TYKO_UTL_Logger_setDefaultLevel(TYKO_LOG_WARNING)); /* TYKO_LOG_VERBOSE: all */
-  check("choose XML", TYKO_Config_setEncodeWBXMLMsg(0)); /* the demo's server reads no WBXML */
   check("start on tree.xml", TYKO_start());
   check("start a thread", pthread_create(&thread, NULL, hostThread, &wakeUp) ? TYKO_ERR_UNSPECIFIED : TYKO_ERR_OK);
 

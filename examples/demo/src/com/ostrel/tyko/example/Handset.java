@@ -34,11 +34,9 @@ final class Handset implements TykoListener, AutoCloseable {
   }
 
   void switchOn() throws IOException {
-    // Settings come before the start. The demo's server reads XML only.
-    tyko.config().setEncodeWBXMLMsg(false);
     tyko.start(Factory.tree());
 
-    // Handlers come after it. They connect nodes of the tree to the device itself.
+    // Handlers come after the start. They connect nodes of the tree to the device itself.
     tyko.tree().setExecHandler("./Device/Ring", (tone, correlator) -> {
       say("rings with \"" + new String(tone, UTF_8) + "\"");
       return ResultCode.OK;

@@ -6,6 +6,7 @@ import com.sun.net.httpserver.HttpExchange;
 import com.sun.net.httpserver.HttpServer;
 import com.sun.net.httpserver.HttpsConfigurator;
 import com.sun.net.httpserver.HttpsServer;
+import java.io.ByteArrayInputStream;
 import java.io.IOException;
 import java.net.HttpURLConnection;
 import java.net.InetSocketAddress;
@@ -13,16 +14,18 @@ import java.util.Deque;
 import java.util.List;
 import java.util.concurrent.ConcurrentLinkedDeque;
 import java.util.concurrent.atomic.AtomicInteger;
+import java.util.function.Consumer;
 import javax.net.ssl.SSLContext;
 
 /**
- * A small OMA DM 1.2 server for one device, on a free port of the loopback interface. It speaks XML, both sides
- * authenticate with MD5 digests, and it sends the commands that were queued. It is an example and a test peer, built on
- * the JDK alone; it is not fit to face a network.
+ * A small OMA DM 1.2 server for one device at a time, on the loopback interface. It answers in XML or WBXML, as the
+ * device wrote, both sides authenticate with MD5 digests, and it sends the commands that were queued. It is an example
+ * and a test peer, built on the JDK alone; it is not fit to face a network.
  */
 public final class DmServer implements AutoCloseable {
-  private static final String HOST = "127.0.0.1";
+  static final String HOST = "127.0.0.1";
   private static final String PATH = "/dm";
+  private static final String XML_CONTENT_TYPE = "application/vnd.syncml.dm+xml";
 
   static {
     // Otherwise every answer waits for the acknowledgement of its header.
@@ -38,20 +41,26 @@ public final class DmServer implements AutoCloseable {
   private final Deque<Command> queue = new ConcurrentLinkedDeque<>();
   private final AtomicInteger messageCount = new AtomicInteger();
   private volatile Session session;
+  private volatile Consumer<Session> sessionEnds = ended -> {};
 
-  /** Serves HTTP. */
+  /** Serves HTTP on a free port. */
   public DmServer() throws IOException {
-    this(HttpServer.create());
+    this(0);
   }
 
-  /** Serves HTTPS. */
+  /** Serves HTTP on that port, or on a free one for 0. */
+  public DmServer(int port) throws IOException {
+    this(HttpServer.create(), port);
+  }
+
+  /** Serves HTTPS on a free port. */
   public DmServer(SSLContext tls) throws IOException {
-    this(httpsServer(tls));
+    this(httpsServer(tls), 0);
   }
 
-  private DmServer(HttpServer http) throws IOException {
+  private DmServer(HttpServer http, int port) throws IOException {
     this.http = http;
-    http.bind(new InetSocketAddress(HOST, 0), 0);
+    http.bind(new InetSocketAddress(HOST, port), 0);
     http.createContext(PATH, this::handle);
     http.start();
   }
@@ -79,6 +88,14 @@ public final class DmServer implements AutoCloseable {
     return session;
   }
 
+  /**
+   * Has the listener called, on the server's thread, when a session has ended, with the answer that sent no more
+   * commands. A session that the device gives up is not seen to end.
+   */
+  public void onSessionEnd(Consumer<Session> listener) {
+    sessionEnds = listener;
+  }
+
   /** How many messages have arrived, in all sessions. */
   public int messageCount() {
     return messageCount.get();
@@ -92,14 +109,21 @@ public final class DmServer implements AutoCloseable {
   private void handle(HttpExchange exchange) throws IOException {
     messageCount.incrementAndGet();
     try {
-      Xml message = Xml.parse(exchange.getRequestBody());
+      boolean isWbxml = Wbxml.isWbxml(exchange.getRequestHeaders().getFirst("Content-Type"));
+      byte[] body = exchange.getRequestBody().readAllBytes();
+      Xml message = isWbxml ? Wbxml.read(body) : Xml.parse(new ByteArrayInputStream(body));
       if (session == null || message.text("SyncHdr/MsgID").equals("1")) {
         session = new Session(message.text("SyncHdr/SessionID"), this, queue);
       }
-      byte[] answer = session.answer(message).getBytes(UTF_8);
-      exchange.getResponseHeaders().set("Content-Type", "application/vnd.syncml.dm+xml");
+      String xml = session.answer(message);
+      byte[] answer =
+          isWbxml ? Wbxml.write(Xml.parse(new ByteArrayInputStream(xml.getBytes(UTF_8)))) : xml.getBytes(UTF_8);
+      exchange.getResponseHeaders().set("Content-Type", isWbxml ? Wbxml.CONTENT_TYPE : XML_CONTENT_TYPE);
       exchange.sendResponseHeaders(HttpURLConnection.HTTP_OK, answer.length);
       exchange.getResponseBody().write(answer);
+      if (session.hasEnded()) {
+        sessionEnds.accept(session);
+      }
     } catch (IOException | RuntimeException e) {
       e.printStackTrace();
       exchange.sendResponseHeaders(HttpURLConnection.HTTP_BAD_REQUEST, -1);

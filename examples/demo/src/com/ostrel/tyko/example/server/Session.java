@@ -33,6 +33,7 @@ public final class Session {
   private final List<Command> lastSent = new ArrayList<>();
   private volatile boolean isDeviceAccepted;
   private volatile boolean isServerAccepted;
+  private volatile boolean hasEnded;
   private int messageId;
   private int commandId;
 
@@ -45,6 +46,11 @@ public final class Session {
   /** Whether each side has accepted the other's credentials. */
   public boolean isAuthenticated() {
     return isDeviceAccepted && isServerAccepted;
+  }
+
+  /** Whether the server has sent its last answer, one without commands, to a device that it accepted. */
+  public boolean hasEnded() {
+    return hasEnded;
   }
 
   /** Answers a message of the device. An answer without commands ends the session. */
@@ -64,7 +70,9 @@ public final class Session {
     } else if (isDeviceAccepted) {
       String limit = message.text("SyncHdr/Meta/MaxMsgSize");
       int room = limit.isEmpty() ? Integer.MAX_VALUE : Integer.parseInt(limit) - ENVELOPE_SIZE - sizeOf(header + body);
-      body.append(nextCommands(room));
+      String commands = nextCommands(room);
+      body.append(commands);
+      hasEnded = commands.isEmpty();
     }
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SyncML xmlns=\"SYNCML:SYNCML1.2\">" + header
         + tag("SyncBody", body.toString(), isFinal ? "<Final/>" : "") + "</SyncML>";

@@ -18,6 +18,10 @@ public final class Xml {
     this.element = element;
   }
 
+  static Xml of(Element element) {
+    return new Xml(element);
+  }
+
   public static Xml parse(InputStream document) throws IOException {
     try {
       DocumentBuilderFactory factory = DocumentBuilderFactory.newInstance();
@@ -40,6 +44,10 @@ public final class Xml {
       }
     }
     return found;
+  }
+
+  Element element() {
+    return element;
   }
 
   public boolean has(String path) {
