@@ -1,6 +1,7 @@
 /* The management tree, as the application reads and changes it.
  *
- * A path is "." for the root, or names joined by "/" with an optional "./" in front. No ACL or access type holds the
+ * A path is "." for the root, or names joined by "/" with an optional "./" in front. A name is never empty, ".", or
+ * "..": a path with such a name gives TYKO_ERR_INVALID_INPUT, as a NULL path does. No ACL or access type holds the
  * application back; the other rules of the tree, such as those for permanent nodes, do. Every call holds the engine
  * mutex, so it may come from any thread, and from a handler.
  *

@@ -201,6 +201,10 @@ TEST_P(Tnds, OneRefusedNodeLeavesEverythingUnchanged) {
        tnds("Add", "", fresh) + tnds("Add", "./A", fresh + "<Node><Value>1</Value></Node>") +
            tnds("Add", "./A", leaf("Sub/Fresh", "4")),
        {406, 406, 406}},
+      {"a dot name",
+       tnds("Add", "./A", fresh + leaf("..", "1")) + tnds("Add", "./A", node(".", fresh)) +
+           tnds("Add", "./A/..", fresh),
+       {406, 406, 500}},
       {"a path too long", tnds("Add", "./A", fresh + node(std::string(4091, 'n'), leaf("b", "1"))), {406}},
       {"the inbox as a node", tnds("Add", ".", node("Inbox", fresh)), {404}},
       {"a command that takes no tree", tnds("Get", "./A", fresh) + tnds("Exec", kRun, fresh), {406, 406}},

@@ -8,7 +8,9 @@ namespace {
 
 using namespace dm;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 class TreeCommands : public CommandTest {};
 class EachCommand : public CommandTest {};
@@ -70,6 +72,29 @@ TEST_P(TreeCommands, RefusesWhatCannotBeDone) {
   EXPECT_EQ(valueOf(kMode), "1");
   EXPECT_EQ(valueOf("./Other/Mode"), "1");
   EXPECT_EQ(valueOf("./New"), kMissing);
+}
+
+// A URI resolver, or a host that maps node paths to files, reads ./TC/../Evil as ./Evil. Such a URI is ill formed, as
+// one with an empty name is, whether or not it would name a node.
+TEST_P(TreeCommands, RefusesDotNamesAsIllFormedUris) {
+  tree.leaf("./TC/Leaf", "x");
+  expectCodes({
+      {"Add",
+       add("./TC/../Evil", "1") + add("./TC/./Evil", "1") + add("./TC/..", "1") + add("./TC/.", "1"),
+       {500, 500, 500, 500}},
+      {"Replace", replace("./TC/../Settings/Mode", "2") + replace("./Settings/./Mode", "2"), {500, 500}},
+      {"Get", get("./TC/../Settings/Mode") + get("./TC/.") + get("./TC/..?prop=ACL"), {500, 500, 500}},
+      {"Copy target", copy(kMode, "./TC/../Evil") + copy(kMode, "./TC/.."), {500, 500}},
+      {"Copy source", copy("./TC/../Settings/Mode", "./New"), {500}},
+      {"Delete", dm::remove("./TC/..") + dm::remove("./TC/../Settings"), {500, 500}},
+      {"Exec", exec("./TC/../Run"), {500}},
+      {"an empty name alike",
+       get("./TC//Leaf") + replace("./TC/Leaf/", "2") + dm::remove("./TC//Leaf"),
+       {500, 500, 500}},
+  });
+  EXPECT_EQ(valueOf("./TC"), "Leaf");
+  EXPECT_EQ(valueOf("./TC/Leaf") + valueOf(kMode), "x1");
+  EXPECT_THAT(valueOf("."), Not(::testing::AnyOf(HasSubstr("Evil"), HasSubstr("New"))));
 }
 
 TEST_P(TreeCommands, AFailingItemDoesNotStopTheOthers) {

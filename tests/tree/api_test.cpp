@@ -124,6 +124,32 @@ TEST_F(ApiTest, RefusesNullArgumentsAndSurvivesWithoutAnEngine) {
   EXPECT_EQ(TYKO_Tree_getExternalNodeURIDup(), nullptr);
 }
 
+// A name of "." or ".." is refused like an empty one, also by the calls that only look a node up.
+TEST_F(ApiTest, EveryCallRefusesDotNames) {
+  addLeaf("./A/x", "1");
+  const std::string before = dump();
+  char text[16];
+  uint32_t length = sizeof(text);
+  const TYKO_Error results[] = {
+      TYKO_Tree_addLeafNode("./A/../y", nullptr, nullptr, nullptr, 0),
+      TYKO_Tree_addChildLeafNode("./A", "..", nullptr, nullptr, nullptr, 0),
+      TYKO_Tree_addInteriorChildNode("./A", ".", nullptr),
+      TYKO_Tree_addInteriorNode("./A/./B", nullptr),
+      TYKO_Tree_deleteNode("./A/x/.."),
+      TYKO_Tree_getBinValue("./A/./x", text, &length),
+      TYKO_Tree_replaceStringValue("./A/../A/x", "2"),
+      TYKO_Tree_getProperty("./A/..", "ACL", text, &length),
+      TYKO_Tree_replaceACL("./A/.", "Get=*"),
+      TYKO_Tree_getACL("./A/x/..", text, &length),
+      TYKO_Tree_registerExecute("./A/..", onExec, nullptr),
+      TYKO_Tree_registerExternalStorage("./A/./x", onRead, onWrite, nullptr),
+      TYKO_Tree_registerDeleteSubtree("./.", onDelete, nullptr),
+  };
+  EXPECT_THAT(results, ::testing::Each(TYKO_ERR_INVALID_INPUT));
+  EXPECT_FALSE(TYKO_Tree_nodeExists("./A/x/.."));
+  EXPECT_EQ(dump(), before);
+}
+
 TEST_F(ApiTest, ThreadsShareTheTree) {
   const auto work = [](const std::string& inPath) {
     for (int round = 0; round < 100; ++round) {

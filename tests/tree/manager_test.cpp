@@ -24,8 +24,10 @@ TEST_F(ManagerTest, EveryWayOfAddingRefusesABadPlace) {
   addLeaf("./leaf", "1");
   const std::string before = dump();
   const std::pair<const char*, TYKO_Error> cases[] = {
-      {"./leaf/x", TYKO_ERR_LEAF_NODE},   {"./leaf/x/y", TYKO_ERR_LEAF_NODE}, {"./A/", TYKO_ERR_INVALID_INPUT},
-      {"./A//b", TYKO_ERR_INVALID_INPUT}, {"/A", TYKO_ERR_INVALID_INPUT},     {"", TYKO_ERR_INVALID_INPUT},
+      {"./leaf/x", TYKO_ERR_LEAF_NODE},   {"./leaf/x/y", TYKO_ERR_LEAF_NODE},   {"./A/", TYKO_ERR_INVALID_INPUT},
+      {"./A//b", TYKO_ERR_INVALID_INPUT}, {"/A", TYKO_ERR_INVALID_INPUT},       {"", TYKO_ERR_INVALID_INPUT},
+      {"./A/..", TYKO_ERR_INVALID_INPUT}, {"./A/../b", TYKO_ERR_INVALID_INPUT}, {"./.", TYKO_ERR_INVALID_INPUT},
+      {"././A", TYKO_ERR_INVALID_INPUT},  {"..", TYKO_ERR_INVALID_INPUT},       {"./leaf/.", TYKO_ERR_INVALID_INPUT},
   };
   for (const char* who : {"srv", TMAN_APPLICATION}) {
     for (const auto& [path, expected] : cases) {
@@ -62,7 +64,7 @@ TEST_F(ManagerTest, TheAddHandlerSetsAccessTypesOrRefusesAndAncestorsStay) {
 TEST_F(ManagerTest, RenamesOnlyToAFreeAndProperName) {
   addLeaf("./A/x", "1");
   addLeaf("./A/y");
-  for (const std::string& name : {""s, "a/b"s, "y\0z"s}) {
+  for (const std::string& name : {""s, "a/b"s, "y\0z"s, "."s, ".."s}) {
     EXPECT_EQ(setProperty("srv", "./A/x", "Name", name), TYKO_ERR_INVALID_INPUT) << name;
   }
   EXPECT_EQ(setProperty("srv", "./A/x", "Name", "y"), TYKO_ERR_NODE_EXISTS);

@@ -232,7 +232,6 @@ TEST_F(PruningTest, DeletingAnAccountTakesItsServerOutOfEveryAcl) {
       {"./middle", "Get=a+srv1+srv1+b&Add=srv1&Exec=*", "Get=a+b&Exec=*"},
       {"./similar", "Get=srv11+xsrv1+srv&", "Get=srv11+xsrv1+srv&"},
       {"./only", "Get=srv1", ""},
-      {"./.", "Get=srv1", ""},
   };
   for (const auto& c : cases) addNode(c.path, c.before);
   TYKO_Tree_registerAclNotify(onAcl);
@@ -240,9 +239,8 @@ TEST_F(PruningTest, DeletingAnAccountTakesItsServerOutOfEveryAcl) {
 
   EXPECT_EQ(TYKO_Tree_deleteNode("DMAcc/a"), kOk);
   for (const auto& c : cases) EXPECT_EQ(property(c.path, "ACL"), c.after) << c.path;
-  EXPECT_EQ(calls, (Lines{"acl . Add=*&Get=*&Replace=srv2", "acl ./. (null)", "acl ./only (null)",
-                          "acl ./middle Get=a+b&Exec=*", "acl ./last Exec=srv0", "acl ./first Replace=srv2",
-                          "delete ./DMAcc/a"}));
+  EXPECT_EQ(calls, (Lines{"acl . Add=*&Get=*&Replace=srv2", "acl ./only (null)", "acl ./middle Get=a+b&Exec=*",
+                          "acl ./last Exec=srv0", "acl ./first Replace=srv2", "delete ./DMAcc/a"}));
 }
 
 TEST_F(PruningTest, OnlyWholeAccountsOfTheVersionInForceCount) {

@@ -1,6 +1,7 @@
 #include "sess_items.h"
 
 #include "sess_utils.h"
+#include "tree.h"
 #include "tyko/config.h"
 #include "tyko_client_pl_huxdebug.h"
 #include "tyko_utl_error.h"
@@ -31,9 +32,7 @@ TYKO_Error copyItem(const SmlItem& inItem, SessItem& outItem) {
 
 // A name must be one segment, or its node would lie elsewhere than its place in the tree says.
 bool isUsableName(std::string_view inName, const ByteBuffer& inParentPath) {
-  constexpr std::string_view kNotInName("/\0", 2);
-  return !inName.empty() && inName.find_first_of(kNotInName) == std::string_view::npos &&
-         inParentPath.size() + inName.size() < kMaxTndsPathLength;
+  return TREE_isNodeName(inName) && inParentPath.size() + inName.size() < kMaxTndsPathLength;
 }
 
 bool canCarry(const SessCmd& inCmd, const SessItem& inItem, const TndsMgmtTree* inTree) {

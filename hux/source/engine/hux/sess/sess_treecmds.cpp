@@ -223,6 +223,7 @@ TYKO_Error handleTNDSCmd(const SESS_SessionData& inSession, SessCmd& ioCmd) {
   const OwnedText& target = ioCmd.items[0].targetURI;
   if (ioCmd.cmdType == SESS_CMD_ADD && SESS_isInboxUri(target.get())) TYKO_TRY(redirectTnds(ioCmd.items));
   if (hasOption(target.get())) return TYKO_ERR_NOT_ALLOWED;
+  if (!TREE_isWellFormedPath(target.get())) return TYKO_ERR_INVALID_INPUT;
   const bool isReplace = ioCmd.cmdType == SESS_CMD_REPLACE;
   if (isReplace && TREE_findNode(target.get()) == nullptr) return TYKO_ERR_NODE_MISSING;
 

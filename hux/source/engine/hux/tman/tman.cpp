@@ -55,8 +55,8 @@ TYKO_Error TMAN_getProperty(const char* inRequester, const char* inPath, const c
 
 TYKO_Error TMAN_TNDS_getValue(const char* inRequester, const char* inPath, uint32_t* outSizeEstimate, uint8_t inMask,
                               TndsMgmtTree* ioTree) {
-  TREE_Node* node = TREE_findNode(inPath);
-  if (node == nullptr) return TYKO_ERR_NODE_MISSING;
+  TREE_Node* node = nullptr;
+  TYKO_TRY(findNode(inPath, &node));
   return TREE_TNDS_getTndsTree(inRequester, node, outSizeEstimate, inMask, ioTree);
 }
 
@@ -68,8 +68,8 @@ TYKO_Error TMAN_findValue(const char* inPath, const char* inLeafName, const void
 }
 
 TYKO_Error TMAN_validateDelete(const char* inRequester, const char* inPath) {
-  TREE_Node* node = TREE_findNode(inPath);
-  if (node == nullptr) return TYKO_ERR_NODE_MISSING;
+  TREE_Node* node = nullptr;
+  TYKO_TRY(findNode(inPath, &node));
   if (node->parent == nullptr) return TYKO_ERR_NOT_ALLOWED;
   TYKO_TRY(TMAN_checkAcl(node, TREE_FLAG_DELETE, TMAN_CHECK_NODE, inRequester));
   return TREE_forEachNode(

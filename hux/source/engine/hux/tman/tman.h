@@ -2,9 +2,10 @@
 // of tree.h. Whatever reads or writes a value, adds, deletes, executes or replaces an ACL runs handlers.
 //
 // A requester is a server's id, a program's id, or TMAN_APPLICATION, which passes every check of rights. It is never
-// null. A Type or Format is null when there is none. Besides the codes named below, expect TYKO_ERR_NODE_MISSING,
-// TYKO_ERR_NOT_ALLOWED (the node's access types lack the command), TYKO_ERR_ACL_DENIED, TYKO_ERR_NO_MEMORY and the
-// codes of handlers.
+// null. A Type or Format is null when there is none. A path that is not well formed (TREE_isWellFormedPath) is refused
+// with TYKO_ERR_INVALID_INPUT by every call that takes one. Besides the codes named below, expect
+// TYKO_ERR_NODE_MISSING, TYKO_ERR_NOT_ALLOWED (the node's access types lack the command), TYKO_ERR_ACL_DENIED,
+// TYKO_ERR_NO_MEMORY and the codes of handlers.
 #pragma once
 
 #include "tree.h"
@@ -49,7 +50,7 @@ const char* TMAN_nodeName(const char* inPath);
 
 // Adds a node with the default access types of its path, and before it each missing ancestor, as an interior node of
 // the same Type. A failure leaves no node at the path, but the ancestors stay. TYKO_ERR_NODE_EXISTS,
-// TYKO_ERR_LEAF_NODE below a leaf, TYKO_ERR_INVALID_INPUT for an empty name, TYKO_ERR_PARENT_MISSING.
+// TYKO_ERR_LEAF_NODE below a leaf, TYKO_ERR_PARENT_MISSING.
 TYKO_Error TMAN_addNode(const char* inRequester, const char* inPath, const char* inType, const char* inFormat,
                         const void* inData, uint32_t inLength, bool inIsLeaf);
 
@@ -78,8 +79,8 @@ TYKO_Error TMAN_findValue(const char* inPath, const char* inLeafName, const void
 // --- Replace and Copy. TYKO_ERR_INTERIOR_NODE where a leaf is needed; TYKO_ERR_PERMANENT_NODE for another Name, Type
 // or Format of such a node. ---
 
-// A Name must be free (TYKO_ERR_NODE_EXISTS), not empty and without "/" (TYKO_ERR_INVALID_INPUT). The root keeps its
-// name, and "Add=*" in its ACL (TYKO_ERR_NOT_ALLOWED).
+// A Name must be free (TYKO_ERR_NODE_EXISTS) and a node name (TREE_isNodeName; TYKO_ERR_INVALID_INPUT). The root keeps
+// its name, and "Add=*" in its ACL (TYKO_ERR_NOT_ALLOWED).
 TYKO_Error TMAN_replaceProperty(const char* inRequester, const char* inPath, const char* inName, const char* inValue,
                                 uint32_t inLength);
 

@@ -143,10 +143,16 @@ TYKO_Error TMAN_checkAcl(const TREE_Node* inNode, TREE_NodeFlags inAccessType, T
   return checkEffectiveAcl(inNode->parent, inAccessType, inRequester);
 }
 
+TYKO_Error tyko::findNode(const char* inPath, TREE_Node** outNode) {
+  *outNode = nullptr;
+  if (!TREE_isWellFormedPath(inPath)) return TYKO_ERR_INVALID_INPUT;
+  *outNode = TREE_findNode(inPath);
+  return *outNode != nullptr ? TYKO_ERR_OK : TYKO_ERR_NODE_MISSING;
+}
+
 TYKO_Error tyko::findPermitted(const char* inRequester, const char* inPath, TREE_NodeFlags inAccessType,
                                TREE_Node** outNode) {
-  *outNode = TREE_findNode(inPath);
-  if (*outNode == nullptr) return TYKO_ERR_NODE_MISSING;
+  TYKO_TRY(findNode(inPath, outNode));
   return TMAN_checkAcl(*outNode, inAccessType, TMAN_CHECK_NODE, inRequester);
 }
 

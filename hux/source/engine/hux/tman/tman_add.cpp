@@ -18,11 +18,6 @@ struct NewNode {
   bool isLargeObject = false;  // then `length` is its size, and there is no data yet
 };
 
-bool hasEmptyName(const char* inPath) {
-  const std::string_view names = TREE_relativePath(inPath);
-  return names.empty() || names.starts_with('/') || names.ends_with('/') || names.find("//") != std::string_view::npos;
-}
-
 TYKO_Error checkParent(const TREE_Node* inParent, const char* inRequester) {
   if (inParent == nullptr) return TYKO_ERR_PARENT_MISSING;
   if (TREE_isLeaf(inParent)) return TYKO_ERR_LEAF_NODE;
@@ -99,7 +94,7 @@ TYKO_Error provideParent(const NewNode& inNew, TREE_Node** outParent) {
 }
 
 TYKO_Error add(const NewNode& inNew) {
-  if (hasEmptyName(inNew.path)) return TYKO_ERR_INVALID_INPUT;
+  if (!TREE_isWellFormedPath(inNew.path)) return TYKO_ERR_INVALID_INPUT;
   TREE_Node* node = nullptr;
   TYKO_TRY(provideParent(inNew, &node));
   return addChild(node, inNew, &node);
@@ -113,7 +108,7 @@ TYKO_Error TMAN_addNode(const char* inRequester, const char* inPath, const char*
 }
 
 TYKO_Error TMAN_validateAdd(const char* inRequester, const char* inPath) {
-  if (hasEmptyName(inPath)) return TYKO_ERR_INVALID_INPUT;
+  if (!TREE_isWellFormedPath(inPath)) return TYKO_ERR_INVALID_INPUT;
   if (TREE_findNode(inPath) != nullptr) return TYKO_ERR_NODE_EXISTS;
   return checkParent(TREE_findParentNode(inPath, false), inRequester);
 }

@@ -19,6 +19,10 @@ bool TMAN_isLoneAclId(std::string_view inId);
 
 namespace tyko {
 
+// The node at the path. TYKO_ERR_INVALID_INPUT when the path is not well formed (see TREE_isWellFormedPath), so that an
+// ill-formed path is refused alike whether or not some node would match it.
+TYKO_Error findNode(const char* inPath, TREE_Node** outNode);
+
 // The node at the path, if the requester may use the command on it.
 TYKO_Error findPermitted(const char* inRequester, const char* inPath, TREE_NodeFlags inAccessType, TREE_Node** outNode);
 

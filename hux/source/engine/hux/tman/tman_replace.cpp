@@ -28,9 +28,7 @@ TYKO_Error TMAN_validateReplaceOnPermanentNode(const TREE_Node* inNode, std::str
 TYKO_Error checkRename(TREE_Node* inNode, std::string_view inName) {
   if (inNode->parent == nullptr) return TYKO_ERR_NOT_ALLOWED;
   if (TREE_isPermanent(inNode)) return TYKO_ERR_PERMANENT_NODE;
-  if (inName.empty() || inName.find('/') != std::string_view::npos || upToNul(inName) != inName) {
-    return TYKO_ERR_INVALID_INPUT;
-  }
+  if (!TREE_isNodeName(inName)) return TYKO_ERR_INVALID_INPUT;
   if (TREE_findChild(inNode->parent, inName) == nullptr) return TYKO_ERR_OK;
   HUX_TRACE(ENGINE, "TMAN_replaceProperty() New NAME already exists\n");
   return TYKO_ERR_NODE_EXISTS;
@@ -109,8 +107,8 @@ void notifyReplace(const char* inPath, uint32_t inOffset, const void* inData, ui
 
 TYKO_Error TMAN_replaceProperty(const char* inRequester, const char* inPath, const char* inName, const char* inValue,
                                 uint32_t inLength) {
-  TREE_Node* node = TREE_findNode(inPath);
-  if (node == nullptr) return TYKO_ERR_NODE_MISSING;
+  TREE_Node* node = nullptr;
+  TYKO_TRY(findNode(inPath, &node));
   const OptionalText value = inValue != nullptr ? OptionalText({inValue, inLength}) : std::nullopt;
   const bool isAcl = inName == TREE_PROPERTY_ACL;
 
@@ -123,12 +121,15 @@ TYKO_Error TMAN_replaceProperty(const char* inRequester, const char* inPath, con
 
 TYKO_Error TMAN_validateReplaceValue(const char* inRequester, const char* inPath, const char* inType,
                                      const char* inFormat) {
-  return checkReplaceable(TREE_findNode(inPath), inRequester, inType, inFormat);
+  TREE_Node* leaf = nullptr;
+  TYKO_TRY(findNode(inPath, &leaf));
+  return checkReplaceable(leaf, inRequester, inType, inFormat);
 }
 
 TYKO_Error TMAN_replaceValue(const char* inRequester, const char* inPath, const char* inType, const char* inFormat,
                              const void* inData, uint32_t inLength) {
-  TREE_Node* leaf = TREE_findNode(inPath);
+  TREE_Node* leaf = nullptr;
+  TYKO_TRY(findNode(inPath, &leaf));
   TYKO_TRY(checkReplaceable(leaf, inRequester, inType, inFormat));
   LeafKind kind;
   TYKO_TRY(kind.assign(inType, inFormat));
@@ -138,16 +139,18 @@ TYKO_Error TMAN_replaceValue(const char* inRequester, const char* inPath, const 
 }
 
 TYKO_Error TMAN_setValueOnly(const char* inRequester, const char* inPath, const void* inData, uint32_t inLength) {
-  TREE_Node* leaf = TREE_findNode(inPath);
+  TREE_Node* leaf = nullptr;
+  TYKO_TRY(findNode(inPath, &leaf));
   TYKO_TRY(checkWritable(leaf, inRequester));
   return TREE_setValue(leaf, 0, inData, inLength, inLength);
 }
 
 TYKO_Error TMAN_copyLeaf(const char* inRequester, const char* inTargetPath, const char* inSourcePath) {
+  if (!TREE_isWellFormedPath(inTargetPath)) return TYKO_ERR_INVALID_INPUT;
   const TREE_NodeWatch target(TREE_findNode(inTargetPath));
   const bool isNew = target.get() == nullptr;
-  TREE_Node* source = TREE_findNode(inSourcePath);
-  if (source == nullptr) return TYKO_ERR_NODE_MISSING;
+  TREE_Node* source = nullptr;
+  TYKO_TRY(findNode(inSourcePath, &source));
   if (!TREE_isLeaf(source) || (!isNew && !TREE_isLeaf(target.get()))) return TYKO_ERR_INTERIOR_NODE;
   TYKO_TRY(TMAN_checkAcl(source, TREE_FLAG_COPY, TMAN_CHECK_NODE, inRequester));
   TYKO_TRY(isNew ? TMAN_validateAdd(inRequester, inTargetPath)

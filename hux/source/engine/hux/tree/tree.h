@@ -107,6 +107,14 @@ bool TREE_isAllowed(const TREE_Node* inNode, TREE_NodeFlags inAccessType);
 // The path without its leading "./", if it has one. The view ends where the path does.
 std::string_view TREE_relativePath(std::string_view inPath);
 
+// Whether a node may bear the name: one segment that is neither empty nor "." nor "..", and holds no "/" or NUL. A
+// resolver of paths, or a host that maps node paths to files, would read "." and ".." as steps, not as nodes.
+bool TREE_isNodeName(std::string_view inName);
+
+// Whether each name of the path, after its optional "./", is a node name; "." alone, the root, is well formed too.
+// Every command and every call of the tree manager refuses any other path with TYKO_ERR_INVALID_INPUT.
+bool TREE_isWellFormedPath(std::string_view inPath);
+
 TREE_Node* TREE_findNode(const char* inPath);
 bool HUX_TREE_findNode(const char* inPath);
 

@@ -68,6 +68,22 @@ std::string_view TREE_relativePath(std::string_view inPath) {
   return inPath;
 }
 
+bool TREE_isNodeName(std::string_view inName) {
+  constexpr std::string_view kNotInName("/\0", 2);
+  return !inName.empty() && inName != "." && inName != ".." &&
+         inName.find_first_of(kNotInName) == std::string_view::npos;
+}
+
+bool TREE_isWellFormedPath(std::string_view inPath) {
+  if (inPath == ".") return true;
+  for (std::string_view names = TREE_relativePath(inPath);;) {
+    const size_t slash = names.find('/');
+    if (!TREE_isNodeName(names.substr(0, slash))) return false;
+    if (slash == std::string_view::npos) return true;
+    names.remove_prefix(slash + 1);
+  }
+}
+
 TREE_Node** TREE_findChildPtrN(TREE_Node* inNode, const char* inName, size_t inLength) {
   if (inNode == nullptr || inLength == 0) return nullptr;
   for (TREE_Node** link = &inNode->firstChild; *link != nullptr; link = &(*link)->nextSibling) {

@@ -11,6 +11,9 @@ namespace {
 
 constexpr const char* kNoProgram = nullptr;
 
+// Refused before the lock is taken, like a null path.
+bool isPath(const char* inPath) { return inPath != nullptr && TREE_isWellFormedPath(inPath); }
+
 constexpr bool isData(const void* inData, uint32_t inLength) { return inData != nullptr || inLength == 0; }
 
 // Runs an operation of the tree on valid arguments.
@@ -36,7 +39,7 @@ TYKO_Error replaceKeepingType(const char* inPath, const char* inFormat, const vo
 }
 
 TYKO_Error replaceText(const char* inPath, const char* inFormat, const char* inText) {
-  return locked(inPath != nullptr, replaceKeepingType, inPath, inFormat, inText, TYKO_PL_strlen(inText));
+  return locked(isPath(inPath), replaceKeepingType, inPath, inFormat, inText, TYKO_PL_strlen(inText));
 }
 
 // Reads the sign and the leading digits; whatever follows them is ignored.
@@ -75,7 +78,7 @@ TYKO_Error getDynamicMode(const char* inPath, HUX_TREE_NODE_DYNAMIC_MODE* outMod
 
 TYKO_Error TYKO_Tree_addLeafNode(const char* inPath, const char* inFormat, const char* inType, const void* inData,
                                  uint32_t inLength) {
-  return locked(inPath != nullptr && isData(inData, inLength), TMAN_HUX_addLeaf, kNoProgram, inPath, inType, inFormat,
+  return locked(isPath(inPath) && isData(inData, inLength), TMAN_HUX_addLeaf, kNoProgram, inPath, inType, inFormat,
                 inData, inLength);
 }
 
@@ -87,7 +90,7 @@ TYKO_Error TYKO_Tree_addChildLeafNode(const char* inParentPath, const char* inNa
 }
 
 TYKO_Error TYKO_Tree_addInteriorNode(const char* inPath, const char* inType) {
-  return locked(inPath != nullptr, TMAN_HUX_addInterior, kNoProgram, inPath, inType);
+  return locked(isPath(inPath), TMAN_HUX_addInterior, kNoProgram, inPath, inType);
 }
 
 TYKO_Error TYKO_Tree_addInteriorChildNode(const char* inParentPath, const char* inName, const char* inType) {
@@ -97,18 +100,18 @@ TYKO_Error TYKO_Tree_addInteriorChildNode(const char* inParentPath, const char* 
 }
 
 TYKO_Error TYKO_Tree_deleteNode(const char* inPath) {
-  return locked(inPath != nullptr, TMAN_HUX_deleteNode, kNoProgram, inPath);
+  return locked(isPath(inPath), TMAN_HUX_deleteNode, kNoProgram, inPath);
 }
 
 bool TYKO_Tree_nodeExists(const char* inPath) {
-  if (inPath == nullptr) return false;
+  if (!isPath(inPath)) return false;
   const LockGuard guard(TYKO_CORE_Mutex_get());
   return HUX_TREE_findNode(inPath);
 }
 
 TYKO_Error TYKO_Tree_getBinValue(const char* inPath, void* outBuffer, uint32_t* ioLength) {
   if (ioLength == nullptr) return TYKO_ERR_INVALID_INPUT;
-  return locked(inPath != nullptr, TMAN_HUX_getValue, kNoProgram, inPath, outBuffer, *ioLength, ioLength);
+  return locked(isPath(inPath), TMAN_HUX_getValue, kNoProgram, inPath, outBuffer, *ioLength, ioLength);
 }
 
 TYKO_Error TYKO_Tree_getStringValue(const char* inPath, char* outBuffer, uint32_t* ioLength) {
@@ -117,7 +120,7 @@ TYKO_Error TYKO_Tree_getStringValue(const char* inPath, char* outBuffer, uint32_
 
 char* TYKO_Tree_getStringValueDup(const char* inPath, TYKO_Error* outResult) {
   ByteBuffer value;
-  const TYKO_Error result = locked(inPath != nullptr, [&] { return TMAN_readValue(TMAN_APPLICATION, inPath, value); });
+  const TYKO_Error result = locked(isPath(inPath), [&] { return TMAN_readValue(TMAN_APPLICATION, inPath, value); });
   if (outResult != nullptr) *outResult = result;
   return result == TYKO_ERR_OK && !value.empty() ? value.release().release() : nullptr;
 }
@@ -154,7 +157,7 @@ TYKO_Error TYKO_Tree_replaceStringValue(const char* inPath, const char* inText) 
 }
 
 TYKO_Error TYKO_Tree_replaceBinValue(const char* inPath, const void* inData, uint32_t inLength) {
-  return locked(inPath != nullptr && isData(inData, inLength), replaceKeepingType, inPath, "bin", inData, inLength);
+  return locked(isPath(inPath) && isData(inData, inLength), replaceKeepingType, inPath, "bin", inData, inLength);
 }
 
 TYKO_Error TYKO_Tree_replaceUintValue(const char* inPath, uint32_t inValue) {
@@ -173,17 +176,17 @@ TYKO_Error TYKO_Tree_replaceBoolValue(const char* inPath, bool inValue) {
 
 TYKO_Error TYKO_Tree_getProperty(const char* inPath, const char* inName, char* outBuffer, uint32_t* ioLength) {
   if (ioLength == nullptr) return TYKO_ERR_INVALID_INPUT;
-  return locked(inPath != nullptr && inName != nullptr, TMAN_HUX_getProperty, kNoProgram, inPath, inName, outBuffer,
+  return locked(isPath(inPath) && inName != nullptr, TMAN_HUX_getProperty, kNoProgram, inPath, inName, outBuffer,
                 *ioLength, ioLength);
 }
 
 TYKO_Error TYKO_Tree_replaceProperty(const char* inPath, const char* inName, const char* inValue, uint32_t inLength) {
-  return locked(inPath != nullptr && inName != nullptr && isData(inValue, inLength), TMAN_HUX_replaceProperty,
-                kNoProgram, inPath, inName, inValue, inLength);
+  return locked(isPath(inPath) && inName != nullptr && isData(inValue, inLength), TMAN_HUX_replaceProperty, kNoProgram,
+                inPath, inName, inValue, inLength);
 }
 
 TYKO_Error TYKO_Tree_getACL(const char* inPath, char* outBuffer, uint32_t* ioLength) {
-  return locked(inPath != nullptr && ioLength != nullptr, getEffectiveAcl, inPath, outBuffer, ioLength);
+  return locked(isPath(inPath) && ioLength != nullptr, getEffectiveAcl, inPath, outBuffer, ioLength);
 }
 
 TYKO_Error TYKO_Tree_replaceACL(const char* inPath, const char* inAcl) {
@@ -193,32 +196,32 @@ TYKO_Error TYKO_Tree_replaceACL(const char* inPath, const char* inAcl) {
 
 TYKO_Error TYKO_Tree_registerExternalStorage(const char* inPath, TYKO_Tree_ReadExternalCB inRead,
                                              TYKO_Tree_WriteExternalCB inWrite, void* inContext) {
-  return locked(inPath != nullptr, TREE_HUX_registerExternal, inPath, inContext, inRead, inWrite);
+  return locked(isPath(inPath), TREE_HUX_registerExternal, inPath, inContext, inRead, inWrite);
 }
 
 TYKO_Error TYKO_Tree_registerExternalStorageSubtree(const char* inPath, TYKO_Tree_ReadExternalCB inRead,
                                                     TYKO_Tree_WriteExternalCB inWrite, void* inContext) {
-  return locked(inPath != nullptr, TREE_HUX_registerExternalSubtree, inPath, inContext, inRead, inWrite);
+  return locked(isPath(inPath), TREE_HUX_registerExternalSubtree, inPath, inContext, inRead, inWrite);
 }
 
 TYKO_Error TYKO_Tree_registerExecute(const char* inPath, TYKO_Tree_ExecuteFunc inHandler, void* inContext) {
-  return locked(inPath != nullptr, TREE_HUX_registerExecute, inPath, inHandler, inContext);
+  return locked(isPath(inPath), TREE_HUX_registerExecute, inPath, inHandler, inContext);
 }
 
 TYKO_Error TYKO_Tree_registerDelete(const char* inPath, TYKO_Tree_DeleteFunc inHandler, void* inContext) {
-  return locked(inPath != nullptr, TREE_HUX_registerDelete, inPath, inHandler, inContext);
+  return locked(isPath(inPath), TREE_HUX_registerDelete, inPath, inHandler, inContext);
 }
 
 TYKO_Error TYKO_Tree_registerDeleteSubtree(const char* inPath, TYKO_Tree_DeleteFunc inHandler, void* inContext) {
-  return locked(inPath != nullptr, TREE_HUX_registerDeleteSubtree, inPath, inContext, inHandler);
+  return locked(isPath(inPath), TREE_HUX_registerDeleteSubtree, inPath, inContext, inHandler);
 }
 
 TYKO_Error TYKO_Tree_registerAdd(const char* inPath, TYKO_Tree_AddFunc inHandler, void* inContext) {
-  return locked(inPath != nullptr, TREE_HUX_registerAdd, inPath, inHandler, inContext);
+  return locked(isPath(inPath), TREE_HUX_registerAdd, inPath, inHandler, inContext);
 }
 
 TYKO_Error TYKO_Tree_registerAddSubtree(const char* inPath, TYKO_Tree_AddFunc inHandler, void* inContext) {
-  return locked(inPath != nullptr, TREE_HUX_registerAddSubtree, inPath, inContext, inHandler);
+  return locked(isPath(inPath), TREE_HUX_registerAddSubtree, inPath, inContext, inHandler);
 }
 
 TYKO_Error TYKO_Tree_registerAclNotify(TYKO_Tree_AclNotifyFunc inNotify) {
@@ -235,11 +238,11 @@ char* TYKO_Tree_getExternalNodeURIDup() {
 }
 
 TYKO_Error HUX_TREE_getNodeDynamicMode(const char* inPath, HUX_TREE_NODE_DYNAMIC_MODE* outMode) {
-  return locked(inPath != nullptr && outMode != nullptr, getDynamicMode, inPath, outMode);
+  return locked(isPath(inPath) && outMode != nullptr, getDynamicMode, inPath, outMode);
 }
 
 TYKO_Error HUX_TREE_setNodeDynamicMode(const char* inPath, HUX_TREE_NODE_DYNAMIC_MODE inMode) {
-  return locked(inPath != nullptr, TREE_setDynamicMode, inPath, inMode);
+  return locked(isPath(inPath), TREE_setDynamicMode, inPath, inMode);
 }
 
 TYKO_Error TYKO_Tree_writeToPersistentStorage() { return locked(true, TREE_write); }
