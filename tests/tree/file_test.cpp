@@ -135,6 +135,42 @@ TEST_F(FileTest, RefusesMalformedFiles) {
   for (const std::string& text : files) EXPECT_EQ(load(text), TYKO_ERR_INVALID_INPUT) << text;
 }
 
+// Each record is checked by hand against kExample: line 6 starts at byte 105, line 7 at 114, line 10 at 172.
+TEST_F(FileTest, SaysWhereAFileBreaksAndWhatIsFoundThere) {
+  constexpr int kErrorPriority = 6;  // as the log sink numbers an error
+  const auto with = [](const std::string& inOld, const std::string& inNew) {
+    std::string text = kExample;
+    return text.replace(text.find(inOld), inOld.size(), inNew);
+  };
+  const struct {
+    std::string file;
+    std::string record;
+  } cases[] = {
+      {with("<leaf>", "<lef>"), "line 6 (byte 107): expected <node>, <leaf> or </node>, found <lef>"},
+      {with(">3<", ">s3&cret<"),
+       "line 10 (byte 185): expected &amp;, &lt;, &gt; or a character number, found a bare &"},
+      {with("1.02", "1.01"), "line 1 (byte 18): expected version 1.02, found 1.01"},
+      {with("Mode", "Mo/d"), "line 7 (byte 124): expected a node name, found Mo/d"},
+      {with("Mode", "."), "line 7 (byte 124): expected a node name, found ."},
+      {with("Mode", ".."), "line 7 (byte 124): expected a node name, found .."},
+      {with("<name>.<", "<name>..<"), "line 3 (byte 48): expected the root's name \".\", found .."},
+  };
+  // The file comes in blocks of 256 bytes, or in blocks of one.
+  for (bool isBytewise : {false, true}) {
+    for (const auto& c : cases) {
+      clearLog();
+      TREE_term();
+      EXPECT_EQ(isBytewise ? readBytewise(c.file) : load(c.file), TYKO_ERR_INVALID_INPUT) << c.record;
+      EXPECT_THAT(logRecords(),
+                  ::testing::Contains(::testing::AllOf(
+                      ::testing::Field(&LogRecord::priority, kErrorPriority),
+                      ::testing::Field(&LogRecord::text, ::testing::HasSubstr("Tree file, " + c.record)))))
+          << c.record;
+      EXPECT_THAT(logText(), ::testing::Not(::testing::HasSubstr("cret")));
+    }
+  }
+}
+
 TEST_F(FileTest, RefusesEveryCutOffPrefix) {
   for (size_t size = 0; size <= kExample.rfind('>'); ++size) {
     EXPECT_EQ(load(kExample.substr(0, size)), TYKO_ERR_INVALID_INPUT) << size;

@@ -25,7 +25,9 @@ using TREE_ReadFunc = TYKO_Error (*)(void* inHandle, void* outBuffer, uint32_t i
 using TREE_WriteFunc = TYKO_Error (*)(void* inHandle, const void* inData, uint32_t inLength);
 
 // Reads a file as the root of an empty tree (else TYKO_ERR_NODE_EXISTS), or as the first child of the interior node
-// that its <parent> element names (else TYKO_ERR_PARENT_MISSING or TYKO_ERR_LEAF_NODE).
+// that its <parent> element names (else TYKO_ERR_PARENT_MISSING or TYKO_ERR_LEAF_NODE). A malformed file, one whose
+// root is not named "." among them, or one with a name that TREE_isNodeName refuses, gives TYKO_ERR_INVALID_INPUT. Each
+// of these failures is logged at the error level with the line and byte where the file breaks and what was found there.
 TYKO_Error TREE_readXml(TREE_ReadFunc inRead, void* inHandle);
 
 // TYKO_ERR_INVALID_CALL for an empty tree, whose file could not be read again.

@@ -2,15 +2,70 @@
 #include "tree_file.h"
 #include "tree_internal.h"
 #include "tyko_client_pl_huxdebug.h"
+#include "tyko_pl_memory.h"
 #include "tyko_utl_cursor.h"
 #include "tyko_utl_error.h"
 
-// Traces why the file is refused, and gives the code for that.
-#define MALFORMED(...) (HUX_TRACE(TREE, __VA_ARGS__), TYKO_ERR_INVALID_INPUT)
+// Traces which step refuses the file, tells the host where it breaks (see `reportPlace`), and gives the code for that.
+#define MALFORMED(place, expected, found, ...) \
+  (HUX_TRACE(TREE, __VA_ARGS__), reportPlace(place, expected, found), TYKO_ERR_INVALID_INPUT)
 
 using namespace tyko;
 
 namespace {
+
+// Where a token of the file begins: its line, counted from 1, and its offset in bytes, counted from 0.
+struct FilePlace {
+  uint64_t line = 1;
+  uint64_t offset = 0;
+};
+
+// A piece of the file as a log record may show it: cut short, and with control bytes and bytes above 0x7E masked, so
+// that it cannot forge records or garble a terminal.
+class Excerpt {
+ public:
+  Excerpt(std::initializer_list<std::string_view> inPieces) {
+    for (std::string_view piece : inPieces) {
+      for (const char byte : piece) add(byte);
+    }
+    if (isCut_) TYKO_PL_memcpy(text_ + length_, "...", sizeof("..."));
+  }
+
+  const char* c_str() const { return text_; }
+
+ private:
+  static constexpr size_t kMaxShown = 40;
+
+  void add(char inByte) {
+    if (length_ == kMaxShown) {
+      isCut_ = true;
+      return;
+    }
+    const bool isShown = static_cast<uint8_t>(inByte) >= ' ' && static_cast<uint8_t>(inByte) < 0x7F;
+    text_[length_++] = isShown ? inByte : '?';
+    text_[length_] = '\0';
+  }
+
+  char text_[kMaxShown + sizeof("...")] = {};
+  size_t length_ = 0;
+  bool isCut_ = false;
+};
+
+// Tells the host, whatever the debug flags, where the file breaks and what was found there. A value may be a secret, so
+// no caller shows one.
+void reportPlace(const FilePlace& inPlace, const char* inExpected, const Excerpt& inFound) {
+  TYKO_LOG(TREE, ERROR, "Tree file, line %llu (byte %llu): expected %s, found %s\n",
+           static_cast<unsigned long long>(inPlace.line), static_cast<unsigned long long>(inPlace.offset), inExpected,
+           inFound.c_str());
+}
+
+Excerpt tagText(std::string_view inTag) { return {"<", inTag, ">"}; }
+
+// What may stand between a reference's "&" and its ";".
+constexpr bool isReferenceByte(char inByte) {
+  const char lower = static_cast<char>(inByte | 0x20);
+  return isDigit(inByte) || (lower >= 'a' && lower <= 'z') || inByte == '#';
+}
 
 // The byte that a reference stands for, given what lies between its "&" and ";". A number counts by its low 8 bits.
 std::optional<char> resolveReference(std::string_view inReference) {
@@ -30,20 +85,34 @@ std::optional<char> resolveReference(std::string_view inReference) {
   return static_cast<char>(value);
 }
 
-// Cuts the input into tags and texts. The input never ends in a good place: the reader stops at the last tag.
+// Cuts the input into tags and texts, and knows where each begins. The input never ends in a good place: the reader
+// stops at the last tag.
 class Scanner {
  public:
   Scanner(TREE_ReadFunc inRead, void* inHandle) : read_(inRead), handle_(inHandle) {}
 
   // What lies between the "<" and ">" of the last tag; valid until more is read.
   std::string_view tag() const { return tag_; }
+  // Where the last tag's "<" stands.
+  const FilePlace& tagPlace() const { return tagPlace_; }
+
+  // Where the next byte stands. Places are asked for in the order of the file, so each byte is looked at once.
+  FilePlace here() {
+    const size_t used = blockLength_ - input_.remaining();
+    countLinesUpTo(used);
+    return {line_, offsetBefore_ + used};
+  }
 
   TYKO_Error readTag() {
     do {
       TYKO_TRY(fill());
       input_.takeWhile([](char inByte) { return static_cast<uint8_t>(inByte) <= ' '; });
     } while (input_.atEnd());
-    if (!input_.consume('<')) return MALFORMED("readTag() Not start of tag\n");
+    tagPlace_ = here();
+    if (!input_.consume('<')) {
+      return MALFORMED(tagPlace_, "a tag", Excerpt({input_.restText().substr(0, kExcerptLength)}),
+                       "readTag() Not start of tag\n");
+    }
     return readThrough('>', &tag_);
   }
 
@@ -55,7 +124,8 @@ class Scanner {
         return TYKO_ERR_NO_MEMORY;
       }
       if (input_.startsWith("<")) return TYKO_ERR_OK;
-      if (input_.consume('&')) TYKO_TRY(readReference(outText));
+      const FilePlace ampersand = here();
+      if (input_.consume('&')) TYKO_TRY(readReference(ampersand, outText));
     }
   }
 
@@ -65,11 +135,19 @@ class Scanner {
       TYKO_TRY(fill());
       input_.takeWhile(isDigit);
     } while (input_.atEnd());
-    return input_.startsWith("<") ? TYKO_ERR_OK : MALFORMED("readInteger() Not a digit\n");
+    if (input_.startsWith("<")) return TYKO_ERR_OK;
+    return MALFORMED(here(), "a digit", Excerpt({input_.restText().substr(0, kExcerptLength)}),
+                     "readInteger() Not a digit\n");
   }
 
  private:
   static constexpr uint32_t kBlockSize = 256;
+  static constexpr size_t kExcerptLength = 16;
+
+  void countLinesUpTo(size_t inUsed) {
+    line_ += static_cast<uint64_t>(std::count(block_ + counted_, block_ + inUsed, '\n'));
+    counted_ = inUsed;
+  }
 
   // Sees to it that there is input.
   TYKO_Error fill() { return input_.atEnd() ? readBlock() : TYKO_ERR_OK; }
@@ -81,8 +159,12 @@ class Scanner {
       HUX_TRACE(TREE, "readByte() Read error\n");
       return result;
     }
-    if (count == 0) return MALFORMED("readByte() EOF\n");
-    input_ = ByteReader(std::string_view(block_, std::min(count, kBlockSize)));
+    if (count == 0) return MALFORMED(here(), "more", Excerpt({"the end of the file"}), "readByte() EOF\n");
+    countLinesUpTo(blockLength_);
+    counted_ = 0;
+    offsetBefore_ += blockLength_;
+    blockLength_ = std::min(count, kBlockSize);
+    input_ = ByteReader(std::string_view(block_, blockLength_));
     return TYKO_ERR_OK;
   }
 
@@ -100,22 +182,34 @@ class Scanner {
     return TYKO_ERR_OK;
   }
 
-  TYKO_Error readReference(ByteBuffer& ioText) {
-    // What follows a stray "&" may be the rest of the file, secrets included.
+  // A reference ends at its ";"; any byte that no reference holds ends it too, so that a stray "&" is reported where it
+  // stands. What follows it may be a secret, and is not shown.
+  TYKO_Error readReference(const FilePlace& inAmpersand, ByteBuffer& ioText) {
+    longToken_.clear();
+    do {
+      TYKO_TRY(fill());
+      if (!longToken_.append(input_.takeWhile(isReferenceByte))) return TYKO_ERR_NO_MEMORY;
+    } while (input_.atEnd());
+    if (input_.consume(';')) {
+      if (const std::optional<char> byte = resolveReference(longToken_.view())) return orNoMemory(ioText.append(*byte));
+    }
     constexpr size_t kMaxTraced = 6;
-    std::string_view reference;
-    TYKO_TRY(readThrough(';', &reference));
-    if (const std::optional<char> byte = resolveReference(reference)) return orNoMemory(ioText.append(*byte));
-    return MALFORMED("readString() Unknown escape sequence: &%.*s\n",
-                     static_cast<int>(std::min(reference.size(), kMaxTraced)), reference.data());
+    return MALFORMED(inAmpersand, "&amp;, &lt;, &gt; or a character number", Excerpt({"a bare &"}),
+                     "readString() Unknown escape sequence: &%.*s\n",
+                     static_cast<int>(std::min<size_t>(longToken_.size(), kMaxTraced)), longToken_.c_str());
   }
 
   TREE_ReadFunc read_;
   void* handle_;
   char block_[kBlockSize];
+  uint32_t blockLength_ = 0;
   ByteReader input_;
+  uint64_t offsetBefore_ = 0;  // the length of the blocks before this one
+  uint64_t line_ = 1;          // the line of the block's byte at `counted_`
+  size_t counted_ = 0;
   ByteBuffer longToken_;
   std::string_view tag_;
+  FilePlace tagPlace_;
 };
 
 // The elements of a node that have content. Those from kTitle on are checked and dropped; those from kTStamp on are
@@ -158,18 +252,24 @@ class TreeReader {
   }
 
  private:
-  TYKO_Error expectTag(const char* inStep, std::string_view inTag) {
+  // A tag that follows a value could be the rest of a secret that holds a "<", so it is not shown.
+  TYKO_Error expectTag(const char* inStep, std::string_view inTag, bool inShowsFound = true) {
     TYKO_TRY(scanner_.readTag());
     if (scanner_.tag() == inTag) return TYKO_ERR_OK;
-    return MALFORMED("%s() <%.*s> missing\n", inStep, static_cast<int>(inTag.size()), inTag.data());
+    const Excerpt expected({"<", inTag, ">"});
+    return MALFORMED(scanner_.tagPlace(), expected.c_str(),
+                     inShowsFound ? tagText(scanner_.tag()) : Excerpt({"another tag"}), "%s() <%.*s> missing\n", inStep,
+                     static_cast<int>(inTag.size()), inTag.data());
   }
 
   TYKO_Error readVersion() {
     ByteBuffer version;
     TYKO_TRY(expectTag("TREE_readXml", "version"));
+    const FilePlace place = scanner_.here();
     TYKO_TRY(scanner_.readString(version));
     if (version.view() != kTreeFileVersion) {
-      return MALFORMED("TREE_readXml() Wrong version number: %s\n", version.c_str());
+      return MALFORMED(place, "version 1.02", Excerpt({version.view()}), "TREE_readXml() Wrong version number: %s\n",
+                       version.c_str());
     }
     return expectTag("TREE_readXml", "/version");
   }
@@ -178,19 +278,23 @@ class TreeReader {
     link_ = &TREE_Context_get()->root;
     if (*link_ == nullptr) return TYKO_ERR_OK;
     HUX_TRACE(TREE, "TREE_readXml() No parent specified and root node already exists\n");
+    reportPlace(scanner_.tagPlace(), "<parent>, as the tree has a root", tagText(scanner_.tag()));
     return TYKO_ERR_NODE_EXISTS;
   }
 
   TYKO_Error placeBelowParent() {
     ByteBuffer path;
+    const FilePlace place = scanner_.here();
     TYKO_TRY(scanner_.readString(path));
     parent_ = TREE_findNode(path.c_str());
     if (parent_ == nullptr) {
       HUX_TRACE(TREE, "TREE_readXml() Parent node missing: %s\n", path.c_str());
+      reportPlace(place, "the path of an interior node", Excerpt({path.view(), ", which names none"}));
       return TYKO_ERR_PARENT_MISSING;
     }
     if (TREE_isLeaf(parent_)) {
       HUX_TRACE(TREE, "TREE_readXml() Parent is a leaf node: %s\n", path.c_str());
+      reportPlace(place, "the path of an interior node", Excerpt({path.view(), ", a leaf"}));
       return TYKO_ERR_LEAF_NODE;
     }
     link_ = &parent_->firstChild;
@@ -213,7 +317,8 @@ class TreeReader {
         link_ = &parent_->nextSibling;
         parent_ = parent_->parent;
       } else {
-        return MALFORMED("readNode() Unexpected tag: %.*s\n", static_cast<int>(tag.size()), tag.data());
+        return MALFORMED(scanner_.tagPlace(), parent_ != outside ? "<node>, <leaf> or </node>" : "<node> or <leaf>",
+                         tagText(tag), "readNode() Unexpected tag: %.*s\n", static_cast<int>(tag.size()), tag.data());
       }
       if (parent_ == outside) return TYKO_ERR_OK;
       TYKO_TRY(scanner_.readTag());
@@ -222,32 +327,57 @@ class TreeReader {
 
   // Ends on the tag of the first child, or on the end tag.
   TYKO_Error openInterior() {
+    const FilePlace start = scanner_.tagPlace();
     TYKO_TRY(readParams());
     if (!has(kName) || has(kFormat) || has(kValue)) {
-      return MALFORMED("readNode() Node name not set or format or value set\n");
+      const Parameter wrong = !has(kName) ? kName : has(kFormat) ? kFormat : kValue;
+      return MALFORMED(wrong == kName ? start : places_[wrong], "a <node> with a <name> and no <format> or <value>",
+                       wrong == kName ? Excerpt({"none with a <name>"}) : tagText(kEndTags[wrong].substr(1)),
+                       "readNode() Node name not set or format or value set\n");
     }
+    TYKO_TRY(checkName());
     if (TREE_allocInterior()) return TYKO_ERR_OK;
     HUX_TRACE(TREE, "readNode() TREE_allocInterior failed\n");
     return TYKO_ERR_NO_MEMORY;
   }
 
   TYKO_Error readLeaf() {
+    const FilePlace start = scanner_.tagPlace();
     TYKO_TRY(readParams());
-    if (!has(kName) || scanner_.tag() != "/leaf") return MALFORMED("readNode() Leaf name not set or </leaf> missing\n");
-    if (upToNul(text(kFormat)) == kBase64Format && !text(kValue).empty()) TYKO_TRY(decodeInPlace(texts_[kValue]));
+    if (!has(kName) || scanner_.tag() != "/leaf") {
+      const bool hasName = has(kName);
+      return MALFORMED(hasName ? scanner_.tagPlace() : start, hasName ? "</leaf>" : "a <leaf> with a <name>",
+                       hasName ? tagText(scanner_.tag()) : Excerpt({"none with a <name>"}),
+                       "readNode() Leaf name not set or </leaf> missing\n");
+    }
+    TYKO_TRY(checkName());
+    if (upToNul(text(kFormat)) == kBase64Format && !text(kValue).empty()) TYKO_TRY(decodeInPlace());
     if (TREE_allocLeaf()) return TYKO_ERR_OK;
     HUX_TRACE(TREE, "readNode() TREE_allocLeaf failed\n");
     return TYKO_ERR_NO_MEMORY;
   }
 
-  static TYKO_Error decodeInPlace(ByteBuffer& ioValue) {
-    uint32_t length = 0;
-    const TYKO_Error result = HUX_b64Decode(ioValue.c_str(), ioValue.size(), ioValue.data(), &length, ioValue.size());
-    if (result != TYKO_ERR_OK) HUX_TRACE(TREE, "readNode() Base64 decode failed\n");
-    ioValue.truncate(length);
-    return result;
+  // The top node of a file without <parent> is the root, which is "."; every other node bears a name that the tree
+  // manager would give a node, or a path through the loaded tree would lead elsewhere than the file shows.
+  TYKO_Error checkName() const {
+    const std::string_view name = text(kName);
+    const bool isRoot = parent_ == nullptr;
+    if (isRoot ? name == "." : TREE_isNodeName(name)) return TYKO_ERR_OK;
+    return MALFORMED(places_[kName], isRoot ? "the root's name \".\"" : "a node name", Excerpt({name}),
+                     "readNode() Bad node name\n");
   }
 
+  TYKO_Error decodeInPlace() {
+    ByteBuffer& value = texts_[kValue];
+    uint32_t length = 0;
+    const TYKO_Error result = HUX_b64Decode(value.c_str(), value.size(), value.data(), &length, value.size());
+    if (result != TYKO_ERR_OK) {
+      HUX_TRACE(TREE, "readNode() Base64 decode failed\n");
+      reportPlace(places_[kValue], "base64", Excerpt({"other bytes"}));
+    }
+    value.truncate(length);
+    return result;
+  }
   // These two link the node in hand, and move on to the place of the next. False when memory is short.
   bool TREE_allocInterior() {
     Owned<TREE_Node> node = allocNode(flags_);
@@ -286,8 +416,9 @@ class TreeReader {
       const Parameter parameter = parameterOf(scanner_.tag());
       if (parameter == kParameterCount) return TYKO_ERR_OK;
       seen_[parameter] = true;
+      if (parameter < kTStamp) places_[parameter] = scanner_.here();
       TYKO_TRY(parameter < kTStamp ? scanner_.readString(texts_[parameter]) : scanner_.skipInteger());
-      TYKO_TRY(expectTag("readParams", kEndTags[parameter]));
+      TYKO_TRY(expectTag("readParams", kEndTags[parameter], parameter != kValue));
     }
   }
 
@@ -303,6 +434,7 @@ class TreeReader {
   // The parameters of the node in hand. The buffers serve every node in turn.
   std::array<bool, kParameterCount> seen_{};
   std::array<ByteBuffer, kTStamp> texts_;
+  std::array<FilePlace, kTStamp> places_;
   TREE_NodeFlags flags_ = 0;
 };
 
