@@ -1,5 +1,34 @@
 #include "tyko_jni_service.h"
 
+#include "tyko_utl_logger.h"
+
+namespace {
+
+// Belongs to a class that is never unloaded.
+std::atomic<jmethodID> s_describeThrowable;
+
+jmethodID describeMethod(JNIEnv* inEnv) {
+  if (s_describeThrowable == nullptr) {
+    const tyko::LocalRef throwable(inEnv, inEnv->FindClass("java/lang/Throwable"));
+    if (throwable) s_describeThrowable = inEnv->GetMethodID(throwable.get(), "toString", "()Ljava/lang/String;");
+    inEnv->ExceptionClear();
+  }
+  return s_describeThrowable;
+}
+
+// The code that an exception becomes says little of where it came from, so its class and message are logged, as
+// Throwable.toString gives them. Whatever describing it throws is dropped.
+void logThrown(JNIEnv* inEnv, const char* inMethod, jthrowable inException) {
+  const jmethodID describe = inException != nullptr ? describeMethod(inEnv) : nullptr;
+  const tyko::LocalRef description(
+      inEnv, describe != nullptr ? static_cast<jstring>(inEnv->CallObjectMethod(inException, describe)) : nullptr);
+  inEnv->ExceptionClear();
+  const tyko::OwnedText text = description ? tyko::utf8Of(inEnv, description.get()) : nullptr;
+  TYKO_LOG(CORE, ERROR, "Java %s threw %s\n", inMethod, text ? text.get() : "an exception");
+}
+
+}  // namespace
+
 namespace tyko {
 
 bool lookUpMethods(JNIEnv* inEnv, jclass inClass, std::initializer_list<JavaMethod*> ioMethods) {
@@ -95,10 +124,12 @@ bool JavaCall::canCall(const JavaMethod* inMethod) {
   return !failed();
 }
 
-bool JavaCall::returnedNormally() {
+bool JavaCall::returnedNormally(const JavaMethod* inMethod) {
   threw_ = env_->ExceptionCheck();
   if (!threw_) return true;
+  const LocalRef exception(env_, env_->ExceptionOccurred());
   const TYKO_Error code = JNU_handleException(env_);
+  logThrown(env_, inMethod->name, exception.get());
   error_ = code != TYKO_ERR_OK ? code : TYKO_ERR_UNSPECIFIED;
   return false;
 }
@@ -109,13 +140,13 @@ void JavaCall::callVoid(const JavaMethod* inMethod, ...) {
   va_start(arguments, inMethod);
   env_->CallVoidMethodV(object_, inMethod->id, arguments);
   va_end(arguments);
-  returnedNormally();
+  returnedNormally(inMethod);
 }
 
 jint JavaCall::callIntV(const JavaMethod* inMethod, va_list inArguments) {
   if (!canCall(inMethod)) return 0;
   const jint result = env_->CallIntMethodV(object_, inMethod->id, inArguments);
-  return returnedNormally() ? result : 0;
+  return returnedNormally(inMethod) ? result : 0;
 }
 
 jint JavaCall::callInt(const JavaMethod* inMethod, ...) {
@@ -140,7 +171,7 @@ jobject JavaCall::callObject(const JavaMethod* inMethod, ...) {
   va_start(arguments, inMethod);
   const jobject result = env_->CallObjectMethodV(object_, inMethod->id, arguments);
   va_end(arguments);
-  return returnedNormally() && result != nullptr ? own(result) : nullptr;
+  return returnedNormally(inMethod) && result != nullptr ? own(result) : nullptr;
 }
 
 void JavaCall::copyIn(jbyteArray ioArray, const void* inData, uint32_t inLength) {

@@ -87,7 +87,7 @@ class JavaCall {
   void noteAllocation(bool inSucceeded);
   bool canAllocate(size_t inLength);
   bool canCall(const JavaMethod* inMethod);
-  bool returnedNormally();
+  bool returnedNormally(const JavaMethod* inMethod);
   jint callIntV(const JavaMethod* inMethod, va_list inArguments);
 
   JNIEnv* env_;

@@ -4,7 +4,7 @@ package com.ostrel.tyko;
  * The engine's settings. They live in memory only, so set them before every {@link Tyko#start}. From then on a setter
  * throws {@link ResultCode#INVALID_STATE}, unless it is marked "At any time".
  */
-public final class ConfigProxy extends PLProxy {
+public class ConfigProxy extends PLProxy {
   public static final int DM_1_1_2 = 1, DM_1_2 = 2;
 
   /** Levels of HTTP and proxy authentication. */

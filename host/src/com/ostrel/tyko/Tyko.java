@@ -3,6 +3,7 @@ package com.ostrel.tyko;
 import com.ostrel.tyko.comm.CommConnProxy;
 import java.io.IOException;
 import java.nio.file.Path;
+import java.util.Objects;
 
 /**
  * The engine with its host thread and platform services. A process can have one at a time.
@@ -17,7 +18,9 @@ import java.nio.file.Path;
  * }
  * }</pre>
  *
- * <p>One thread at a time starts and closes it, and no other thread calls the engine while it is being closed.
+ * <p>One thread at a time starts and closes it, and no other thread calls the engine while it is being closed. Once it
+ * is closed, the getters of its engine and its settings, and every call of its tree, throw an {@link
+ * IllegalStateException}.
  */
 public final class Tyko implements AutoCloseable {
   /** The platform services. Put a subclass in the place of one to change how it works. */
@@ -45,8 +48,9 @@ public final class Tyko implements AutoCloseable {
   private final TykoProxy engine;
   private final HostThread hostThread;
   private final SessionStateNotifier notifier = new SessionStateNotifier(this::onSessionEvent);
-  private final ConfigProxy config = new ConfigProxy();
-  private final TykoTreeProxy tree = new TykoTreeProxy();
+  private final Lifetime lifetime = new Lifetime();
+  private final ConfigProxy config = new GuardedConfig(lifetime);
+  private final TykoTreeProxy tree = new GuardedTree(lifetime);
   private boolean started;
   private boolean closed;
 
@@ -54,15 +58,19 @@ public final class Tyko implements AutoCloseable {
     this(new Services(folder), listener);
   }
 
-  /** Creates the engine. Throws {@link ResultCode#INVALID_CALL} when there is one, and leaves that one alone. */
+  /**
+   * Creates the engine. Throws {@link ResultCode#INVALID_CALL} when there is one, and leaves that one alone.
+   *
+   * @throws NullPointerException without a listener: the engine's reports would go nowhere
+   */
   public Tyko(Services services, TykoListener listener) {
-    this.listener = listener;
+    this.listener = Objects.requireNonNull(listener, "listener");
     storage = services.storage;
     registry = services.registry;
     packages = services.packages;
     connections = services.connections;
     screens = new MmiProxy(listener);
-    engine = new TykoProxy(listener);
+    engine = new GuardedEngine(listener, lifetime);
     hostThread = new HostThread(engine::run);
 
     TykoException.check(engine._create(hostThread));
@@ -148,6 +156,7 @@ public final class Tyko implements AutoCloseable {
     hostThread.start();
     engine.stop();
     hostThread.quit();
+    lifetime.end();
     screens.forgetScreen();
     engine._destroy();
     releaseServices();

@@ -2,7 +2,10 @@ package com.ostrel.tyko;
 
 /**
  * Session requests, answers and log levels. Any thread may call them. A request only queues work for the host thread,
- * and throws a {@link TykoException} when it is refused; its initiator, which may be null, then hears nothing.
+ * and throws a {@link TykoException} when it is refused; its initiator, which may be null, then hears nothing. A
+ * request that the engine refuses when it comes to it, such as a DM session on a device without that account, ends as
+ * an aborted session of its type, with the refusal's code and without a start, of which the listener and the initiator
+ * hear.
  */
 public class TykoProxy extends PLProxy {
   /** The forms of a bootstrap message: SyncML DM, and OMA Client Provisioning. */

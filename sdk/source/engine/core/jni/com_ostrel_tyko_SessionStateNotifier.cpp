@@ -1,6 +1,8 @@
 // Passes the starts and ends of sessions on to a Java SessionStateNotifier.
+#include "tyko_core_session.h"
 #include "tyko_jni_service.h"
 #include "tyko_jni_session.h"
+#include "tyko_utl_error.h"
 #include "tyko_utl_logger.h"
 #include "tyko_utl_str.h"
 
@@ -9,6 +11,11 @@ namespace {
 tyko::JavaService s_notifier;
 tyko::JavaMethod s_notifyWithInitiator{"notify", "(IIILcom/ostrel/tyko/SessionInitiator;)V"};
 tyko::JavaMethod s_notifyWithId{"notify", "(IIILjava/lang/String;)V"};
+
+bool isFromJava(const TYKO_SessionContext* inContext) {
+  return inContext != nullptr && inContext->initiatorId != nullptr &&
+         TYKO_PL_strcmp(inContext->initiatorId, kJniInitiatorId) == 0;
+}
 
 void sessionStateNotify(TYKO_SessionType inType, TYKO_SessionState inState, TYKO_Error inLastError, uint32_t,
                         TYKO_SessionContext** ioContext) {
@@ -19,7 +26,7 @@ void sessionStateNotify(TYKO_SessionType inType, TYKO_SessionState inState, TYKO
   const jint type = inType, state = inState, lastError = inLastError;
 
   tyko::JavaCall call(s_notifier);
-  if (id != nullptr && TYKO_PL_strcmp(id, kJniInitiatorId) == 0) {
+  if (isFromJava(context)) {
     TYKO_LOG(CORE, VERBOSE, "\t This is a JNI initiator\n");
     call.callVoid(&s_notifyWithInitiator, type, state, lastError, sessionDataOf(context).initiator);
     if (inState != TYKO_SESSION_STATE_STARTED && context->data != nullptr) {
@@ -34,6 +41,13 @@ void sessionStateNotify(TYKO_SessionType inType, TYKO_SessionState inState, TYKO
   TYKO_LOG(CORE, VERBOSE, "-sessionStateNotify\n");
 }
 
+// A request from Java that the engine refuses when it takes it ends as an aborted session, so that whoever waits for
+// its end hears of it. Requests of native code keep the engine's way, in which they hear nothing.
+void requestRefused(TYKO_SessionType inType, TYKO_SessionState inState, TYKO_Error inReason, uint32_t inReserved,
+                    TYKO_SessionContext** ioContext) {
+  if (isFromJava(*ioContext)) sessionStateNotify(inType, inState, inReason, inReserved, ioContext);
+}
+
 }  // namespace
 
 // Each method is looked up whether or not the other exists. The error of a missing one reaches the caller.
@@ -46,7 +60,8 @@ TYKO_NATIVE void Java_com_ostrel_tyko_SessionStateNotifier_initIDs(JNIEnv* inEnv
 
 TYKO_NATIVE jint Java_com_ostrel_tyko_SessionStateNotifier_initInstance(JNIEnv* inEnv, jobject inThis) {
   if (!s_notifier.setObject(inEnv, inThis)) return TYKO_ERR_NO_MEMORY;
-  return TYKO_registerSessionStateObserver(sessionStateNotify);
+  TYKO_TRY(TYKO_registerSessionStateObserver(sessionStateNotify));
+  return TYKO_CORE_Session_setRefusalObserver(requestRefused);
 }
 
 // The observer stays registered with the engine, and does nothing from now on.

@@ -279,8 +279,8 @@ void TYKO_MQ_Scheduler_dispatchTrigger(Scheduler& ioScheduler, TYKO_MQ_QueuedTri
     logRecord(TYKO_COMPONENT_CORE, result == TYKO_ERR_OK ? TYKO_LOG_VERBOSE : TYKO_LOG_ERROR, TYKO_FILE_TAIL, __LINE__,
               "TRG_HUX_run for (%s) returned (0x%hx) >>==========>>\n", name, result);
   }
-  // No report will come for a request that the engine refused.
-  if (requested && ioScheduler.sessionCounts[*requested] == 0) TYKO_CORE_Session_dropRequest(*requested);
+  // No session report will come for a request that the engine refused.
+  if (requested && ioScheduler.sessionCounts[*requested] == 0) TYKO_CORE_Session_refuseRequest(*requested, result);
 }
 
 TYKO_Error runTurn(Scheduler& ioScheduler) {

@@ -13,8 +13,11 @@ import java.net.Socket;
 import java.nio.file.Files;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.concurrent.BlockingQueue;
+import java.util.concurrent.LinkedBlockingQueue;
 import java.util.concurrent.atomic.AtomicInteger;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.function.Executable;
 
 class LifeCycleTest extends EngineFixture {
   @Test
@@ -30,6 +33,40 @@ class LifeCycleTest extends EngineFixture {
     assertThrowsCode(18, proxy::notifyDLSessionProceed);
     assertThrowsCode(18, () -> proxy.notifyUserPinSet("1234", true));
     new MmiProxy(listener).tykoNotifyInputResult("dropped");
+  }
+
+  @Test
+  void aTykoWithoutAListenerIsRefusedAndMakesNoEngine() throws IOException {
+    assertThrows(NullPointerException.class, () -> new Tyko(folder, null));
+    start();
+  }
+
+  @Test
+  void aRequestThatTheEngineRefusesEndsWithItsCode() throws Exception {
+    BlockingQueue<SessionEvent> heard = new LinkedBlockingQueue<>();
+    start();
+    engine.triggerDMSession(null, null, null, heard::add);
+    assertAborts(ResultCode.NODE_MISSING);
+    SessionEvent end = await(heard);
+    assertEquals(SessionEvent.Type.DM, end.type);
+    assertEquals(ResultCode.NODE_MISSING, end.result);
+  }
+
+  @Test
+  void aClosedTykosGettersAndTreeThrow() throws IOException {
+    start();
+    tyko.close();
+    List<Executable> calls = List.of(config::getMaxMsgSize, config::getEncodeWBXMLMsg, config::getDmProxy,
+        engine::isIdle, engine::getCurrentAccount, engine::getSessionEnableMode,
+        ()
+            -> tree.getStringValue("./Settings/Apn"),
+        ()
+            -> tree.addInteriorNode("./Settings/More", null),
+        ()
+            -> tree.deleteNode("./Settings/Wap"),
+        tree::writeToPersistentStorage,
+        () -> tree.setExecHandler("./Device/Ring", (data, correlator) -> ResultCode.OK));
+    calls.forEach(call -> assertThrows(IllegalStateException.class, call));
   }
 
   @Test

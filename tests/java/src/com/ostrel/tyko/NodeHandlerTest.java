@@ -84,6 +84,15 @@ class NodeHandlerTest extends EngineFixture {
   }
 
   @Test
+  void aThrowingHandlerIsLoggedWithItsClassAndMessage() throws Throwable {
+    tree.setExecHandler(RING, (data, correlator) -> { throw new IllegalArgumentException("No bell in this one"); });
+    Command exec = Command.exec(RING, "x", null);
+    String log = logOf(() -> runSession(exec));
+    assertEquals(500, exec.status());
+    assertTrue(log.contains("java.lang.IllegalArgumentException: No bell in this one"), log);
+  }
+
+  @Test
   void anExceptionsMessageIsReadAsItsCode() {
     Object[][] cases = {{"24593", 0x6011}, {"4294934530", -32766}, {"65537", 1}, {"0", 0x10}, {"65536", 0x10},
         {"", 0x10}, {null, 0x10}, {"-32766", 0x10}, {"24593 ", 0x10}, {"4294967296", 0x10}};
