@@ -1,9 +1,9 @@
 /* The settings. They live in memory from TYKO_create to TYKO_destroy and may be used from any thread.
  *
- * A flag is stored as given; anything but 0 is true. No range is checked. Unless it says "at any time", a setter is
- * refused with TYKO_ERR_INVALID_STATE between TYKO_start and TYKO_stop. Without an engine every setter is refused with
- * that code and a getter gives 0 or NULL, unless it says otherwise. A text is copied by its setter; what a getter
- * returns is valid until that setting changes. Defaults are in brackets. */
+ * A flag is stored as given; anything but 0 is true. Only the two sizes have a range. Unless it says "at any time", a
+ * setter is refused with TYKO_ERR_INVALID_STATE between TYKO_start and TYKO_stop. Without an engine every setter is
+ * refused with that code and a getter gives 0 or NULL, unless it says otherwise. A text is copied by its setter; what a
+ * getter returns is valid until that setting changes. Defaults are in brackets. */
 #ifndef TYKO_CONFIG_H_
 #define TYKO_CONFIG_H_
 
@@ -17,13 +17,30 @@ TYKO_BEGIN_DECLS
 TYKO_API TYKO_Error TYKO_Config_setEncodeWBXMLMsg(int32_t inIsEncode);
 TYKO_API int32_t TYKO_Config_getEncodeWBXMLMsg(void);
 
-/* The largest DM message in bytes, in both directions [3000]. */
+/* The largest DM message in bytes, in both directions [3000]. A size outside TYKO_CONFIG_MIN_MSG_SIZE to
+ * TYKO_CONFIG_MAX_MSG_SIZE is refused with TYKO_ERR_INVALID_INPUT and the size in force stays. A session holds about
+ * three times this size on the heap, for the toolkit's workspace and the buffers of the exchange. */
 TYKO_API TYKO_Error TYKO_Config_setMaxMsgSize(int32_t inMaxMsgSize);
 TYKO_API int32_t TYKO_Config_getMaxMsgSize(void);
 
-/* The largest object in bytes that a server may send in chunks [100000]. */
+/* Below this no session can begin, whatever the account: package 1 takes at least 162 bytes besides the server's URL
+ * and the device id (in WBXML, without credentials, with DevId the only device information), and the reply that
+ * carries the header's status 157 besides the URL twice and the device id. Whether a larger size is enough depends on
+ * the account and the encoding; a session whose message does not fit ends with the toolkit's code for a full buffer. */
+#define TYKO_CONFIG_MIN_MSG_SIZE 160
+/* 1 MiB, for which a session takes about 3 MiB. */
+#define TYKO_CONFIG_MAX_MSG_SIZE 1048576
+
+/* The largest object in bytes that a server may send in chunks [100000]. A size outside TYKO_CONFIG_MIN_OBJ_SIZE to
+ * TYKO_CONFIG_MAX_OBJ_SIZE is refused with TYKO_ERR_INVALID_INPUT and the size in force stays. An object that is not
+ * written to the tree as it arrives is collected in memory, which takes its whole size at its first chunk. */
 TYKO_API TYKO_Error TYKO_Config_setMaxObjSize(int32_t inMaxObjSize);
 TYKO_API int32_t TYKO_Config_getMaxObjSize(void);
+
+/* The size is announced to the server as an unsigned number, in which 0 stands for none given. */
+#define TYKO_CONFIG_MIN_OBJ_SIZE 1
+/* 16 MiB, the most that a server can make the engine collect in memory for one object. */
+#define TYKO_CONFIG_MAX_OBJ_SIZE 16777216
 
 /* Serialised subtrees (TNDS) are accepted and produced [1, also without an engine]. */
 TYKO_API TYKO_Error TYKO_Config_setTndsEnabled(int32_t inIsEnabled);

@@ -50,14 +50,17 @@ const Setting kSettings[] = {
      TYKO_Config_getIsUsingSAVOServer, 0, true},
 };
 
+// Each value is within the range of the two sizes.
+constexpr int32_t kFirstValue = 1000;
+
 TEST_F(ConfigTest, EachSettingHasItsOwnValueAndMostFreezeWhileStarted) {
-  int32_t value = 10;
+  int32_t value = kFirstValue;
   for (const Setting& s : kSettings) {
     EXPECT_EQ(s.get(), s.initial) << s.name;
     EXPECT_EQ(s.set(++value), TYKO_ERR_OK) << s.name;
   }
   start();
-  value = 10;
+  value = kFirstValue;
   for (const Setting& s : kSettings) {
     EXPECT_EQ(s.get(), ++value) << s.name;
     EXPECT_EQ(s.set(-1), s.isFrozen ? TYKO_ERR_INVALID_STATE : TYKO_ERR_OK) << s.name;
@@ -70,7 +73,7 @@ TEST_F(ConfigTest, EachSettingHasItsOwnValueAndMostFreezeWhileStarted) {
   EXPECT_EQ(TYKO_Config_setDMProxy("proxy:8080"), TYKO_ERR_OK);
 
   TYKO_stop();
-  for (const Setting& s : kSettings) EXPECT_EQ(s.set(1), TYKO_ERR_OK) << s.name;
+  for (const Setting& s : kSettings) EXPECT_EQ(s.set(kFirstValue), TYKO_ERR_OK) << s.name;
   TYKO_Config_setPkgURLIsAlwaysDD();
   EXPECT_EQ(TYKO_Config_getPkgURLIsAlwaysDD() - TYKO_Config_getIgnoreMissingETag(), 1);
   TYKO_Config_setIgnoreMissingETag();
@@ -86,6 +89,26 @@ TEST_F(ConfigTest, EachSettingHasItsOwnValueAndMostFreezeWhileStarted) {
   EXPECT_EQ(TYKO_Config_getDMAccRoot(), nullptr);
   EXPECT_EQ(TYKO_Config_setDMProxy("proxy:8080"), TYKO_ERR_INVALID_STATE);
   EXPECT_EQ(TYKO_Config_getDMProxy(), nullptr);
+}
+
+TEST_F(ConfigTest, ASizeOutsideItsRangeIsRefusedAndTheSizeInForceStays) {
+  const struct {
+    Setting setting;
+    int32_t least, most;
+  } sizes[] = {
+      {SETTING(MaxMsgSize, 3000, true), TYKO_CONFIG_MIN_MSG_SIZE, TYKO_CONFIG_MAX_MSG_SIZE},
+      {SETTING(MaxObjSize, 100000, true), TYKO_CONFIG_MIN_OBJ_SIZE, TYKO_CONFIG_MAX_OBJ_SIZE},
+  };
+  for (const auto& [s, least, most] : sizes) {
+    for (const int32_t refused : {-5, 0, least - 1, most + 1, 2000000000, INT32_MIN}) {
+      EXPECT_EQ(s.set(refused), TYKO_ERR_INVALID_INPUT) << s.name << " " << refused;
+      EXPECT_EQ(s.get(), s.initial) << s.name << " " << refused;
+    }
+    for (const int32_t taken : {least, most}) {
+      EXPECT_EQ(s.set(taken), TYKO_ERR_OK) << s.name << " " << taken;
+      EXPECT_EQ(s.get(), taken) << s.name;
+    }
+  }
 }
 
 std::string accountConfiguration() {

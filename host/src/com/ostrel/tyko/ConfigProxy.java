@@ -21,12 +21,18 @@ public class ConfigProxy extends PLProxy {
 
   // DM sessions.
 
-  /** The largest message in bytes; 3000. */
+  /**
+   * The largest message in bytes, from 160 to 1048576; 3000. A session holds about three times this size in memory.
+   * Another size throws TykoException with INVALID_INPUT and the size in force stays.
+   */
   public native void setMaxMsgSize(int value);
 
   public native int getMaxMsgSize();
 
-  /** The largest value that a server may send in pieces; 100000. */
+  /**
+   * The largest value in bytes that a server may send in pieces, from 1 to 16777216; 100000. Another size throws
+   * TykoException with INVALID_INPUT and the size in force stays.
+   */
   public native void setMaxObjSize(int value);
 
   public native int getMaxObjSize();

@@ -23,6 +23,8 @@ struct SettingRow {
   Rule rule = kFrozen;
   int8_t withoutEngine = 0;
   const char* (*text)() = nullptr;  // a text setting is here only for its place in the dump
+  int32_t least = INT32_MIN;        // a value outside these two is refused
+  int32_t most = INT32_MAX;
 };
 
 constexpr SettingRow kSettings[] = {
@@ -32,8 +34,8 @@ constexpr SettingRow kSettings[] = {
     {"isIfRangeInsteadOfIfMatch", 0},
     {"minServerAuthType", 0, kFrozen, 0, TYKO_Config_getMinServerAuthType},
     {"maxServerAuthType", 0, kFrozen, 0, TYKO_Config_getMaxServerAuthType},
-    {"maxMsgSize", 3000, kFrozenLocked},
-    {"maxObjSize", 100000, kFrozenLocked},
+    {"maxMsgSize", 3000, kFrozenLocked, 0, nullptr, TYKO_CONFIG_MIN_MSG_SIZE, TYKO_CONFIG_MAX_MSG_SIZE},
+    {"maxObjSize", 100000, kFrozenLocked, 0, nullptr, TYKO_CONFIG_MIN_OBJ_SIZE, TYKO_CONFIG_MAX_OBJ_SIZE},
     {"isTndsEnabled", 1, kFrozenLocked, 1},
     {"dmAccRootURI", 0, kFrozen, 0, TYKO_Config_getDMAccRoot},
     {"isDmAccNodeSingleton", 0},
@@ -103,9 +105,11 @@ int32_t get(Setting inSetting) {
 }
 
 TYKO_Error store(Setting inSetting, int32_t inValue) {
-  const Rule rule = kSettings[inSetting.index].rule;
+  const SettingRow& row = kSettings[inSetting.index];
+  const Rule rule = row.rule;
   const LockGuard guard(rule == kFrozenLocked || rule == kAnyTimeLocked ? TYKO_CORE_Mutex_get() : nullptr);
   if (rule == kAnyTime || rule == kAnyTimeLocked ? config() == nullptr : isFrozen()) return TYKO_ERR_INVALID_STATE;
+  if (inValue < row.least || inValue > row.most) return TYKO_ERR_INVALID_INPUT;
   (*config())[inSetting] = inValue;
   return TYKO_ERR_OK;
 }

@@ -64,6 +64,16 @@ class ConfigTest extends EngineFixture {
     alternativeDownloads.destroy();
   }
 
+  @Test
+  void aSizeOutOfRangeIsRefusedAndTheSizeInForceStays() {
+    for (int refused : new int[] {-5, 0, 2_000_000_000}) {
+      assertThrowsCode(ResultCode.INVALID_INPUT, () -> config.setMaxMsgSize(refused));
+      assertThrowsCode(ResultCode.INVALID_INPUT, () -> config.setMaxObjSize(refused));
+    }
+    assertEquals(3000, config.getMaxMsgSize());
+    assertEquals(100000, config.getMaxObjSize());
+  }
+
   static class Partial {
     String dm12root;
     boolean updateInactiveDMAccount;
