@@ -52,6 +52,12 @@ tyko_add_objects(tyko_engine ${TYKO_ENGINE_FOLDERS})
 
 add_library(tyko_static STATIC $<TARGET_OBJECTS:tyko_engine>)
 target_link_libraries(tyko_static PUBLIC Threads::Threads)
+# A host written in C alone is linked by the C compiler, which leaves out the C++ runtime that the engine needs: the
+# libraries that the C++ compiler links beyond those of the C compiler come with the engine then.
+set(cxx_runtime ${CMAKE_CXX_IMPLICIT_LINK_LIBRARIES})
+list(REMOVE_ITEM cxx_runtime ${CMAKE_C_IMPLICIT_LINK_LIBRARIES})
+list(TRANSFORM cxx_runtime REPLACE ".+" "$<$<NOT:$<LINK_LANGUAGE:CXX>>:\\0>")
+target_link_libraries(tyko_static INTERFACE ${cxx_runtime})
 
 set(libraries tyko_static)
 if(TYKO_JAVA)
