@@ -108,11 +108,19 @@ Timed libxml2Reading(std::string inXml) {
 
 }  // namespace tyko::bench
 
-// With an argument, measures only the rows whose names hold it.
+// With an argument, measures only the rows whose names hold it; when none does, names them all and fails.
 int main(int inCount, char** inArguments) {
   auto& rows = tyko::bench::entries();
-  if (inCount > 1)
-    std::erase_if(rows, [&](auto& inRow) { return inRow.name.find(inArguments[1]) == std::string::npos; });
+  if (inCount > 1) {
+    const std::string_view word = inArguments[1];
+    const auto lacksWord = [&](const auto& inRow) { return inRow.name.find(word) == std::string::npos; };
+    if (std::all_of(rows.begin(), rows.end(), lacksWord)) {
+      std::fprintf(stderr, "No figure's name holds \"%s\". The figures:\n", inArguments[1]);
+      for (const auto& row : rows) std::fprintf(stderr, "  %s\n", row.name.c_str());
+      return 2;
+    }
+    std::erase_if(rows, lacksWord);
+  }
   int nameWidth = 0;
   for (const auto& row : rows) nameWidth = std::max(nameWidth, static_cast<int>(row.name.size()));
 

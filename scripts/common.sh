@@ -1,5 +1,17 @@
-# Sourced by the other scripts: moves to the repository's root, and knows how to install packages and build.
+# Sourced by the other scripts: answers -h and --help with the script's usage, moves to the repository's root, and
+# knows how to install packages and build. A script's usage is its header comment.
 set -euo pipefail
+
+script=$(realpath "$0")
+# usage: prints the script's header comment.
+usage() {
+  sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$script"
+}
+if [[ ${1:-} == -h || ${1:-} == --help ]]; then
+  usage
+  exit 0
+fi
+
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 # Debian 12 packages, by what needs them.
