@@ -187,5 +187,47 @@ TEST(Utf8Test, EncodesEachLengthOfCharacter) {
   for (const auto& [codePoint, bytes] : cases) EXPECT_EQ(toHex(Utf8Char(codePoint).view()), bytes);
 }
 
+// The shortest forms of RFC 3629 are read; longer forms, stray or missing continuation bytes and code points beyond
+// U+10FFFF are not.
+TEST(Utf8Test, ReadsOnlyTheShortestFormOfACharacter) {
+  const std::pair<const char*, std::optional<uint32_t>> cases[] = {
+      {"41", 0x41},
+      {"c280", 0x80},
+      {"dfbf", 0x7FF},
+      {"e0a080", 0x800},
+      {"eda080", 0xD800},
+      {"f0908080", 0x10000},
+      {"f48fbfbf", 0x10FFFF},
+      {"c0bc", std::nullopt},
+      {"c1bf", std::nullopt},
+      {"e080bc", std::nullopt},
+      {"f08080bc", std::nullopt},
+      {"f4908080", std::nullopt},
+      {"80", std::nullopt},
+      {"c2", std::nullopt},
+      {"e282", std::nullopt},
+      {"c241", std::nullopt},
+      {"f8888080", std::nullopt},
+  };
+  for (const auto& [hex, expected] : cases) {
+    const std::string bytes = fromHex(hex);
+    ByteReader reader(bytes);
+    EXPECT_EQ(takeUtf8Char(reader), expected) << hex;
+    EXPECT_EQ(reader.remaining(), expected ? bytes.size() - Utf8Char(*expected).view().size() : bytes.size()) << hex;
+  }
+}
+
+TEST(Utf8Test, FindsACharacterThatXmlForbidsWhereverItStands) {
+  const std::string printable(20, 'a');
+  EXPECT_TRUE(isXmlText(printable + "\t\n\r\x7F\xC3\xA9\xEF\xBF\xBD\xF4\x8F\xBF\xBF" + printable));
+  for (const std::string& forbidden :
+       {"\0"s, "\x01"s, "\x1F"s, "\xED\xBF\xBF"s, "\xEF\xBF\xBE"s, "\xEF\xBF\xBF"s, "\xC0\xBC"s, "\xFF"s}) {
+    for (const size_t at : {0, 7, 8, 15, 20}) {
+      std::string text = printable;
+      EXPECT_FALSE(isXmlText(text.insert(at, forbidden))) << toHex(forbidden) << " at " << at;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tyko::test

@@ -247,6 +247,18 @@ TEST_P(XmlCommands, AProcessingInstructionInAValueRefusesTheWholeMessage) {
   EXPECT_EQ(valueOf(kMode), "1");
 }
 
+// Every reader refuses a character that XML forbids, written raw as much as by reference.
+TEST_P(XmlCommands, ARawControlCharacterRefusesTheWholeMessage) {
+  const ServerMessage message{.commands = replace(kMode, "MARK") + get("./Settings/NODE"),
+                              .editXml = [](std::string& ioXml) {
+                                replacing("MARK", "x\x01y")(ioXml);
+                                replacing("NODE", "M\x01ode")(ioXml);
+                              }};
+  EXPECT_EQ(runSession({message}), SML_ERR_BAD_CONTENT);
+  EXPECT_THAT(server.codes(), IsEmpty());
+  EXPECT_EQ(valueOf(kMode), "1");
+}
+
 TEST_P(TreeCommands, AReferenceToASurrogateRefusesTheWholeMessage) {
   handleExec();
   ServerMessage message{.commands = exec(kRun) + replace(kMode, "2") + replace(kMode, "MARK")};

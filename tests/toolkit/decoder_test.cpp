@@ -156,19 +156,25 @@ TEST(XmlScanner, ReadsTheProlog) {
   const auto withProlog = [](const std::string& inProlog) {
     return inProlog + "<SyncML><SyncHdr/><SyncBody></SyncBody></SyncML>";
   };
-  expectCodes(kXml, withProlog,
-              {
-                  {"<?xml version='1.0' encoding='x' ?>\n<!-- c --> <!DOCTYPE SyncML PUBLIC 'a' \"b\" >\n", SML_ERR_OK},
-                  {"<!DOCTYPE SyncML SYSTEM 'a'><!---->", SML_ERR_OK},
-                  {"\xEF\xBB\xBF<?xml version='1.0'?>", SML_ERR_OK},
-                  {"\xEF\xBB\xBF\xEF\xBB\xBF", SML_ERR_UNEXPECTED},
-                  {"<!DOCTYPE SyncML [<!ENTITY a 'b'>]>", SML_ERR_XML_SYNTAX},
-                  {"<?xml encoding='x'?>", SML_ERR_XML_SYNTAX},
-                  {"<?xml version=1?>", SML_ERR_XML_SYNTAX},
-                  {"<?xml version='1.0'>", SML_ERR_MISSING_ELEMENT},
-                  {"<?xml version='1.0'?><?xml-stylesheet href='a'?>", SML_ERR_UNSPECIFIED},
-                  {"<!-- ", SML_ERR_END_OF_BUFFER},
-              });
+  expectCodes(
+      kXml, withProlog,
+      {
+          {"<?xml version='1.0' encoding='UTF-8' ?>\n<!-- c --> <!DOCTYPE SyncML PUBLIC 'a' \"b\" >\n", SML_ERR_OK},
+          {"<?xml version='1.0' encoding=\"us-ascii\"?>", SML_ERR_OK},
+          {"<?xml version='1.0' encoding='iso-8859-1' standalone='yes'?>", SML_ERR_OK},
+          {"<?xml version='1.0' encoding='x' ?>", SML_ERR_BAD_CONTENT},
+          {"<?xml version='1.0' encoding='UTF-16'?>", SML_ERR_BAD_CONTENT},
+          {"<?xml version='1.0' encoding='UTF-8'?>\x01", SML_ERR_BAD_CONTENT},
+          {"<!DOCTYPE SyncML SYSTEM 'a'><!---->", SML_ERR_OK},
+          {"\xEF\xBB\xBF<?xml version='1.0'?>", SML_ERR_OK},
+          {"\xEF\xBB\xBF\xEF\xBB\xBF", SML_ERR_UNEXPECTED},
+          {"<!DOCTYPE SyncML [<!ENTITY a 'b'>]>", SML_ERR_XML_SYNTAX},
+          {"<?xml encoding='x'?>", SML_ERR_XML_SYNTAX},
+          {"<?xml version=1?>", SML_ERR_XML_SYNTAX},
+          {"<?xml version='1.0'>", SML_ERR_MISSING_ELEMENT},
+          {"<?xml version='1.0'?><?xml-stylesheet href='a'?>", SML_ERR_UNSPECIFIED},
+          {"<!-- ", SML_ERR_END_OF_BUFFER},
+      });
 }
 
 TEST(XmlScanner, ResolvesReferencesAndLineEnds) {
@@ -228,7 +234,7 @@ TEST(XmlScanner, FindsMetInfHoweverItsNamespaceIsGiven) {
   for (const std::string meta : {
            "<Type>t</Type>",
            "<Type xmlns = \"syncml:metinf\" id='1'>t</Type>",
-           "<Type xmlns='SYNCML:SYNCML9'>t</Type>",
+           "<Type xmlns='syncml:syncml1.1'>t</Type>",
            "<MetInf xmlns='syncml:metinf'><Type>t</Type></MetInf>",
            "<m:MetInf xmlns:m='syncml:metinf'><m:Type>t</m:Type></m:MetInf>",
            "<Format xmlns='syncml:metinf'/><Type>t</Type>",
@@ -243,10 +249,26 @@ TEST(XmlScanner, FindsMetInfHoweverItsNamespaceIsGiven) {
                   {"<m:MetInf xmlns:m='syncml:metinf'><Type/></m:MetInf>", SML_ERR_PREFIX_MISMATCH},
                   {"<Type xmlns:m='syncml:metinf'/>", SML_ERR_PREFIX_MISMATCH},
                   {"<Type xmlns='SYNCML:METINF'/>", SML_ERR_UNKNOWN_NAMESPACE},
+                  {"<Type xmlns='SYNCML:SYNCML9'/>", SML_ERR_UNKNOWN_NAMESPACE},
+                  {"<Type xmlns='SYNCML:SYNCML1.0'/>", SML_ERR_UNKNOWN_NAMESPACE},
                   {"<Type id='1'/>", SML_ERR_XML_SYNTAX},
                   {"<Type></Type x>", SML_ERR_XML_SYNTAX},
                   {"<type/>", SML_ERR_UNKNOWN_TAG},
               });
+}
+
+TEST(XmlScanner, ReadsTheChildrenOfAValueWhateverFormTheBlanksBeforeThemTake) {
+  for (const std::string blanks : {"<![CDATA[]]>", "&#32;", "&#x20;<![CDATA[\n]]><!-- c -->&#9; "}) {
+    const DecodedMessage devInf =
+        decodeMessage(xmlWithData(blanks + "<DevInf xmlns='syncml:devinf'><UTC/></DevInf>"), kXml);
+    ASSERT_EQ(devInf.result, SML_ERR_OK) << blanks;
+    EXPECT_NE(extensionOf(firstItem(devInf).Data, SML_EXT_DEVINF), nullptr) << blanks;
+    const DecodedMessage metInf = decodeMessage(xmlWithData(blanks + "<Type xmlns='syncml:metinf'>t</Type>"), kXml);
+    ASSERT_EQ(metInf.result, SML_ERR_OK) << blanks;
+    const SmlMetInf* meta = metInfOf(firstItem(metInf).Data);
+    ASSERT_NE(meta, nullptr) << blanks;
+    EXPECT_EQ(textOf(meta->Type), "t") << blanks;
+  }
 }
 
 using XmlScannerInEngine = EngineTest;

@@ -225,6 +225,18 @@ TEST_F(Toolkit, DispatchesOneElementACall) {
   }
 }
 
+// A message in Latin-1 is read from its UTF-8 form, which is longer; the workspace loses the bytes that were read.
+TEST_F(Toolkit, ConsumesAMessageInLatin1ByteForByte) {
+  std::string xml = xmlMessage(repeated(replaceWith(element("Data", "caf\xE9")), 2) + "<Final/>");
+  xml.replace(xml.find("UTF-8"), 5, "ISO-8859-1");
+  ToolkitInstance instance(kXml, 1000);
+  EXPECT_EQ(instance.process("\xEF\xBB\xBF" + xml + "\xE9rest", SML_NEXT_COMMAND), SML_ERR_OK);
+  EXPECT_THAT(instance.calls, ElementsAre("startMessage", "replaceCmd"));
+  EXPECT_EQ(instance.process(""), SML_ERR_OK);
+  EXPECT_THAT(instance.calls, ElementsAre("replaceCmd", "final"));
+  EXPECT_EQ(instance.take(), "\xE9rest");
+}
+
 TEST_F(Toolkit, AMissingOrFailingCallbackEndsTheMessage) {
   ToolkitInstance instance(kXml, 1000);
   const auto processWith = [&](auto inChange) {

@@ -71,11 +71,12 @@ INSTANTIATE_TEST_SUITE_P(Dm112And12, Peers, testing::Values(SML_VERSION_1_1, SML
 
 // ---- What a message means ----
 
-// The number of commands, the name of the first and the Data of its first Item, or "refused".
+// The number of SyncML commands, the name of the first, and the Format and the Data of its first Item, or "refused".
 std::string xmllintView(const std::string& inXml) {
-  const std::string commands = "//*[local-name()='SyncBody']/*";
-  const std::string query =
-      "concat(count(" + commands + "), ' ', local-name(" + commands + "), ' ', " + "//*[local-name()='Data'])";
+  const std::string commands = "//*[local-name()='SyncBody']/*[namespace-uri()='SYNCML:SYNCML1.2']";
+  const std::string format = "//*[local-name()='Item']/*[local-name()='Meta']/*[local-name()='Format']";
+  const std::string query = "concat(count(" + commands + "), ' ', local-name(" + commands + "), ' ', " + format +
+                            ", ' ', //*[local-name()='Data'])";
   // xmllint ends with 1 when the document is not well-formed.
   std::string view =
       runPeer("xmllint --xpath \"" + query + "\" - 2>/dev/null || { [ $? -eq 1 ] && echo refused; }", inXml);
@@ -83,11 +84,14 @@ std::string xmllintView(const std::string& inXml) {
   return view;
 }
 
-std::string ourView(const std::string& inXml) {
-  const DecodedMessage message = decodeMessage(inXml, kXml);
+std::string ourView(const std::string& inMessage, SmlEncoding inEncoding = kXml) {
+  const DecodedMessage message = decodeMessage(inMessage, inEncoding);
   if (message.result != SML_ERR_OK) return "refused";
   const std::string first = message.elements.at(0).element == SML_PE_REPLACE ? "Replace" : "another";
-  return std::to_string(message.elements.size()) + " " + first + " " + std::string(textOf(firstItem(message).Data));
+  const SmlItem& item = firstItem(message);
+  const SmlMetInf* meta = metInfOf(item.Meta);
+  return std::to_string(message.elements.size()) + " " + first + " " +
+         std::string(textOf(meta != nullptr ? meta->Format : nullptr)) + " " + std::string(textOf(item.Data));
 }
 
 // Ends the Data that holds it, and brings an Exec along when a reader takes it for markup.
@@ -120,6 +124,68 @@ TEST(XmlReaders, AgreeOnTheCommandsAndValuesOfAMessage) {
   }
 }
 
+std::string declaring(const std::string& inEncoding, const std::string& inMessage) {
+  const std::string_view declared = "encoding=\"UTF-8\"";
+  return std::string(inMessage).replace(inMessage.find(declared), declared.size(), "encoding=\"" + inEncoding + "\"");
+}
+
+// A message and how a reader of XML reads it, which xmllint shows unless the row gives it.
+struct Reading {
+  std::string name;
+  std::string message;
+  SmlEncoding encoding = kXml;
+  std::string theirs;
+};
+
+TEST(XmlReaders, AgreeOnTheCharactersAndTheStructureOfAMessage) {
+  const auto withData = [](const std::string& inData) { return xmlMessage(replaceWith(element("Data", inData))); };
+  const auto withMeta = [](const std::string& inBeforeFormat) {
+    const std::string meta = inBeforeFormat + metInf("Format", "b64") + metInf("Type", "text/plain");
+    return xmlMessage(replaceWith(element("Meta", meta) + element("Data", "eHl6")));
+  };
+  const std::string cafe = withData("caf\xC3\xA9");
+  const Reading readings[] = {
+      {"a raw NUL", withData(std::string("a\0b", 3))},
+      {"a raw control character", withData("x\x01y")},
+      {"a raw control character in a comment", withData("x<!-- \x1F -->y")},
+      {"a raw surrogate", withData("\xED\xA0\x80")},
+      {"a raw U+FFFE", withData("\xEF\xBF\xBE")},
+      {"an overlong '<'", withData("a\xC0\xBC"
+                                   "b")},
+      {"a lone continuation byte", withData("a\x80")},
+      {"UTF-8 cut short", withData("a\xE2\x82")},
+      {"Meta after an empty CDATA section", withMeta("<![CDATA[]]>")},
+      {"Meta after a reference to a blank", withMeta("&#32;")},
+      {"Meta after blanks written three ways", withMeta(" &#x9;<![CDATA[ ]]><!-- c -->&#10;")},
+      {"a reference to a blank before text", withData("&#32;x")},
+      {"an empty CDATA section before an end tag", withData("<![CDATA[]]>")},
+      {"ISO-8859-1 declared on UTF-8 bytes", declaring("ISO-8859-1", cafe)},
+      {"ISO-8859-1 declared on Latin-1 bytes", declaring("iso-8859-1", withData("caf\xE9 \xA0\xFF"))},
+      {"a control character in Latin-1", declaring("ISO-8859-1", withData("caf\x01"))},
+      {"US-ASCII declared on UTF-8 bytes", declaring("US-ASCII", cafe)},
+      {"UTF-8 declared in small letters", declaring("utf-8", cafe)},
+      {"UTF-16 declared", declaring("UTF-16", cafe)},
+      {"an encoding that no reader knows", declaring("X-NONE", cafe)},
+  };
+  for (const Reading& reading : readings) {
+    const std::string theirs = reading.theirs.empty() ? xmllintView(reading.message) : reading.theirs;
+    EXPECT_EQ(ourView(reading.message, reading.encoding), theirs) << reading.name;
+    if (reading.encoding != kXml) continue;
+    const std::string marked = "\xEF\xBB\xBF" + reading.message;
+    EXPECT_EQ(ourView(marked), xmllintView(marked)) << reading.name << " behind a byte order mark";
+  }
+}
+
+// A reader that minds namespaces sees no SyncML command in an element of another namespace, so we refuse the message
+// rather than run what that reader does not see.
+TEST(XmlReaders, ACommandOfAForeignNamespaceRunsNothing) {
+  const std::string exec = "<Exec xmlns='SYNCML:SYNCMLevil'><CmdID>2</CmdID><Item><Data>y</Data></Item></Exec>";
+  const std::string xml = xmlMessage(replaceWith(element("Data", "x")) + exec);
+  EXPECT_EQ(xmllintView(xml), "1 Replace  x");
+  EXPECT_EQ(ourView(xml), "refused");
+  EXPECT_EQ(decodeMessage(xml, kXml).result, SML_ERR_UNKNOWN_NAMESPACE);
+}
+
 // A quoted attribute value may hold '>' and "/>", which end no tag.
 TEST(XmlReaders, AgreeOnTheValueOfAnElementWithAttributes) {
   for (const std::string attributes : {" a='>'", " a=\"/>\" b='\"'", " a='x'  b=\"'\" "}) {
@@ -132,7 +198,7 @@ TEST(XmlReaders, AgreeOnTheValueOfAnElementWithAttributes) {
 // else in a message.
 TEST(XmlReaders, AProcessingInstructionInAValueCannotEndIt) {
   const std::string xml = xmlMessage(replaceWith(element("Data", "x<?pi " + kSmuggled + "?>y")));
-  EXPECT_EQ(xmllintView(xml), "1 Replace xy");
+  EXPECT_EQ(xmllintView(xml), "1 Replace  xy");
   EXPECT_EQ(ourView(xml), "refused");
 }
 

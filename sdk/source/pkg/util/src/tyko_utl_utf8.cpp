@@ -1,5 +1,7 @@
 #include "tyko_utl_utf8.h"
 
+#include <bit>
+
 #include "tyko_utl_cursor.h"
 #include "tyko_utl_owned.h"
 
@@ -88,4 +90,55 @@ tyko::Utf8Char::Utf8Char(uint32_t inCodePoint) {
   size_ = inCodePoint < 0x80 ? 1 : inCodePoint < 0x800 ? 2 : inCodePoint < 0x10000 ? 3 : 4;
   for (size_t i = size_ - 1; i > 0; --i, inCodePoint >>= 6) bytes_[i] = static_cast<char>(0x80 | (inCodePoint & 0x3F));
   bytes_[0] = static_cast<char>(kLeadMarks[size_ - 1] | inCodePoint);
+}
+
+std::optional<uint32_t> tyko::takeUtf8Char(ByteReader& ioText) {
+  // The smallest character of each length, so that a longer form than needed is refused.
+  constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  uint8_t lead = 0;
+  if (!ioText.peekU8(&lead) || (lead >= 0x80 && lead < 0xC0) || lead >= 0xF8) return std::nullopt;
+  const size_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  ByteReader ahead = ioText;
+  Bytes sequence;
+  if (!ahead.take(size, &sequence)) return std::nullopt;
+  uint32_t value = size == 1 ? lead : lead & (0x7F >> size);
+  for (const uint8_t next : sequence.subspan(1)) {
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    value = value << 6 | (next & 0x3F);
+  }
+  if (value < kSmallest[size] || value > kMaxCodePoint) return std::nullopt;
+  ioText = ahead;
+  return value;
+}
+
+namespace {
+
+// The size of the words of eight bytes at the front that hold nothing but printable ASCII, the bulk of a message. A
+// byte under 0x20 borrows in the subtraction and sets its top bit, and a byte from 0x80 up has it set already.
+size_t printableAsciiWords(tyko::Bytes inBytes) {
+  constexpr uint64_t kEachByte = 0x0101010101010101;
+  constexpr size_t kWord = sizeof(uint64_t);
+  size_t size = 0;
+  for (std::array<uint8_t, kWord> bytes; inBytes.size() - size >= kWord; size += kWord) {
+    std::copy_n(inBytes.begin() + static_cast<ptrdiff_t>(size), kWord, bytes.begin());
+    const auto word = std::bit_cast<uint64_t>(bytes);
+    if (((word | (word - 0x20 * kEachByte)) & 0x80 * kEachByte) != 0) break;
+  }
+  return size;
+}
+
+}  // namespace
+
+bool tyko::isXmlText(std::string_view inText) {
+  const auto isPlainAscii = [](char inChar) {
+    const auto byte = static_cast<uint8_t>(inChar);
+    return byte >= 0x20 ? byte < 0x80 : byte == '\t' || byte == '\n' || byte == '\r';
+  };
+  for (ByteReader text(inText);;) {
+    if (!text.skip(printableAsciiWords(text.rest()))) return false;
+    text.takeWhile(isPlainAscii);
+    if (text.atEnd()) return true;
+    const std::optional<uint32_t> character = takeUtf8Char(text);
+    if (!character || !isXmlChar(*character)) return false;
+  }
 }

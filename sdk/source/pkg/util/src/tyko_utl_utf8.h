@@ -2,10 +2,12 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "tyko/error.h"
 #include "tyko_pl_string_utils.h"
+#include "tyko_utl_cursor.h"
 
 // Cuts the text at each delimiter into a heap array of heap texts, all for TYKO_PL_free. A delimiter at the very end
 // adds no item. Without any delimiter the count is 0 and `outItems` is not written. An empty item fails like a lack of
@@ -38,6 +40,13 @@ constexpr bool isXmlChar(uint32_t inCodePoint) {
   return (inCodePoint < 0xD800 || inCodePoint > 0xDFFF) && inCodePoint != 0xFFFE && inCodePoint != 0xFFFF &&
          inCodePoint <= kMaxCodePoint;
 }
+
+// Takes one character written in UTF-8 in its shortest form, which may be a surrogate. Bytes that are no such form, or
+// the end of the text, give nothing and take nothing.
+std::optional<uint32_t> takeUtf8Char(ByteReader& ioText);
+
+// Whether the text is UTF-8 in its shortest forms, and of characters that isXmlChar accepts only.
+bool isXmlText(std::string_view inText);
 
 // One character's UTF-8 form, held in place; empty above kMaxCodePoint.
 class Utf8Char {

@@ -3,6 +3,8 @@
 #include <array>
 #include <span>
 
+#include "tyko_utl_str.h"
+
 namespace {
 
 struct XltTagEntry {
@@ -277,7 +279,10 @@ XltTagID KX_getTagIDByByteAndExt(uint8_t inToken, SmlPcdataExtension inVocabular
 }
 
 SmlPcdataExtension KX_getExtByName(std::string_view inNamespace) {
-  if (inNamespace.starts_with(kVocabularies[SML_EXT_SYNCML].xmlNamespace)) return SML_EXT_SYNCML;
+  // Every other name, a SyncML version that DM does not speak among them, names elements that are not ours.
+  for (const SmlVersion version : {SML_VERSION_1_1, SML_VERSION_1_2}) {
+    if (tyko::equalsIgnoreCase(inNamespace, KX_getVersionNames(version).xmlNamespace)) return SML_EXT_SYNCML;
+  }
   for (const SmlPcdataExtension vocabulary : {SML_EXT_METINF, SML_EXT_DEVINF, SML_EXT_TNDS}) {
     if (inNamespace == kVocabularies[vocabulary].xmlNamespace) return vocabulary;
   }

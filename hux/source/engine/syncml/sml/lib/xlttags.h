@@ -195,7 +195,7 @@ SmlPcdataExtension KX_getExtById(XltTagID inTag);
 XltTagID KX_getTagIDByStringAndExt(std::string_view inName, SmlPcdataExtension inVocabulary);
 XltTagID KX_getTagIDByByteAndExt(uint8_t inToken, SmlPcdataExtension inVocabulary);
 
-// The vocabulary of an XML namespace, or SML_EXT_UNKNOWN. SyncML is recognised in any version.
+// The vocabulary of an XML namespace, or SML_EXT_UNKNOWN. SyncML is that of DM 1.1.2 or 1.2, in any letter case.
 SmlPcdataExtension KX_getExtByName(std::string_view inNamespace);
 
 inline XltTagID KX_getTagIDByStringAndNamespace(std::string_view inName, std::string_view inNamespace) {

@@ -57,12 +57,64 @@ SmlResult readElement(XltDecoder& ioDecoder, SmlProtoElement& outElement, OwnedE
   return SML_ERR_OK;
 }
 
+bool readsUtf8Form(const XltDecoder& inDecoder) {
+  return inDecoder.encoding == SML_ENCODING_XML && inDecoder.xmlEncoding == XltXmlEncoding::kLatin1;
+}
+
+// Checks the bytes of the input that came since the last step, so that no step reads a byte unchecked.
+SmlResult checkNewBytes(XltDecoder& ioDecoder, ByteReader inInput) {
+  if (ioDecoder.encoding != SML_ENCODING_XML || inInput.remaining() <= ioDecoder.inputChecked) return SML_ERR_OK;
+  const std::string_view fresh = inInput.restText().substr(ioDecoder.inputChecked);
+  ioDecoder.inputChecked = inInput.remaining();
+  return KX_xltDecXmlCheck(ioDecoder.xmlEncoding, fresh, readsUtf8Form(ioDecoder) ? &ioDecoder.utf8 : nullptr);
+}
+
+SmlResult beginStep(XltDecoder& ioDecoder, ByteReader inInput) {
+  TYKO_TRY(checkNewBytes(ioDecoder, inInput));
+  ioDecoder.input = readsUtf8Form(ioDecoder) ? ByteReader(ioDecoder.utf8.view().substr(ioDecoder.utf8Read)) : inInput;
+  return SML_ERR_OK;
+}
+
+// What is left of the input once the step has read what it read.
+ByteReader endStep(XltDecoder& ioDecoder, ByteReader inInput) {
+  const ByteReader read = std::exchange(ioDecoder.input, {});
+  if (!readsUtf8Form(ioDecoder)) {
+    ioDecoder.inputChecked -= std::min<uint64_t>(ioDecoder.inputChecked, inInput.remaining() - read.remaining());
+    return read;
+  }
+  // Each character of the UTF-8 form stands for one byte of Latin-1.
+  const std::string_view text = ioDecoder.utf8.view().substr(ioDecoder.utf8Read);
+  const size_t textRead = text.size() - read.remaining();
+  const auto count = static_cast<size_t>(std::ranges::count_if(
+      text.substr(0, textRead), [](char inChar) { return (static_cast<uint8_t>(inChar) & 0xC0) != 0x80; }));
+  const size_t bytes = count + static_cast<size_t>(std::exchange(ioDecoder.inputSkipped, 0));
+  ioDecoder.utf8Read += static_cast<uint32_t>(textRead);
+  ioDecoder.inputChecked -= std::min<uint64_t>(ioDecoder.inputChecked, bytes);
+  inInput.takeUpTo(bytes);
+  return inInput;
+}
+
+// Reads the declaration, checks the whole input, and reads the rest of the prolog from the bytes or their UTF-8 form.
+SmlResult openXml(XltDecoder& ioDecoder) {
+  const ByteReader whole = ioDecoder.input;
+  TYKO_TRY(KX_xltDecXmlDeclaration(ioDecoder.input, &ioDecoder.xmlEncoding));
+  const size_t declarationSize = whole.remaining() - ioDecoder.input.remaining();
+  TYKO_TRY(KX_xltDecXmlCheck(ioDecoder.xmlEncoding, whole.restText().substr(0, declarationSize), nullptr));
+  TYKO_TRY(checkNewBytes(ioDecoder, ioDecoder.input));
+  ioDecoder.inputChecked = whole.remaining();
+  if (readsUtf8Form(ioDecoder)) {
+    ioDecoder.inputSkipped = declarationSize;
+    ioDecoder.input = ByteReader(ioDecoder.utf8.view());
+  }
+  return KX_xltDecXmlInit(ioDecoder.input);
+}
+
 }  // namespace
 
 SmlResult KX_xltDecOpen(XltDecoder& ioDecoder, SmlPcdataExtension inVocabulary) {
   ioDecoder.wbxml.vocabulary = ioDecoder.xml.scope.vocabulary = inVocabulary;
   if (ioDecoder.encoding == SML_ENCODING_WBXML) return KX_xltDecWbxmlInit(ioDecoder.wbxml, ioDecoder.input);
-  return ioDecoder.encoding == SML_ENCODING_XML ? KX_xltDecXmlInit(ioDecoder.input) : SML_ERR_UNKNOWN_ENCODING;
+  return ioDecoder.encoding == SML_ENCODING_XML ? openXml(ioDecoder) : SML_ERR_UNKNOWN_ENCODING;
 }
 
 SmlResult KX_nextToken(XltDecoder& ioDecoder) {
@@ -89,7 +141,7 @@ SmlResult KX_xltDecInit(SmlEncoding inEncoding, ByteReader& ioInput, tyko::Owned
   TYKO_TRY(KX_nextToken(*decoder));
   if (!decoder->atElement()) return SML_ERR_UNEXPECTED;
   TYKO_TRY(buildElement(*decoder, SmlType::kSyncHdr, outHeader));
-  ioInput = std::exchange(decoder->input, {});
+  ioInput = endStep(*decoder, ioInput);
   outDecoder = std::move(decoder);
   return SML_ERR_OK;
 }
@@ -97,8 +149,8 @@ SmlResult KX_xltDecInit(SmlEncoding inEncoding, ByteReader& ioInput, tyko::Owned
 SmlResult KX_xltDecNext(XltDecoder& ioDecoder, ByteReader& ioInput, SmlProtoElement& outElement,
                         OwnedElement<>& outStructure) {
   outElement = SML_PE_UNDEFINED;
-  ioDecoder.input = ioInput;
+  TYKO_TRY(beginStep(ioDecoder, ioInput));
   TYKO_TRY(readElement(ioDecoder, outElement, outStructure));
-  ioInput = std::exchange(ioDecoder.input, {});
+  ioInput = endStep(ioDecoder, ioInput);
   return SML_ERR_OK;
 }

@@ -19,6 +19,13 @@ struct XltDecoder {
   bool final = false;     // the message held Final
   bool finished = false;  // the message has ended
 
+  // XML is checked before it is read, and XML in Latin-1 is read from its UTF-8 form.
+  XltXmlEncoding xmlEncoding = XltXmlEncoding::kUtf8;
+  uint64_t inputChecked = 0;  // bytes at the front of the input of the next step that are checked
+  tyko::ByteBuffer utf8;      // the UTF-8 form of the checked bytes, less those before the declaration's end
+  uint32_t utf8Read = 0;
+  uint64_t inputSkipped = 0;  // bytes of the input that the step read and `utf8` does not hold
+
   bool at(XltTokenKind inKind) const { return token.kind == inKind; }
   bool atElement() const { return at(XltTokenKind::kStart) || at(XltTokenKind::kEmpty); }
 };

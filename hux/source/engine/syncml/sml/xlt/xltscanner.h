@@ -42,8 +42,8 @@ SmlResult KX_xltDecWbxmlInit(XltWbxmlScanner& ioScanner, tyko::ByteReader& ioInp
 // string table add up to hundreds of times the size of the document.
 SmlResult KX_xltDecWbxmlNextToken(XltWbxmlScanner& ioScanner, tyko::ByteReader& ioInput, XltToken& outToken);
 
-// A small, forgiving reader of UTF-8. It remembers two namespace scopes only, and finds SyncML and MetInf tags even
-// where their namespace is not in force.
+// A small, forgiving reader of XML in UTF-8. It remembers two namespace scopes only, and finds SyncML and MetInf tags
+// even where their namespace is not in force.
 struct XltXmlScanner {
   struct Scope {
     SmlPcdataExtension vocabulary = SML_EXT_SYNCML;
@@ -55,6 +55,18 @@ struct XltXmlScanner {
   XltTagID leaf = kTagNone;  // the last tag, when it opened a leaf element
 };
 
-// Reads the prolog.
+// The encodings in which an XML document is read.
+enum class XltXmlEncoding : uint8_t { kUtf8, kAscii, kLatin1 };
+
+// Reads a byte order mark and the XML declaration, where they are. Without a declaration of its encoding a document is
+// UTF-8. SML_ERR_BAD_CONTENT for an encoding that is not read.
+SmlResult KX_xltDecXmlDeclaration(tyko::ByteReader& ioInput, XltXmlEncoding* outEncoding);
+
+// SML_ERR_BAD_CONTENT unless the bytes are characters that XML allows, written in that encoding: no NUL or other
+// control character but TAB, LF and CR, no surrogate, neither U+FFFE nor U+FFFF, no UTF-8 that is ill-formed or longer
+// than it need be. The UTF-8 form of Latin-1 goes to `ioUtf8` when there is one.
+SmlResult KX_xltDecXmlCheck(XltXmlEncoding inEncoding, std::string_view inBytes, tyko::ByteBuffer* ioUtf8);
+
+// Reads the rest of the prolog: comments and a DOCTYPE.
 SmlResult KX_xltDecXmlInit(tyko::ByteReader& ioInput);
 SmlResult KX_xltDecXmlNextToken(XltXmlScanner& ioScanner, tyko::ByteReader& ioInput, XltToken& outToken);

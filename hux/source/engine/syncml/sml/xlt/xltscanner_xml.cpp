@@ -48,7 +48,7 @@ SmlResult xmlAttribute(ByteReader& ioInput, Attribute& outAttribute) {
 
 // ---- The prolog ----
 
-// It says no more than that the text is UTF-8, which is taken for granted.
+// A declaration that follows it still names the encoding, as other readers take it.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 constexpr std::string_view kCommentStart = "<!--";
@@ -65,13 +65,36 @@ SmlResult xmlSkipComment(ByteReader& ioInput) {
   return ioInput.startsWith("<?") ? SML_ERR_UNSPECIFIED : SML_ERR_OK;
 }
 
-SmlResult xmlXMLDecl(ByteReader& ioInput) {
+struct NamedEncoding {
+  std::string_view name;
+  XltXmlEncoding encoding;
+};
+
+// Any other encoding, UTF-16 among them, is refused rather than misread.
+constexpr NamedEncoding kEncodings[] = {
+    {"UTF-8", XltXmlEncoding::kUtf8},
+    {"US-ASCII", XltXmlEncoding::kAscii},
+    {"ISO-8859-1", XltXmlEncoding::kLatin1},
+};
+
+SmlResult encodingNamed(std::string_view inName, XltXmlEncoding* outEncoding) {
+  for (const NamedEncoding& known : kEncodings) {
+    if (tyko::equalsIgnoreCase(inName, known.name)) {
+      *outEncoding = known.encoding;
+      return SML_ERR_OK;
+    }
+  }
+  return SML_ERR_BAD_CONTENT;
+}
+
+SmlResult xmlXMLDecl(ByteReader& ioInput, XltXmlEncoding* outEncoding) {
   Attribute attribute;
   TYKO_TRY(xmlAttribute(ioInput, attribute));
   if (attribute.name != "version") return SML_ERR_XML_SYNTAX;
   for (ioInput.skipBlanks(); !ioInput.consume("?>"); ioInput.skipBlanks()) {
     if (ioInput.restText() == "?") return SML_ERR_END_OF_BUFFER;
     TYKO_TRY(xmlAttribute(ioInput, attribute));
+    if (attribute.name == "encoding") TYKO_TRY(encodingNamed(attribute.value, outEncoding));
   }
   return SML_ERR_OK;
 }
@@ -211,6 +234,44 @@ SmlResult xmlCharData(const XltXmlScanner& inScanner, ByteReader& ioInput, XltTo
   }
 }
 
+// What follows "&#": the digits and the ';'.
+bool consumeBlankReference(ByteReader& ioInput) {
+  ByteReader reference = ioInput;
+  if (!reference.consume("&#")) return false;
+  const uint32_t base = reference.consume('x') || reference.consume('X') ? 16 : 10;
+  std::string_view digits;
+  if (!reference.takeUntil(';', &digits)) return false;
+  const std::optional<uint32_t> codePoint = tyko::parseNumber(digits, base);
+  if (!codePoint || *codePoint > 0x7F || !tyko::isBlank(static_cast<char>(*codePoint))) return false;
+  ioInput = reference;
+  return true;
+}
+
+bool consumeBlankSection(ByteReader& ioInput) {
+  ByteReader section = ioInput;
+  if (!section.consume(kCdataStart)) return false;
+  section.skipBlanks();
+  if (!section.consume("]]>")) return false;
+  ioInput = section;
+  return true;
+}
+
+// Blanks before an element's first child are dropped however they are written, in references or CDATA sections too,
+// so that an element that holds elements is read as such; before text or an end tag they stay part of the value.
+void skipBlanksBeforeChild(ByteReader& ioInput) {
+  ByteReader ahead = ioInput;
+  for (;;) {
+    ahead.skipBlanks();
+    if (ahead.consume(kCommentStart)) {
+      if (xmlCommentRest(ahead) != SML_ERR_OK) return;
+    } else if (!consumeBlankReference(ahead) && !consumeBlankSection(ahead)) {
+      break;
+    }
+  }
+  ByteReader tag = ahead;
+  if (tag.consume('<') && !tag.startsWith("/") && !tag.startsWith("!") && !tag.startsWith("?")) ioInput = ahead;
+}
+
 // ---- Tags and namespaces ----
 
 struct Tag {
@@ -302,9 +363,28 @@ SmlResult xmlEndTag(XltXmlScanner& ioScanner, ByteReader& ioInput, XltToken& out
 
 }  // namespace
 
-SmlResult KX_xltDecXmlInit(ByteReader& ioInput) {
+SmlResult KX_xltDecXmlDeclaration(ByteReader& ioInput, XltXmlEncoding* outEncoding) {
+  *outEncoding = XltXmlEncoding::kUtf8;
   ioInput.consume(kByteOrderMark);
-  if (ioInput.consume("<?xml")) TYKO_TRY(xmlXMLDecl(ioInput));
+  return ioInput.consume("<?xml") ? xmlXMLDecl(ioInput, outEncoding) : SML_ERR_OK;
+}
+
+SmlResult KX_xltDecXmlCheck(XltXmlEncoding inEncoding, std::string_view inBytes, ByteBuffer* ioUtf8) {
+  if (inEncoding == XltXmlEncoding::kUtf8) return tyko::isXmlText(inBytes) ? SML_ERR_OK : SML_ERR_BAD_CONTENT;
+  const auto isAscii = [](char inChar) { return static_cast<uint8_t>(inChar) < 0x80; };
+  if (inEncoding == XltXmlEncoding::kAscii) {
+    return std::ranges::all_of(inBytes, isAscii) && tyko::isXmlText(inBytes) ? SML_ERR_OK : SML_ERR_BAD_CONTENT;
+  }
+  // Each byte of Latin-1 is the character of that number, which takes two bytes in UTF-8 at most.
+  if (ioUtf8 != nullptr && !ioUtf8->reserve(ioUtf8->size() + 2 * inBytes.size())) return SML_ERR_NO_MEMORY;
+  for (const uint8_t byte : tyko::asBytes(inBytes)) {
+    if (!tyko::isXmlChar(byte)) return SML_ERR_BAD_CONTENT;
+    if (ioUtf8 != nullptr && !ioUtf8->append(tyko::Utf8Char(byte).view())) return SML_ERR_NO_MEMORY;
+  }
+  return SML_ERR_OK;
+}
+
+SmlResult KX_xltDecXmlInit(ByteReader& ioInput) {
   TYKO_TRY(xmlSkipComment(ioInput));
   return ioInput.consume("<!DOCTYPE") ? xmlDocTypeDecl(ioInput) : SML_ERR_OK;
 }
@@ -313,6 +393,7 @@ SmlResult KX_xltDecXmlNextToken(XltXmlScanner& ioScanner, ByteReader& ioInput, X
   TYKO_TRY(xmlSkipComment(ioInput));
   if (ioInput.atEnd()) return SML_ERR_END_OF_BUFFER;
   if (ioInput.consume("</")) return xmlEndTag(ioScanner, ioInput, outToken);
+  skipBlanksBeforeChild(ioInput);
   if (!ioInput.startsWith(kCdataStart) && ioInput.consume('<')) return xmlStartTag(ioScanner, ioInput, outToken);
   return xmlCharData(ioScanner, ioInput, outToken);
 }
