@@ -158,6 +158,14 @@ TEST(XmlReaders, AgreeOnTheCharactersAndTheStructureOfAMessage) {
       {"Meta after a reference to a blank", withMeta("&#32;")},
       {"Meta after blanks written three ways", withMeta(" &#x9;<![CDATA[ ]]><!-- c -->&#10;")},
       {"a reference to a blank before text", withData("&#32;x")},
+      {"blanks written two ways between Meta's children and before its end tag",
+       xmlMessage(
+           replaceWith(element("Meta", metInf("Format", "b64") + "&#32;<![CDATA[]]>" + metInf("Type", "t") + "&#10;") +
+                       element("Data", "eHl6")))},
+      {"blanks written two ways between an Item's children",
+       xmlMessage(replaceWith(element("Target", element("LocURI", "./a")) + "&#32;" + element("Data", "eHl6") +
+                              "<![CDATA[ ]]>"))},
+      {"a reference to a blank after an empty value", xmlMessage(replaceWith("<Data/>&#32;"))},
       {"an empty CDATA section before an end tag", withData("<![CDATA[]]>")},
       {"ISO-8859-1 declared on UTF-8 bytes", declaring("ISO-8859-1", cafe)},
       {"ISO-8859-1 declared on Latin-1 bytes", declaring("iso-8859-1", withData("caf\xE9 \xA0\xFF"))},

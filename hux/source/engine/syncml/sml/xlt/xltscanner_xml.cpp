@@ -256,9 +256,10 @@ bool consumeBlankSection(ByteReader& ioInput) {
   return true;
 }
 
-// Blanks before an element's first child are dropped however they are written, in references or CDATA sections too,
-// so that an element that holds elements is read as such; before text or an end tag they stay part of the value.
-void skipBlanksBeforeChild(ByteReader& ioInput) {
+// Blanks between the tags of an element that holds elements are dropped however they are written, in references or
+// CDATA sections too, so that the element is read as such. Before text, or before the end tag of a value, they stay
+// part of the value.
+void skipBlanksBetweenTags(const XltXmlScanner& inScanner, ByteReader& ioInput) {
   ByteReader ahead = ioInput;
   for (;;) {
     ahead.skipBlanks();
@@ -269,7 +270,8 @@ void skipBlanksBeforeChild(ByteReader& ioInput) {
     }
   }
   ByteReader tag = ahead;
-  if (tag.consume('<') && !tag.startsWith("/") && !tag.startsWith("!") && !tag.startsWith("?")) ioInput = ahead;
+  if (!tag.consume('<') || tag.startsWith("!") || tag.startsWith("?")) return;
+  if (!tag.startsWith("/") || inScanner.leaf == kTagNone) ioInput = ahead;
 }
 
 // ---- Tags and namespaces ----
@@ -345,8 +347,10 @@ SmlResult xmlSkipAttributes(ByteReader& ioInput, XltToken& ioToken) {
 
 SmlResult xmlStartTag(XltXmlScanner& ioScanner, ByteReader& ioInput, XltToken& outToken) {
   TYKO_TRY(xmlTag(ioScanner, XltTokenKind::kStart, ioInput, outToken));
-  ioScanner.leaf = isPcdata(outToken.tag) ? outToken.tag : kTagNone;
-  return xmlSkipAttributes(ioInput, outToken);
+  TYKO_TRY(xmlSkipAttributes(ioInput, outToken));
+  // An empty element has no value that what follows could belong to.
+  ioScanner.leaf = isPcdata(outToken.tag) && outToken.kind != XltTokenKind::kEmpty ? outToken.tag : kTagNone;
+  return SML_ERR_OK;
 }
 
 SmlResult xmlEndTag(XltXmlScanner& ioScanner, ByteReader& ioInput, XltToken& outToken) {
@@ -393,7 +397,8 @@ SmlResult KX_xltDecXmlNextToken(XltXmlScanner& ioScanner, ByteReader& ioInput, X
   TYKO_TRY(xmlSkipComment(ioInput));
   if (ioInput.atEnd()) return SML_ERR_END_OF_BUFFER;
   if (ioInput.consume("</")) return xmlEndTag(ioScanner, ioInput, outToken);
-  skipBlanksBeforeChild(ioInput);
+  skipBlanksBetweenTags(ioScanner, ioInput);
+  if (ioInput.consume("</")) return xmlEndTag(ioScanner, ioInput, outToken);
   if (!ioInput.startsWith(kCdataStart) && ioInput.consume('<')) return xmlStartTag(ioScanner, ioInput, outToken);
   return xmlCharData(ioScanner, ioInput, outToken);
 }
