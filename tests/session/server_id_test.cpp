@@ -15,11 +15,17 @@ class ServerIds : public CommandTest {
     tree.leaf(kGuarded, "secret").acl("./Guarded", "Get=other&Replace=other");
     tree.leaf(heldBy("held"), "taken");
     tree.leaf("./Names/other", "other").leaf(root() + "/spare/Label", "other").node(root() + "/new");
+    // An account of the other version, made where that version's accounts would lie once the node took their root's
+    // name: the tree holds no accounts of that version.
+    tree.leaf(kStaging + "/acc/" + otherIdLeaf(), "other");
   }
 
   std::string root() const { return dialect.version == DmVersion::k112 ? "./SyncML/DMAcc" : "./DMAcc"; }
   std::string idLeaf() const { return dialect.version == DmVersion::k112 ? "ServerId" : "ServerID"; }
   std::string heldBy(const std::string& inAccount) const { return root() + "/" + inAccount + "/" + idLeaf(); }
+  std::string otherIdLeaf() const { return dialect.version == DmVersion::k112 ? "ServerID" : "ServerId"; }
+  // The parent of the other version's account root.
+  std::string otherRootParent() const { return dialect.version == DmVersion::k112 ? "." : "./SyncML"; }
 
   // Each attack on the tree as the test built it.
   void freshTree() {
@@ -29,6 +35,7 @@ class ServerIds : public CommandTest {
   }
 
   static constexpr char kGuarded[] = "./Guarded/leaf";
+  const std::string kStaging = otherRootParent() + "/Staging";
 };
 TYKO_TEST_IN_DIALECTS(ServerIds, kBothVersions);
 
@@ -51,6 +58,7 @@ TEST_P(ServerIds, NoServerTakesAnIdWhoseRightsBelongToOthers) {
       {"a new account", {{add(added, "other")}}, {418}},
       {"a copy", {{copy("./Names/other", own)}}, {418}},
       {"a leaf renamed", {{replace(root() + "/spare/Label?prop=Name", idLeaf())}}, {418}},
+      {"a node renamed to the other version's account root", {{replace(kStaging + "?prop=Name", "DMAcc")}}, {418}},
       {"in chunks",
        {{command("Add", item(added, "oth", meta("chr", "", 5), "<MoreData/>")), false},
         {command("Add", item(added, "er"))}},
@@ -65,12 +73,16 @@ TEST_P(ServerIds, NoServerTakesAnIdWhoseRightsBelongToOthers) {
     EXPECT_EQ(valueOf(own), kServerId);
     EXPECT_EQ(valueOf(added), kMissing);
     EXPECT_EQ(valueOf(root() + "/spare/Label"), "other");
+    EXPECT_EQ(valueOf(kStaging + "/acc/" + otherIdLeaf()), "other");
     // The next session is the same server's, and the ACL still keeps it out.
     EXPECT_THAT(codesOf(get(kGuarded)), ElementsAre(425));
   }
 }
 
 TEST_P(ServerIds, AServerMayTakeAFreeIdWhereTheTreeAllowsIt) {
+  EXPECT_THAT(codesOf(replace(kStaging + "/acc/" + otherIdLeaf(), "loose") + replace(kStaging + "?prop=Name", "DMAcc")),
+              ElementsAre(200, 200));
+  EXPECT_EQ(valueOf(otherRootParent() + "/DMAcc/acc/" + otherIdLeaf()), "loose");
   EXPECT_THAT(
       codesOf(replace(account.serverId, kServerId) + add(heldBy("new"), "fresh") + replace(account.serverId, "free")),
       ElementsAre(200, 200, 200));

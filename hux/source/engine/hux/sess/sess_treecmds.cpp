@@ -71,18 +71,29 @@ TYKO_Error addItem(const SESS_SessionData& inSession, const SessCmd& inCmd, Sess
   return addNode(inSession.serverId.c_str(), inCmd, ioItem);
 }
 
-// A leaf that takes a server id's name brings its value along as the id.
+// A node that takes a new name takes its leaves along: one that lands on a server id's path, as a leaf renamed to a
+// server id's name or one below a node renamed to an account root does, brings its value along as the id.
 TYKO_Error verifyRename(const char* inServerId, const char* inPath, std::string_view inName) {
-  TREE_Node* leaf = TREE_findNode(inPath);
-  if (inServerId[0] == '\0' || leaf == nullptr || !TREE_isLeaf(leaf)) return TYKO_ERR_OK;
+  TREE_Node* node = TREE_findNode(inPath);
+  if (inServerId[0] == '\0' || node == nullptr || node->parent == nullptr) return TYKO_ERR_OK;
+  const OwnedText oldPath = TREE_getNodeFullPathDup(node);
+  const OwnedText parentPath = TREE_getNodeFullPathDup(node->parent);
   ByteBuffer newPath;
-  const std::string_view path = inPath;
-  if (!newPath.appendAll({path.substr(0, path.rfind('/') + 1), inName})) return TYKO_ERR_NO_MEMORY;
-  if (!SESS_isServerIdPath(newPath.c_str())) return TYKO_ERR_OK;
-  ByteBuffer value;
-  TYKO_TRY(TMAN_readValue(TMAN_APPLICATION, inPath, value));
-  return verifyServerIdWrite(inServerId, newPath.c_str(), value.view(),
-                             [&] { return TMAN_checkAcl(leaf, TREE_FLAG_REPLACE, TMAN_CHECK_NODE, inServerId); });
+  if (!oldPath || !parentPath || !newPath.appendAll({parentPath.get(), "/", inName})) return TYKO_ERR_NO_MEMORY;
+  const size_t oldLength = TYKO_PL_strlen(oldPath.get());
+  return TREE_forEachNode(node, [&](TREE_Node* inNode) {
+    if (!TREE_isLeaf(inNode)) return TYKO_ERR_OK;
+    const OwnedText leafPath = TREE_getNodeFullPathDup(inNode);
+    ByteBuffer movedPath;
+    if (!leafPath || !movedPath.appendAll({newPath.view(), std::string_view(leafPath.get()).substr(oldLength)})) {
+      return TYKO_ERR_NO_MEMORY;
+    }
+    if (SESS_isServerIdPath(leafPath.get()) || !SESS_isServerIdPath(movedPath.c_str())) return TYKO_ERR_OK;
+    ByteBuffer value;
+    TYKO_TRY(TMAN_readValue(TMAN_APPLICATION, leafPath.get(), value));
+    return verifyServerIdWrite(inServerId, movedPath.c_str(), value.view(),
+                               [&] { return TMAN_checkAcl(node, TREE_FLAG_REPLACE, TMAN_CHECK_NODE, inServerId); });
+  });
 }
 
 // "?list=" is taken like "?prop=", which is as long.
