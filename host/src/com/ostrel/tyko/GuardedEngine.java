@@ -1,12 +1,65 @@
 package com.ostrel.tyko;
 
-/** The engine of one {@link Tyko}: once it is closed, a getter throws an {@link IllegalStateException}. */
+/**
+ * The engine of one {@link Tyko}: once it is closed, every call throws an {@link IllegalStateException}, the same for a
+ * getter, a request, an answer and a setting, so that a closed Tyko is told apart from an engine that refuses.
+ */
 final class GuardedEngine extends TykoProxy {
   private final Lifetime lifetime;
 
   GuardedEngine(TykoListener listener, Lifetime lifetime) {
     super(listener);
     this.lifetime = lifetime;
+  }
+
+  @Override
+  public void triggerDMSession(String account, String alertType, byte[] message, SessionInitiator initiator) {
+    lifetime.check();
+    super.triggerDMSession(account, alertType, message, initiator);
+  }
+
+  @Override
+  public void triggerReportSession(String sourceUri, int resultCode, String account, String alertType,
+      String correlator, SessionInitiator initiator) {
+    lifetime.check();
+    super.triggerReportSession(sourceUri, resultCode, account, alertType, correlator, initiator);
+  }
+
+  @Override
+  public void triggerBootstrapSession(String account, int profile, int security, String mac, byte[] message, int length,
+      BootMsgHandler handler, SessionInitiator initiator) {
+    lifetime.check();
+    super.triggerBootstrapSession(account, profile, security, mac, message, length, handler, initiator);
+  }
+
+  @Override
+  public void triggerNIADmSession(byte[] message, int length, SessionInitiator initiator, NIAMsgHandler handler) {
+    lifetime.check();
+    super.triggerNIADmSession(message, length, initiator, handler);
+  }
+
+  @Override
+  public void notifyNIASessionProceed() {
+    lifetime.check();
+    super.notifyNIASessionProceed();
+  }
+
+  @Override
+  public void notifyDLSessionProceed() {
+    lifetime.check();
+    super.notifyDLSessionProceed();
+  }
+
+  @Override
+  public void notifyUserPinSet(String pin, boolean accepted) {
+    lifetime.check();
+    super.notifyUserPinSet(pin, accepted);
+  }
+
+  @Override
+  public int cancelSession() {
+    lifetime.check();
+    return super.cancelSession();
   }
 
   @Override
@@ -25,5 +78,23 @@ final class GuardedEngine extends TykoProxy {
   public int getSessionEnableMode() {
     lifetime.check();
     return super.getSessionEnableMode();
+  }
+
+  @Override
+  public void setSessionEnableMode(int mode) {
+    lifetime.check();
+    super.setSessionEnableMode(mode);
+  }
+
+  @Override
+  public void setDefaultLogLevel(int level) {
+    lifetime.check();
+    super.setDefaultLogLevel(level);
+  }
+
+  @Override
+  public void setComponentLogLevel(int component, int level) {
+    lifetime.check();
+    super.setComponentLogLevel(component, level);
   }
 }

@@ -19,8 +19,8 @@ import java.util.Objects;
  * }</pre>
  *
  * <p>One thread at a time starts and closes it, and no other thread calls the engine while it is being closed. Once it
- * is closed, the getters of its engine and its settings, and every call of its tree, throw an {@link
- * IllegalStateException}.
+ * is closed, every call of its engine and its tree, and every getter of its settings, throws an {@link
+ * IllegalStateException}; a setter throws {@link ResultCode#INVALID_STATE}, as it does from the start on.
  */
 public final class Tyko implements AutoCloseable {
   /** The platform services. Put a subclass in the place of one to change how it works. */

@@ -53,11 +53,20 @@ class LifeCycleTest extends EngineFixture {
   }
 
   @Test
-  void aClosedTykosGettersAndTreeThrow() throws IOException {
+  void aClosedTykosEngineTreeAndGettersThrow() throws IOException {
     start();
     tyko.close();
     List<Executable> calls = List.of(config::getMaxMsgSize, config::getEncodeWBXMLMsg, config::getDmProxy,
         engine::isIdle, engine::getCurrentAccount, engine::getSessionEnableMode,
+        ()
+            -> engine.triggerDMSession(null, null, null, null),
+        ()
+            -> engine.notifyUserPinSet("1234", true),
+        engine::cancelSession,
+        ()
+            -> engine.setSessionEnableMode(TykoProxy.ENABLE_NONE),
+        ()
+            -> engine.setDefaultLogLevel(TykoProxy.LOG_VERBOSE),
         ()
             -> tree.getStringValue("./Settings/Apn"),
         ()
@@ -67,6 +76,7 @@ class LifeCycleTest extends EngineFixture {
         tree::writeToPersistentStorage,
         () -> tree.setExecHandler("./Device/Ring", (data, correlator) -> ResultCode.OK));
     calls.forEach(call -> assertThrows(IllegalStateException.class, call));
+    assertThrowsCode(ResultCode.INVALID_STATE, () -> config.setMaxMsgSize(8000));
   }
 
   @Test
