@@ -22,8 +22,9 @@ public class ConfigProxy extends PLProxy {
   // DM sessions.
 
   /**
-   * The largest message in bytes, from 160 to 1048576; 3000. A session holds about three times this size in memory.
-   * Another size throws TykoException with INVALID_INPUT and the size in force stays.
+   * The largest message in bytes, from 160 to 1048576; 3000. A session holds about three times this size in the
+   * engine's memory and once more on the Java heap. Another size throws TykoException with INVALID_INPUT and the size
+   * in force stays.
    */
   public native void setMaxMsgSize(int value);
 
