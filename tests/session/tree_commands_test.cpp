@@ -321,12 +321,15 @@ TEST_P(WbxmlCommands, AValueStoredOverWbxmlReachesAnXmlServerInWellFormedMessage
   EXPECT_EQ(runPeer("xmllint --xpath \"" + plainData + "\" -", server.received()[1].request.body()), plain + "\n");
 }
 
-// A Type that no XML message can carry fails its Get alone; the value itself could have gone in base64.
-TEST_P(TreeCommands, AGetWhoseTypeXmlCannotCarryFailsAlone) {
+// A Format or a Type that no XML message can carry fails its Get alone; the value itself could have gone in base64.
+TEST_P(TreeCommands, AGetWhoseFormatOrTypeXmlCannotCarryFailsAlone) {
+  constexpr char kOddFormat[] = "./Settings/OddFormat";
+  tree.leaf(kOddFormat, "1", "chr\x01");
   startDevice();
   ASSERT_EQ(TYKO_Tree_replaceProperty(kMode, "Type", "text/\x01", 6), TYKO_ERR_OK);
-  EXPECT_THAT(codesOf(get(kMode) + get(kRun)), ElementsAre(dialect.isWbxml ? 200 : 500, 200));
-  EXPECT_EQ(server.results().size(), dialect.isWbxml ? 2u : 1u);
+  const int refused = dialect.isWbxml ? 200 : 500;
+  EXPECT_THAT(codesOf(get(kMode) + get(kOddFormat) + get(kRun)), ElementsAre(refused, refused, 200));
+  EXPECT_EQ(server.results().size(), dialect.isWbxml ? 3u : 1u);
   if (dialect.isWbxml) return;
   for (const ClientMessage& message : server.received()) {
     EXPECT_NO_THROW(runPeer("xmllint --noout -", message.request.body()));

@@ -285,11 +285,12 @@ TEST(WbxmlScanner, ReadsTheHeader) {
   expectCodes(kWbxml, [](const std::string& inHex) { return fromHex(inHex + "6D 2C 6B 01 01"); },
               {
                   {"03 01 00 00", SML_ERR_OK},
-                  {"00 00 01 8F FF FF FF 7F 02 41 42", SML_ERR_OK},
+                  {"00 00 01 6A 02 41 42", SML_ERR_OK},
                   {"04 01 6A 00", SML_ERR_WBXML_VERSION},
                   {"13 01 6A 00", SML_ERR_WBXML_VERSION},
                   {"02 00 02 6A 02 41 42", SML_ERR_WBXML_STRUCTURE},
                   {"02 01 90 80 80 80 00 00", SML_ERR_WBXML_STRUCTURE},
+                  {"02 01 8F FF FF FF 7F 00", SML_ERR_BAD_CONTENT},  // a charset that is not read
                   {"02 01 6A 06", SML_ERR_END_OF_BUFFER},
                   {"02 01 6A 8F FF FF FF 7F", SML_ERR_END_OF_BUFFER},
                   {"02 01 6A 00 01", SML_ERR_WBXML_STRUCTURE},
@@ -303,7 +304,7 @@ TEST(WbxmlScanner, JoinsThePiecesOfAValue) {
        "b"},
       {"83 1B 83 1C", "ENN"},  // the string table has no terminator
       {"C3 01 00 C3 02 61 62", std::string("\0ab", 3)},
-      {"C0 40 78 00 82 81 00 43 05 03 78 00 01 03 61 00", "a"},
+      {"C0 40 78 00 82 81 00 03 61 00", "a"},
   };
   for (const auto& [hex, expected] : cases) EXPECT_EQ(dataOf(wbxmlWithData(hex), kWbxml), expected) << hex;
   expectCodes(kWbxml, wbxmlWithData,
@@ -313,7 +314,8 @@ TEST(WbxmlScanner, JoinsThePiecesOfAValue) {
                   {"02 83 B0 00", SML_ERR_BAD_CONTENT},  // U+D800
                   {"02 83 BF 7F", SML_ERR_BAD_CONTENT},  // U+DFFF
                   {"02 01", SML_ERR_BAD_CONTENT},
-                  {"02 83 FF 7F", SML_ERR_BAD_CONTENT},  // U+FFFF
+                  {"02 83 FF 7F", SML_ERR_BAD_CONTENT},                 // U+FFFF
+                  {"43 05 03 78 00 01 03 61 00", SML_ERR_UNSPECIFIED},  // a processing instruction
                   {"83 1D", SML_ERR_WBXML_STRUCTURE},
                   {"C3 90 80 80 80 01 61", SML_ERR_WBXML_STRUCTURE},
                   {"C3 8F FF FF FF 7F", SML_ERR_END_OF_BUFFER},
@@ -351,7 +353,6 @@ TEST(WbxmlScanner, RefusesTagsOnPagesThatSyncMLDmLacks) {
                   {"00 05 4F 03 78 00 01", SML_ERR_UNKNOWN_TAG},
                   {"00 03 4F 03 78 00 01", SML_ERR_UNKNOWN_TAG},
                   {"00 FF 4F 03 78 00 01", SML_ERR_UNKNOWN_TAG},
-                  {"43 00 05 01 4F 03 78 00 01", SML_ERR_UNKNOWN_TAG},  // a processing instruction switches too
               });
   const std::string named = fromHex("02 01 6A 05") + std::string("Data", 5);
   EXPECT_EQ(decodeMessage(named + fromHex("6D 2C 6B 60 0B 54 00 07 44 00 03 78 00 01 01 01 01 01"), kWbxml).result,

@@ -210,5 +210,58 @@ TEST(XmlReaders, AProcessingInstructionInAValueCannotEndIt) {
   EXPECT_EQ(ourView(xml), "refused");
 }
 
+// ---- What a WBXML message means by the rules of WBXML 1.3 ----
+
+// As ourView(), for WBXML.
+std::string ourWbxmlView(const std::string& inWbxml) {
+  const DecodedMessage message = decodeMessage(inWbxml, kWbxml);
+  if (message.result != SML_ERR_OK) return "refused";
+  const std::string first = message.elements.at(0).element == SML_PE_REPLACE ? "Replace" : "another";
+  return std::to_string(message.elements.size()) + " " + first + " " + std::string(textOf(firstItem(message).Data));
+}
+
+// A message whose header names the charset and holds the string table, with a Replace of the value.
+std::string wbxmlReplace(const std::string& inCharsetHex, const std::string& inTable, const std::string& inValueHex) {
+  const std::string usual = wbxmlMessage(fromHex("60 0B 54 4F" + inValueHex + "01 01 01"));
+  constexpr size_t kUsualHeaderSize = 5 + 29;  // with the formal public identifier as its string table
+  return fromHex("02 A4 01" + inCharsetHex) + static_cast<char>(inTable.size()) + inTable +
+         usual.substr(kUsualHeaderSize);
+}
+
+TEST(WbxmlReaders, AgreeWithTheRulesOfWbxml13) {
+  const std::string cafe = "03" + toHex("caf\xE9") + "00";
+  const std::string cafeInUtf8 = "03" + toHex("caf\xC3\xA9") + "00";
+  const struct {
+    const char* name;
+    std::string message;
+    std::string view;
+  } cases[] = {
+      // After PI a reader is in attribute state, where SWITCH_PAGE changes the attribute code page only: to it the
+      // tags after this one are MetInf, and there is no Exec of ./evil. SyncML knows no instructions, and a reader
+      // of SyncML refuses them, as it does in XML.
+      {"a page switch in an instruction",
+       fromHex(
+           "02a4016a006d6c7103312e3200017203444d2f312e32000165033100015b033100016e5703494d45493a31000101675703737276"
+           "000101016b604b03310001546e57032e2f610001015a00015303746578742f706c61696e00014300000501010101514b033636"
+           "0001544f032e2f6576696c000101010000120101"),
+       "refused"},
+      {"an instruction before the body", wbxmlReplace("6A", "", "03 78 00").insert(5, fromHex("43 05 03 78 00 01")),
+       "refused"},
+      // The grammar has none in an attribute list.
+      {"an instruction in an attribute list", wbxmlMessage(fromHex("60 0B 54 CF 43 01 03 78 00 01 01 01")), "refused"},
+      // The charset is an IANA MIBenum. 4 is ISO-8859-1, where each byte is the character of its number: E9 is
+      // U+00E9, C3 A9 in UTF-8, and the UTF-8 bytes C3 A9 are U+00C3 U+00A9. 106 is UTF-8, 3 US-ASCII, and 0 names
+      // no charset, which leaves SyncML DM's UTF-8. 1015 is UTF-16, whose text no leaf could hold as it stands.
+      {"ISO-8859-1", wbxmlReplace("04", "", cafe), "1 Replace caf\xC3\xA9"},
+      {"UTF-8 bytes as ISO-8859-1", wbxmlReplace("04", "", cafeInUtf8), "1 Replace caf\xC3\x83\xC2\xA9"},
+      {"ISO-8859-1 in the string table", wbxmlReplace("04", fromHex(cafe.substr(2)), "83 00"), "1 Replace caf\xC3\xA9"},
+      {"UTF-8", wbxmlReplace("6A", "", cafeInUtf8), "1 Replace caf\xC3\xA9"},
+      {"US-ASCII", wbxmlReplace("03", "", "03 63 61 66 00"), "1 Replace caf"},
+      {"no charset named", wbxmlReplace("00", "", cafeInUtf8), "1 Replace caf\xC3\xA9"},
+      {"UTF-16", wbxmlReplace("87 77", "", cafeInUtf8), "refused"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ourWbxmlView(c.message), c.view) << c.name;
+}
+
 }  // namespace
 }  // namespace tyko::test

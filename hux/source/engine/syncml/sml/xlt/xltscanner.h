@@ -33,13 +33,16 @@ struct XltWbxmlScanner {
   uint8_t tagPage = 0;
   tyko::ByteBuffer stringTable;
   uint64_t tableTextLeft = 0;  // the bytes that references to the table may still stand for
+  bool isLatin1 = false;       // the strings are ISO-8859-1, and are read into UTF-8
 };
 
-// Reads the document's header. Any public id and any charset are accepted.
+// Reads the document's header. Any public id is accepted; SML_ERR_BAD_CONTENT for a charset other than UTF-8,
+// US-ASCII, ISO-8859-1 or none named.
 SmlResult KX_xltDecWbxmlInit(XltWbxmlScanner& ioScanner, tyko::ByteReader& ioInput);
 
-// Skips attributes, processing instructions and extension tokens. SML_ERR_WBXML_STRUCTURE once the references to the
-// string table add up to hundreds of times the size of the document.
+// Skips attributes and extension tokens. SML_ERR_UNSPECIFIED for a processing instruction, as in XML;
+// SML_ERR_WBXML_STRUCTURE once the references to the string table add up to hundreds of times the size of the
+// document.
 SmlResult KX_xltDecWbxmlNextToken(XltWbxmlScanner& ioScanner, tyko::ByteReader& ioInput, XltToken& outToken);
 
 // A small, forgiving reader of XML in UTF-8. It remembers two namespace scopes only, and finds SyncML and MetInf tags

@@ -84,13 +84,13 @@ SmlResult switchTagPage(XltWbxmlScanner& ioScanner, ByteReader& ioInput) {
   return SML_ERR_OK;
 }
 
-enum class Skipping { kAttributes, kProcessingInstruction };
-
-// Up to and including the END that closes them.
-SmlResult wbxmlSkipAttribute(XltWbxmlScanner& ioScanner, Skipping inWhat, ByteReader& ioInput) {
+// Up to and including the END that closes them. A switch in an attribute list changes the attribute page, which
+// names nothing that is read here.
+SmlResult wbxmlSkipAttribute(XltWbxmlScanner& ioScanner, ByteReader& ioInput) {
   for (uint8_t byte = 0; ioInput.takeU8(&byte);) {
     std::string_view ignored;
     if (byte == wbxml::kEnd) return SML_ERR_OK;
+    if (byte == wbxml::kProcessingInstruction) return SML_ERR_UNSPECIFIED;
     if (isData(byte)) {
       TYKO_TRY(readData(ioScanner, byte, ioInput, &ignored));
     } else if (isExtension(byte)) {
@@ -98,10 +98,19 @@ SmlResult wbxmlSkipAttribute(XltWbxmlScanner& ioScanner, Skipping inWhat, ByteRe
     } else if (byte == wbxml::kEntity || (byte & wbxml::kTagCodeMask) == wbxml::kLiteral) {
       TYKO_TRY(skipInt(ioInput));
     } else if (byte == wbxml::kSwitchPage) {
-      TYKO_TRY(inWhat == Skipping::kAttributes ? orCutOff(ioInput.skip(1)) : switchTagPage(ioScanner, ioInput));
+      TYKO_TRY(orCutOff(ioInput.skip(1)));
     }
   }
   return SML_ERR_END_OF_BUFFER;
+}
+
+// Each byte is the character of that number.
+SmlResult setLatin1Content(std::string_view inBytes, XltToken& outToken) {
+  TYKO_TRY(outToken.setContent(SML_PCDATA_STRING, {}));
+  for (const char byte : inBytes) {
+    if (!outToken.content.append(tyko::Utf8Char(static_cast<uint8_t>(byte)).view())) return SML_ERR_NO_MEMORY;
+  }
+  return SML_ERR_OK;
 }
 
 // A character that XML does not allow is refused: a surrogate would become bytes that are no UTF-8.
@@ -133,7 +142,7 @@ SmlResult wbxmlTagToken(XltWbxmlScanner& ioScanner, uint8_t inByte, ByteReader& 
   if (tag == kTagNone) return SML_ERR_UNKNOWN_TAG;
   outToken.setTag((inByte & wbxml::kHasContent) != 0 ? XltTokenKind::kStart : XltTokenKind::kEmpty, tag, extension);
   if ((inByte & wbxml::kHasAttributes) == 0) return SML_ERR_OK;
-  return wbxmlSkipAttribute(ioScanner, Skipping::kAttributes, ioInput);
+  return wbxmlSkipAttribute(ioScanner, ioInput);
 }
 
 SmlResult wbxmlVersion(ByteReader& ioInput) {
@@ -145,6 +154,18 @@ SmlResult wbxmlVersion(ByteReader& ioInput) {
 // Gives an index only for an id that is a text in the string table.
 SmlResult wbxmlPublicID(ByteReader& ioInput, std::optional<uint32_t>& outIndex) {
   return ioInput.consume('\0') ? parseInt(ioInput, &outIndex.emplace()) : skipInt(ioInput);
+}
+
+// The MIBenum numbers of the charsets that are read. A document that names none is read as UTF-8, the charset of
+// SyncML DM. Any other would give the tree bytes that are no UTF-8.
+SmlResult wbxmlCharset(XltWbxmlScanner& ioScanner, ByteReader& ioInput) {
+  constexpr uint32_t kUnknown = 0;
+  constexpr uint32_t kUsAscii = 3;
+  uint32_t charset = 0;
+  TYKO_TRY(parseInt(ioInput, &charset));
+  ioScanner.isLatin1 = charset == wbxml::kCharsetLatin1;
+  const bool isUtf8 = charset == kUnknown || charset == kUsAscii || charset == wbxml::kCharsetUtf8;
+  return isUtf8 || ioScanner.isLatin1 ? SML_ERR_OK : SML_ERR_BAD_CONTENT;
 }
 
 SmlResult wbxmlStrtbl(XltWbxmlScanner& ioScanner, ByteReader& ioInput) {
@@ -160,7 +181,7 @@ SmlResult KX_xltDecWbxmlInit(XltWbxmlScanner& ioScanner, ByteReader& ioInput) {
   std::optional<uint32_t> publicIdIndex;
   TYKO_TRY(wbxmlVersion(ioInput));
   TYKO_TRY(wbxmlPublicID(ioInput, publicIdIndex));
-  TYKO_TRY(skipInt(ioInput));  // the charset
+  TYKO_TRY(wbxmlCharset(ioScanner, ioInput));
   TYKO_TRY(wbxmlStrtbl(ioScanner, ioInput));
   return publicIdIndex && *publicIdIndex >= ioScanner.stringTable.size() ? SML_ERR_WBXML_STRUCTURE : SML_ERR_OK;
 }
@@ -170,12 +191,14 @@ SmlResult KX_xltDecWbxmlNextToken(XltWbxmlScanner& ioScanner, ByteReader& ioInpu
     if (isData(byte)) {
       std::string_view bytes;
       TYKO_TRY(readData(ioScanner, byte, ioInput, &bytes));
-      return outToken.setContent(byte == wbxml::kOpaque ? SML_PCDATA_OPAQUE : SML_PCDATA_STRING, bytes);
+      if (byte == wbxml::kOpaque) return outToken.setContent(SML_PCDATA_OPAQUE, bytes);
+      return ioScanner.isLatin1 ? setLatin1Content(bytes, outToken) : outToken.setContent(SML_PCDATA_STRING, bytes);
     }
     if (byte == wbxml::kEntity) return wbxmlEntityToken(ioInput, outToken);
-    if (byte == wbxml::kProcessingInstruction) {
-      TYKO_TRY(wbxmlSkipAttribute(ioScanner, Skipping::kProcessingInstruction, ioInput));
-    } else if (isExtension(byte)) {
+    // Refused as in XML. Readers disagree on what a page switch inside one changes, so the elements after it would
+    // not be the same to all of them.
+    if (byte == wbxml::kProcessingInstruction) return SML_ERR_UNSPECIFIED;
+    if (isExtension(byte)) {
       TYKO_TRY(skipExtension(byte, ioInput));
     } else {
       return wbxmlTagToken(ioScanner, byte, ioInput, outToken);

@@ -25,6 +25,7 @@ constexpr uint8_t kHasAttributes = 0x80;
 
 constexpr uint8_t kVersion12 = 0x02;
 constexpr uint8_t kVersion13 = 0x03;
+constexpr uint8_t kCharsetLatin1 = 0x04;
 constexpr uint8_t kCharsetUtf8 = 0x6A;
 
 }  // namespace tyko::wbxml
