@@ -206,6 +206,7 @@ TEST_P(Tnds, OneRefusedNodeLeavesEverythingUnchanged) {
            tnds("Add", "./A/..", fresh),
        {406, 406, 500}},
       {"a path too long", tnds("Add", "./A", fresh + node(std::string(4091, 'n'), leaf("b", "1"))), {406}},
+      {"a control character in a name", tnds("Add", "./A", fresh + leaf("b\x7F", "1")), {500}},  // an ill-formed URI
       {"the inbox as a node", tnds("Add", ".", node("Inbox", fresh)), {404}},
       {"a command that takes no tree", tnds("Get", "./A", fresh) + tnds("Exec", kRun, fresh), {406, 406}},
   });

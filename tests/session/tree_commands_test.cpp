@@ -292,6 +292,54 @@ TEST_P(WbxmlCommands, AMessageWithATagOnAnUnknownCodePageRunsNothing) {
   EXPECT_EQ(valueOf(kMode), "3");
 }
 
+// The switch back from the Replace's MetInf to its Data goes into an instruction, where it changes the attribute page
+// alone: a reader that skips instructions sees MetInf elements in place of the Data and the Exec.
+TEST_P(WbxmlCommands, AProcessingInstructionRefusesTheWholeMessage) {
+  handleExec();
+  const auto withInstruction = [](std::string& ioBody) {
+    const size_t at = ioBody.rfind(fromHex("00 00 4F"));  // to page 0, the start tag of Data
+    ASSERT_NE(at, std::string::npos);
+    ioBody.replace(at, 2, fromHex("43 00 00 05 01"));
+  };
+  EXPECT_EQ(runSession({{.commands = replace(kMode, "2") + exec(kRun), .editBody = withInstruction}}),
+            SML_ERR_UNSPECIFIED);
+  EXPECT_THAT(executed, IsEmpty());
+  EXPECT_EQ(valueOf(kMode), "1");
+}
+
+// Puts the bytes in place of the '~' of each text that holds one, which then goes as opaque data: an inline string
+// cannot hold NUL.
+std::function<void(std::string&)> tildeAs(const std::string& inBytes) {
+  return [=](std::string& ioBody) {
+    for (size_t at = ioBody.find('~'); at != std::string::npos; at = ioBody.find('~')) {
+      const size_t start = ioBody.rfind('\x03', at);
+      const size_t end = ioBody.find('\0', at);
+      std::string text = ioBody.substr(start + 1, end - start - 1);
+      text.replace(text.find('~'), 1, inBytes);
+      ioBody.replace(start, end + 1 - start, '\xC3' + std::string(1, static_cast<char>(text.size())) + text);
+    }
+  };
+}
+
+// No URI holds NUL or a control character. Cut at the NUL, "./Settings/Mode", NUL, "/../x" would be another node than
+// the one the server named.
+TEST_P(WbxmlCommands, AUriThatHoldsNulOrAControlCharacterIsIllFormed) {
+  handleExec();
+  const std::string mode = std::string(kMode) + "~/../x";
+  const std::string commands = get(mode) + replace(mode, "2") + add("./New~", "1") + copy(mode, "./Copy") +
+                               copy(kMode, "./Copy~") + dm::remove(mode) + exec("./Run~");
+  for (const std::string& control :
+       {std::string(1, '\0'), std::string("\x01"), std::string("\x1F"), std::string("\x7F")}) {
+    ASSERT_EQ(runSession({{.commands = commands, .editBody = tildeAs(control)}}), TYKO_ERR_OK);
+    EXPECT_THAT(server.codes(), ElementsAre(500, 500, 500, 500, 500, 500, 500)) << toHex(control);
+    EXPECT_TRUE(server.results().empty());
+  }
+  EXPECT_THAT(executed, IsEmpty());
+  EXPECT_EQ(valueOf(kMode), "1");
+  EXPECT_FALSE(TYKO_Tree_nodeExists("./New"));
+  EXPECT_FALSE(TYKO_Tree_nodeExists("./Copy"));
+}
+
 // WBXML carries any bytes, XML 1.0 does not: what it cannot carry goes in base64, and a CR as a reference.
 TEST_P(WbxmlCommands, AValueStoredOverWbxmlReachesAnXmlServerInWellFormedMessages) {
   const std::string awkward = "a\rb\tc\x01d";

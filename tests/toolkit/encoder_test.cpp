@@ -88,6 +88,21 @@ TEST(Encoder, RefusesWhatItCannotWrite) {
   EXPECT_EQ(withData("x", SML_PCDATA_STRING, static_cast<SmlEncoding>(3)).result, SML_ERR_UNKNOWN_ENCODING);
 }
 
+// An inline string ends at its first NUL; opaque data, a length and the bytes, holds any.
+TEST(Encoder, WritesAWbxmlValueThatHoldsNulWhole) {
+  const DecodedMessage message = decodeBody(replaceWith("<Target><LocURI>u</LocURI></Target><Data/>"));
+  SmlItem& item = *message.at<SmlGenericCmd>(0).items->item;
+  const std::string uri("./a\0/../b", 9);
+  const std::string data("x\0y", 3);
+  ASSERT_TRUE(setPcdata(item.Target->LocURI, uri) && setPcdata(item.Data, data));
+  const EncodedMessage wbxml = encodeMessage(message, kWbxml);
+  EXPECT_THAT(wbxml.bytes, HasSubstr(fromHex("57 C3 09") + uri + fromHex("01")));  // LocURI
+  const DecodedMessage back = decodeMessage(wbxml.bytes, kWbxml);
+  ASSERT_EQ(back.result, SML_ERR_OK);
+  EXPECT_EQ(textOf(firstItem(back).Target->LocURI), uri);
+  EXPECT_EQ(textOf(firstItem(back).Data), data);
+}
+
 using EncoderInEngine = EngineTest;
 
 TEST_F(EncoderInEngine, NoValueCanEndItsElement) {
@@ -152,7 +167,6 @@ TEST_F(EncoderInEngine, RefusesAValueThatXmlCannotCarry) {
     ASSERT_EQ(TYKO_Config_setPCDataOpaqueAsCDATA(opaqueAsCdata), TYKO_ERR_OK);
     for (const std::string_view value : values) {
       for (const SmlPcdataType type : {SML_PCDATA_STRING, SML_PCDATA_OPAQUE, SML_PCDATA_CDATA}) {
-        if (type == SML_PCDATA_STRING && value.find('\0') != value.npos) continue;  // a string ends at its NUL
         EXPECT_EQ(withData(value, type, kXml).result, SML_ERR_BAD_CONTENT) << toHex(value);
       }
       EXPECT_THAT(withData(value, SML_PCDATA_OPAQUE, kWbxml).bytes, HasSubstr(std::string(value) + "\x01"))

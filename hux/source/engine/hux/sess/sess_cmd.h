@@ -57,6 +57,8 @@ constexpr uint32_t kItemTargetHasName = 0x10;
 constexpr uint32_t kItemFromTnds = 0x20;     // a node of a TNDS tree, its carrier, or the result of a TNDS Get
 constexpr uint32_t kItemCarriesTnds = 0x40;  // the only item of an Add, Replace or Delete, with a TNDS tree
 constexpr uint32_t kItemRefusedTnds = 0x80;  // has a TNDS tree that cannot be applied, and is answered 406
+// A LocURI, or a node name of its TNDS tree, holds NUL or a control character: an ill-formed URI, answered as one.
+constexpr uint32_t kItemIllFormedUri = 0x100;
 
 struct SessItem {
   tyko::OwnedText sourceURI;

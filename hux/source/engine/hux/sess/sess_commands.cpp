@@ -172,7 +172,9 @@ bool SESS_failsBlock(TYKO_Error inResult) {
 
 TYKO_Error SESS_runItem(SESS_SessionData& ioSession, const SessCmd& inCmd, SessItem& ioItem, SESS_ItemAction inAction) {
   TYKO_Error result = TYKO_ERR_NOT_SUPPORTED;
-  if (!ioItem.has(kItemRefusedTnds)) {
+  if (ioItem.has(kItemIllFormedUri)) {
+    result = TYKO_ERR_INVALID_INPUT;
+  } else if (!ioItem.has(kItemRefusedTnds)) {
     result = SESS_handleLargeObject(ioSession, inCmd, ioItem);
     HUX_TRACE(SESSION, "Handle large object returns: %d %x\n", result, result);
   }

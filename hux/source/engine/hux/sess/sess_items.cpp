@@ -1,5 +1,7 @@
 #include "sess_items.h"
 
+#include <algorithm>
+
 #include "sess_utils.h"
 #include "tree.h"
 #include "tyko/config.h"
@@ -16,7 +18,19 @@ constexpr size_t kMaxTndsPathLength = 4096;
 
 bool holdsTnds(const SmlItem& inItem) { return inItem.Data != nullptr && inItem.Data->extension == SML_EXT_TNDS; }
 
+// No URI holds a control character. A copy of one that holds NUL would end there and name another node than the
+// server's URI: "./a", NUL, "/../b" would be "./a".
+bool holdsControl(std::string_view inText) {
+  constexpr uint8_t kFirstPrintable = 0x20;
+  constexpr uint8_t kDelete = 0x7F;
+  return std::any_of(inText.begin(), inText.end(), [](char inChar) {
+    const auto byte = static_cast<uint8_t>(inChar);
+    return byte < kFirstPrintable || byte == kDelete;
+  });
+}
+
 TYKO_Error copyItem(const SmlItem& inItem, SessItem& outItem) {
+  if (holdsControl(locUriOf(inItem.Source)) || holdsControl(locUriOf(inItem.Target))) outItem.flag |= kItemIllFormedUri;
   if (const SmlSource* source = inItem.Source) {
     TYKO_TRY(pcdataToStr(outItem.sourceURI, source->LocURI));
     if (source->LocName != nullptr) outItem.flag |= kItemSourceHasName;
@@ -38,7 +52,7 @@ bool isUsableName(std::string_view inName, const ByteBuffer& inParentPath) {
 bool canCarry(const SessCmd& inCmd, const SessItem& inItem, const TndsMgmtTree* inTree) {
   const bool changesTree =
       inCmd.cmdType == SESS_CMD_ADD || inCmd.cmdType == SESS_CMD_REPLACE || inCmd.cmdType == SESS_CMD_DELETE;
-  return changesTree && !isNullOrEmpty(inItem.targetURI.get()) && inTree != nullptr;
+  return changesTree && !isNullOrEmpty(inItem.targetURI.get()) && !inItem.has(kItemIllFormedUri) && inTree != nullptr;
 }
 
 bool assignUnlessEmpty(OwnedText& outText, std::string_view inText) {
@@ -70,6 +84,7 @@ TYKO_Error TNDS_MgmtTreeToItemList(SessItems& ioItems, const TndsMgmtTree& inTre
   for (const TndsNode* node = inTree.firstNode; node != nullptr; node = nextTndsNode(node)) {
     for (; last != nullptr && last != node->parent; last = last->parent) path.truncate(path.view().rfind('/'));
     const std::string_view name = textOf(node->NodeName);
+    if (holdsControl(name)) return TYKO_ERR_INVALID_INPUT;
     if (!isUsableName(name, path)) return TYKO_ERR_NOT_SUPPORTED;
     if (!path.appendAll({"/", name})) return TYKO_ERR_NO_MEMORY;
     last = node;
@@ -99,8 +114,8 @@ TYKO_Error copyItemList(SessCmd& ioCmd, const SmlItemList* inList) {
   }
   if (carried == nullptr || !TYKO_Config_getTndsEnabled()) return TYKO_ERR_OK;
   const TYKO_Error result = TNDS_MgmtTreeToItemList(ioCmd.items, *carried);
-  if (result != TYKO_ERR_NOT_SUPPORTED) return result;
+  if (result != TYKO_ERR_NOT_SUPPORTED && result != TYKO_ERR_INVALID_INPUT) return result;
   while (ioCmd.items.size() > 1) ioCmd.items.pop();
-  ioCmd.items[0].flag = kItemRefusedTnds;
+  ioCmd.items[0].flag = result == TYKO_ERR_INVALID_INPUT ? kItemIllFormedUri : kItemRefusedTnds;
   return TYKO_ERR_OK;
 }

@@ -139,6 +139,7 @@ TYKO_Error verifyCopy(const char* inServerId, const char* inTarget, const char* 
 }
 
 TYKO_Error copyItem(const SESS_SessionData& inSession, const SessItem& inItem) {
+  if (inItem.has(kItemIllFormedUri)) return TYKO_ERR_INVALID_INPUT;
   if (isNullOrEmpty(inItem.targetURI.get()) || isNullOrEmpty(inItem.sourceURI.get())) return TYKO_ERR_NODE_MISSING;
   if (inItem.meta || inItem.data || inItem.flag != 0) return TYKO_ERR_UNKNOWN_PROPERTY;
   TYKO_TRY(verifyCopy(inSession.serverId.c_str(), inItem.targetURI.get(), inItem.sourceURI.get()));

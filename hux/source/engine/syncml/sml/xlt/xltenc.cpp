@@ -42,12 +42,11 @@ SmlResult KX_xltBuildExtention(const SmlPcdata& inValue, bool inRequired, XltBuf
   return KX_xltEncBlock(kTagDevInf, SmlType::kDevInf, true, inValue.content, ioState);
 }
 
+// An inline string ends at its first NUL, so a text that holds one goes whole as opaque data.
 SmlResult writeWbxmlContent(const SmlPcdata& inValue, XltBufMgr& ioState) {
-  if (inValue.contentType == SML_PCDATA_STRING) {
-    const char* text = tyko::orEmpty(static_cast<const char*>(inValue.content));
-    return KX_wbxmlWriteTypeToBuffer(text, WbxmlWriteType::kInlineString, ioState);
-  }
-  return KX_wbxmlWriteTypeToBuffer(tyko::textOf(&inValue), WbxmlWriteType::kOpaque, ioState);
+  const std::string_view bytes = tyko::textOf(&inValue);
+  const bool isInline = inValue.contentType == SML_PCDATA_STRING && bytes.find('\0') == std::string_view::npos;
+  return KX_wbxmlWriteTypeToBuffer(bytes, isInline ? WbxmlWriteType::kInlineString : WbxmlWriteType::kOpaque, ioState);
 }
 
 SmlResult writeXmlContent(const SmlPcdata& inValue, XltBufMgr& ioState) {
