@@ -129,6 +129,14 @@ std::string declaring(const std::string& inEncoding, const std::string& inMessag
   return std::string(inMessage).replace(inMessage.find(declared), declared.size(), "encoding=\"" + inEncoding + "\"");
 }
 
+// A WBXML message whose header names the charset and holds the string table, with a Replace of the value.
+std::string wbxmlReplace(const std::string& inCharsetHex, const std::string& inTable, const std::string& inValueHex) {
+  const std::string usual = wbxmlMessage(fromHex("60 0B 54 4F" + inValueHex + "01 01 01"));
+  constexpr size_t kUsualHeaderSize = 5 + 29;  // with the formal public identifier as its string table
+  return fromHex("02 A4 01" + inCharsetHex) + static_cast<char>(inTable.size()) + inTable +
+         usual.substr(kUsualHeaderSize);
+}
+
 // A message and how a reader of XML reads it, which xmllint shows unless the row gives it.
 struct Reading {
   std::string name;
@@ -144,6 +152,8 @@ TEST(XmlReaders, AgreeOnTheCharactersAndTheStructureOfAMessage) {
     return xmlMessage(replaceWith(element("Meta", meta) + element("Data", "eHl6")));
   };
   const std::string cafe = withData("caf\xC3\xA9");
+  const std::string latin1Cafe = "03" + toHex("caf\xE9") + "00";
+  const std::string utf8Cafe = "03" + toHex("caf\xC3\xA9") + "00";
   const Reading readings[] = {
       {"a raw NUL", withData(std::string("a\0b", 3))},
       {"a raw control character", withData("x\x01y")},
@@ -174,6 +184,31 @@ TEST(XmlReaders, AgreeOnTheCharactersAndTheStructureOfAMessage) {
       {"UTF-8 declared in small letters", declaring("utf-8", cafe)},
       {"UTF-16 declared", declaring("UTF-16", cafe)},
       {"an encoding that no reader knows", declaring("X-NONE", cafe)},
+      // In WBXML, the rules of WBXML 1.3 stand for the reader. After PI a reader is in attribute state, where
+      // SWITCH_PAGE changes the attribute code page only: to it the tags after this one are MetInf, and there is no
+      // Exec of ./evil. SyncML knows no instructions, and we refuse them, as in XML.
+      {"a page switch in a WBXML instruction",
+       fromHex(
+           "02a4016a006d6c7103312e3200017203444d2f312e32000165033100015b033100016e5703494d45493a31000101675703737276"
+           "000101016b604b03310001546e57032e2f610001015a00015303746578742f706c61696e00014300000501010101514b033636"
+           "0001544f032e2f6576696c000101010000120101"),
+       kWbxml, "refused"},
+      {"a WBXML instruction before the body",
+       wbxmlReplace("6A", "", "03 78 00").insert(5, fromHex("43 05 03 78 00 01")), kWbxml, "refused"},
+      // The grammar has none in an attribute list.
+      {"a WBXML instruction in an attribute list", wbxmlMessage(fromHex("60 0B 54 CF 43 01 03 78 00 01 01 01")), kWbxml,
+       "refused"},
+      // The charset is an IANA MIBenum. 4 is ISO-8859-1, where each byte is the character of its number: E9 is
+      // U+00E9, C3 A9 in UTF-8, and the UTF-8 bytes C3 A9 are U+00C3 U+00A9. 106 is UTF-8, 3 US-ASCII, and 0 names
+      // no charset, which leaves SyncML DM's UTF-8. 1015 is UTF-16, whose text no leaf could hold as it stands.
+      {"WBXML charset 4", wbxmlReplace("04", "", latin1Cafe), kWbxml, "1 Replace  caf\xC3\xA9"},
+      {"WBXML charset 4 on UTF-8 bytes", wbxmlReplace("04", "", utf8Cafe), kWbxml, "1 Replace  caf\xC3\x83\xC2\xA9"},
+      {"WBXML charset 4 in the string table", wbxmlReplace("04", fromHex(latin1Cafe.substr(2)), "83 00"), kWbxml,
+       "1 Replace  caf\xC3\xA9"},
+      {"WBXML charset 106", wbxmlReplace("6A", "", utf8Cafe), kWbxml, "1 Replace  caf\xC3\xA9"},
+      {"WBXML charset 3", wbxmlReplace("03", "", "03 63 61 66 00"), kWbxml, "1 Replace  caf"},
+      {"WBXML charset 0", wbxmlReplace("00", "", utf8Cafe), kWbxml, "1 Replace  caf\xC3\xA9"},
+      {"WBXML charset 1015", wbxmlReplace("87 77", "", utf8Cafe), kWbxml, "refused"},
   };
   for (const Reading& reading : readings) {
     const std::string theirs = reading.theirs.empty() ? xmllintView(reading.message) : reading.theirs;
@@ -208,59 +243,6 @@ TEST(XmlReaders, AProcessingInstructionInAValueCannotEndIt) {
   const std::string xml = xmlMessage(replaceWith(element("Data", "x<?pi " + kSmuggled + "?>y")));
   EXPECT_EQ(xmllintView(xml), "1 Replace  xy");
   EXPECT_EQ(ourView(xml), "refused");
-}
-
-// ---- What a WBXML message means by the rules of WBXML 1.3 ----
-
-// As ourView(), for WBXML.
-std::string ourWbxmlView(const std::string& inWbxml) {
-  const DecodedMessage message = decodeMessage(inWbxml, kWbxml);
-  if (message.result != SML_ERR_OK) return "refused";
-  const std::string first = message.elements.at(0).element == SML_PE_REPLACE ? "Replace" : "another";
-  return std::to_string(message.elements.size()) + " " + first + " " + std::string(textOf(firstItem(message).Data));
-}
-
-// A message whose header names the charset and holds the string table, with a Replace of the value.
-std::string wbxmlReplace(const std::string& inCharsetHex, const std::string& inTable, const std::string& inValueHex) {
-  const std::string usual = wbxmlMessage(fromHex("60 0B 54 4F" + inValueHex + "01 01 01"));
-  constexpr size_t kUsualHeaderSize = 5 + 29;  // with the formal public identifier as its string table
-  return fromHex("02 A4 01" + inCharsetHex) + static_cast<char>(inTable.size()) + inTable +
-         usual.substr(kUsualHeaderSize);
-}
-
-TEST(WbxmlReaders, AgreeWithTheRulesOfWbxml13) {
-  const std::string cafe = "03" + toHex("caf\xE9") + "00";
-  const std::string cafeInUtf8 = "03" + toHex("caf\xC3\xA9") + "00";
-  const struct {
-    const char* name;
-    std::string message;
-    std::string view;
-  } cases[] = {
-      // After PI a reader is in attribute state, where SWITCH_PAGE changes the attribute code page only: to it the
-      // tags after this one are MetInf, and there is no Exec of ./evil. SyncML knows no instructions, and a reader
-      // of SyncML refuses them, as it does in XML.
-      {"a page switch in an instruction",
-       fromHex(
-           "02a4016a006d6c7103312e3200017203444d2f312e32000165033100015b033100016e5703494d45493a31000101675703737276"
-           "000101016b604b03310001546e57032e2f610001015a00015303746578742f706c61696e00014300000501010101514b033636"
-           "0001544f032e2f6576696c000101010000120101"),
-       "refused"},
-      {"an instruction before the body", wbxmlReplace("6A", "", "03 78 00").insert(5, fromHex("43 05 03 78 00 01")),
-       "refused"},
-      // The grammar has none in an attribute list.
-      {"an instruction in an attribute list", wbxmlMessage(fromHex("60 0B 54 CF 43 01 03 78 00 01 01 01")), "refused"},
-      // The charset is an IANA MIBenum. 4 is ISO-8859-1, where each byte is the character of its number: E9 is
-      // U+00E9, C3 A9 in UTF-8, and the UTF-8 bytes C3 A9 are U+00C3 U+00A9. 106 is UTF-8, 3 US-ASCII, and 0 names
-      // no charset, which leaves SyncML DM's UTF-8. 1015 is UTF-16, whose text no leaf could hold as it stands.
-      {"ISO-8859-1", wbxmlReplace("04", "", cafe), "1 Replace caf\xC3\xA9"},
-      {"UTF-8 bytes as ISO-8859-1", wbxmlReplace("04", "", cafeInUtf8), "1 Replace caf\xC3\x83\xC2\xA9"},
-      {"ISO-8859-1 in the string table", wbxmlReplace("04", fromHex(cafe.substr(2)), "83 00"), "1 Replace caf\xC3\xA9"},
-      {"UTF-8", wbxmlReplace("6A", "", cafeInUtf8), "1 Replace caf\xC3\xA9"},
-      {"US-ASCII", wbxmlReplace("03", "", "03 63 61 66 00"), "1 Replace caf"},
-      {"no charset named", wbxmlReplace("00", "", cafeInUtf8), "1 Replace caf\xC3\xA9"},
-      {"UTF-16", wbxmlReplace("87 77", "", cafeInUtf8), "refused"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ourWbxmlView(c.message), c.view) << c.name;
 }
 
 }  // namespace
