@@ -47,12 +47,9 @@ std::optional<std::string_view> takeEntity(ByteReader& ioReader) {
 // A character that XML does not allow is refused as every XML reader refuses it: a NUL would cut the value short, and a
 // control character in a URL could split the request that carries it.
 std::optional<Utf8Char> takeNumericReference(ByteReader& ioReader) {
-  const uint32_t base = ioReader.consume('x') || ioReader.consume('X') ? 16 : 10;
-  std::string_view digits;
-  if (!ioReader.takeUntil(';', &digits)) return std::nullopt;
-  const uint32_t code = parseNumber(digits, base).value_or(0);
-  if (!isXmlChar(code)) return std::nullopt;
-  return Utf8Char(code);
+  const std::optional<uint32_t> code = takeXmlCharReference(ioReader);
+  if (!code) return std::nullopt;
+  return Utf8Char(*code);
 }
 
 enum class Place { kAttribute, kContent };

@@ -4,6 +4,7 @@
 
 #include "tyko_utl_cursor.h"
 #include "tyko_utl_owned.h"
+#include "tyko_utl_str.h"
 
 namespace {
 
@@ -109,6 +110,15 @@ std::optional<uint32_t> tyko::takeUtf8Char(ByteReader& ioText) {
   if (value < kSmallest[size] || value > kMaxCodePoint) return std::nullopt;
   ioText = ahead;
   return value;
+}
+
+std::optional<uint32_t> tyko::takeXmlCharReference(ByteReader& ioText) {
+  constexpr uint32_t kDecimal = 10, kHexadecimal = 16;
+  const uint32_t base = ioText.consume('x') || ioText.consume('X') ? kHexadecimal : kDecimal;
+  std::string_view digits;
+  if (!ioText.takeUntil(';', &digits)) return std::nullopt;
+  const std::optional<uint32_t> codePoint = parseNumber(digits, base);
+  return codePoint && isXmlChar(*codePoint) ? codePoint : std::nullopt;
 }
 
 namespace {

@@ -48,6 +48,10 @@ std::optional<uint32_t> takeUtf8Char(ByteReader& ioText);
 // Whether the text is UTF-8 in its shortest forms, and of characters that isXmlChar accepts only.
 bool isXmlText(std::string_view inText);
 
+// Takes what follows "&#" in a numeric character reference: decimal digits, or 'x' or 'X' and hexadecimal digits, then
+// ';'. Gives the code point when isXmlChar accepts it. Otherwise nothing, and what has been taken is unspecified.
+std::optional<uint32_t> takeXmlCharReference(ByteReader& ioText);
+
 // One character's UTF-8 form, held in place; empty above kMaxCodePoint.
 class Utf8Char {
  public:

@@ -129,11 +129,8 @@ bool isPlain(char inChar) { return inChar != '&' && inChar != '\r' && inChar != 
 // What follows "&#". A reference to a character that XML does not allow, a surrogate among them, is refused: it
 // would reach the tree, and later the server, as bytes that are no UTF-8.
 SmlResult translateAmpersandSequence(ByteReader& ioText, ByteBuffer& ioResult) {
-  const uint32_t base = ioText.consume('x') || ioText.consume('X') ? 16 : 10;
-  std::string_view digits;
-  if (!ioText.takeUntil(';', &digits)) return SML_ERR_BAD_CONTENT;
-  const std::optional<uint32_t> codePoint = tyko::parseNumber(digits, base);
-  if (!codePoint || !tyko::isXmlChar(*codePoint)) return SML_ERR_BAD_CONTENT;
+  const std::optional<uint32_t> codePoint = tyko::takeXmlCharReference(ioText);
+  if (!codePoint) return SML_ERR_BAD_CONTENT;
   return tyko::orNoMemory(ioResult.append(tyko::Utf8Char(*codePoint).view()));
 }
 
@@ -234,15 +231,12 @@ SmlResult xmlCharData(const XltXmlScanner& inScanner, ByteReader& ioInput, XltTo
   }
 }
 
-// What follows "&#": the digits and the ';'.
 bool consumeBlankReference(ByteReader& ioInput) {
+  constexpr uint32_t kLastAscii = 0x7F;
   ByteReader reference = ioInput;
   if (!reference.consume("&#")) return false;
-  const uint32_t base = reference.consume('x') || reference.consume('X') ? 16 : 10;
-  std::string_view digits;
-  if (!reference.takeUntil(';', &digits)) return false;
-  const std::optional<uint32_t> codePoint = tyko::parseNumber(digits, base);
-  if (!codePoint || *codePoint > 0x7F || !tyko::isBlank(static_cast<char>(*codePoint))) return false;
+  const std::optional<uint32_t> codePoint = tyko::takeXmlCharReference(reference);
+  if (!codePoint || *codePoint > kLastAscii || !tyko::isBlank(static_cast<char>(*codePoint))) return false;
   ioInput = reference;
   return true;
 }
