@@ -80,7 +80,7 @@ std::string xmllintView(const std::string& inXml) {
   // xmllint ends with 1 when the document is not well-formed.
   std::string view =
       runPeer("xmllint --xpath \"" + query + "\" - 2>/dev/null || { [ $? -eq 1 ] && echo refused; }", inXml);
-  view.pop_back();  // xmllint's line end
+  if (!view.empty() && view.back() == '\n') view.pop_back();  // xmllint's line end; none when it did not run
   return view;
 }
 
