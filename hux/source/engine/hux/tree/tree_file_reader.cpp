@@ -6,10 +6,6 @@
 #include "tyko_utl_cursor.h"
 #include "tyko_utl_error.h"
 
-// Traces which step refuses the file, tells the host where it breaks (see `reportPlace`), and gives the code for that.
-#define MALFORMED(place, expected, found, ...) \
-  (HUX_TRACE(TREE, __VA_ARGS__), reportPlace(place, expected, found), TYKO_ERR_INVALID_INPUT)
-
 using namespace tyko;
 
 namespace {
@@ -20,14 +16,18 @@ struct FilePlace {
   uint64_t offset = 0;
 };
 
+// Which texts of a record are tags, shown between "<" and ">".
+enum Tags : uint8_t { kNoTag = 0, kExpectedTag = 1, kFoundTag = 2, kBothTags = kExpectedTag | kFoundTag };
+
 // A piece of the file as a log record may show it: cut short, and with control bytes and bytes above 0x7E masked, so
 // that it cannot forge records or garble a terminal.
 class Excerpt {
  public:
-  Excerpt(std::initializer_list<std::string_view> inPieces) {
-    for (std::string_view piece : inPieces) {
-      for (const char byte : piece) add(byte);
-    }
+  Excerpt(std::string_view inFound, bool inIsTag, std::string_view inTail) {
+    if (inIsTag) add("<");
+    add(inFound);
+    if (inIsTag) add(">");
+    add(inTail);
     if (isCut_) TYKO_PL_memcpy(text_ + length_, "...", sizeof("..."));
   }
 
@@ -36,14 +36,15 @@ class Excerpt {
  private:
   static constexpr size_t kMaxShown = 40;
 
-  void add(char inByte) {
-    if (length_ == kMaxShown) {
-      isCut_ = true;
-      return;
+  void add(std::string_view inPiece) {
+    for (const char byte : inPiece) {
+      if (length_ == kMaxShown) {
+        isCut_ = true;
+        return;
+      }
+      const bool isShown = static_cast<uint8_t>(byte) >= ' ' && static_cast<uint8_t>(byte) < 0x7F;
+      text_[length_++] = isShown ? byte : '?';
     }
-    const bool isShown = static_cast<uint8_t>(inByte) >= ' ' && static_cast<uint8_t>(inByte) < 0x7F;
-    text_[length_++] = isShown ? inByte : '?';
-    text_[length_] = '\0';
   }
 
   char text_[kMaxShown + sizeof("...")] = {};
@@ -51,15 +52,25 @@ class Excerpt {
   bool isCut_ = false;
 };
 
-// Tells the host, whatever the debug flags, where the file breaks and what was found there. A value may be a secret, so
-// no caller shows one.
-void reportPlace(const FilePlace& inPlace, const char* inExpected, const Excerpt& inFound) {
-  TYKO_LOG(TREE, ERROR, "Tree file, line %llu (byte %llu): expected %s, found %s\n",
-           static_cast<unsigned long long>(inPlace.line), static_cast<unsigned long long>(inPlace.offset), inExpected,
-           inFound.c_str());
+// Tells the host, whatever the debug flags, where the file breaks, what the reader expected there (its own words,
+// shown whole) and what it found (an excerpt of `inFound` then `inFoundTail`), and gives back `inCode`. A value may be
+// a secret, so no caller shows one. Out of line: a file breaks once, and the reader's paths stay short.
+[[gnu::cold, gnu::noinline]] TYKO_Error reportPlace(TYKO_Error inCode, const FilePlace& inPlace,
+                                                    std::string_view inExpected, std::string_view inFound,
+                                                    Tags inTags = kNoTag, std::string_view inFoundTail = {}) {
+  const bool isTag = (inTags & kExpectedTag) != 0;
+  TYKO_LOG(TREE, ERROR, "Tree file, line %llu (byte %llu): expected %s%.*s%s, found %s\n",
+           static_cast<unsigned long long>(inPlace.line), static_cast<unsigned long long>(inPlace.offset),
+           isTag ? "<" : "", static_cast<int>(inExpected.size()), inExpected.data(), isTag ? ">" : "",
+           Excerpt(inFound, (inTags & kFoundTag) != 0, inFoundTail).c_str());
+  return inCode;
 }
 
-Excerpt tagText(std::string_view inTag) { return {"<", inTag, ">"}; }
+// The same for a file that is malformed.
+[[gnu::cold, gnu::noinline]] TYKO_Error malformed(const FilePlace& inPlace, std::string_view inExpected,
+                                                  std::string_view inFound, Tags inTags = kNoTag) {
+  return reportPlace(TYKO_ERR_INVALID_INPUT, inPlace, inExpected, inFound, inTags);
+}
 
 // What may stand between a reference's "&" and its ";".
 constexpr bool isReferenceByte(char inByte) {
@@ -110,8 +121,7 @@ class Scanner {
     } while (input_.atEnd());
     tagPlace_ = here();
     if (!input_.consume('<')) {
-      return MALFORMED(tagPlace_, "a tag", Excerpt({input_.restText().substr(0, kExcerptLength)}),
-                       "readTag() Not start of tag\n");
+      return malformed(tagPlace_, "a tag", input_.restText().substr(0, kExcerptLength));
     }
     return readThrough('>', &tag_);
   }
@@ -136,15 +146,15 @@ class Scanner {
       input_.takeWhile(isDigit);
     } while (input_.atEnd());
     if (input_.startsWith("<")) return TYKO_ERR_OK;
-    return MALFORMED(here(), "a digit", Excerpt({input_.restText().substr(0, kExcerptLength)}),
-                     "readInteger() Not a digit\n");
+    return malformed(here(), "a digit", input_.restText().substr(0, kExcerptLength));
   }
 
  private:
   static constexpr uint32_t kBlockSize = 256;
   static constexpr size_t kExcerptLength = 16;
 
-  void countLinesUpTo(size_t inUsed) {
+  // Out of line: the count is long, and both here() and readBlock() need it.
+  [[gnu::noinline]] void countLinesUpTo(size_t inUsed) {
     line_ += static_cast<uint64_t>(std::count(block_ + counted_, block_ + inUsed, '\n'));
     counted_ = inUsed;
   }
@@ -152,14 +162,15 @@ class Scanner {
   // Sees to it that there is input.
   TYKO_Error fill() { return input_.atEnd() ? readBlock() : TYKO_ERR_OK; }
 
-  TYKO_Error readBlock() {
+  // Out of line: it runs once a block, and the steps that call it stay short.
+  [[gnu::noinline]] TYKO_Error readBlock() {
     uint32_t count = 0;
     const TYKO_Error result = read_(handle_, block_, kBlockSize, &count);
     if (result != TYKO_ERR_OK) {
       HUX_TRACE(TREE, "readByte() Read error\n");
       return result;
     }
-    if (count == 0) return MALFORMED(here(), "more", Excerpt({"the end of the file"}), "readByte() EOF\n");
+    if (count == 0) return malformed(here(), "more", "the end of the file");
     countLinesUpTo(blockLength_);
     counted_ = 0;
     offsetBefore_ += blockLength_;
@@ -194,9 +205,9 @@ class Scanner {
       if (const std::optional<char> byte = resolveReference(longToken_.view())) return orNoMemory(ioText.append(*byte));
     }
     constexpr size_t kMaxTraced = 6;
-    return MALFORMED(inAmpersand, "&amp;, &lt;, &gt; or a character number", Excerpt({"a bare &"}),
-                     "readString() Unknown escape sequence: &%.*s\n",
-                     static_cast<int>(std::min<size_t>(longToken_.size(), kMaxTraced)), longToken_.c_str());
+    HUX_TRACE(TREE, "readString() Unknown escape sequence: &%.*s\n",
+              static_cast<int>(std::min<size_t>(longToken_.size(), kMaxTraced)), longToken_.c_str());
+    return malformed(inAmpersand, "&amp;, &lt;, &gt; or a character number", "a bare &");
   }
 
   TREE_ReadFunc read_;
@@ -243,43 +254,39 @@ class TreeReader {
   TreeReader(TREE_ReadFunc inRead, void* inHandle) : scanner_(inRead, inHandle) {}
 
   TYKO_Error read() {
-    TYKO_TRY(expectTag("TREE_readXml", "huxtree"));
+    TYKO_TRY(expectTag("huxtree"));
     TYKO_TRY(readVersion());
     TYKO_TRY(scanner_.readTag());
     TYKO_TRY(scanner_.tag() == "parent" ? placeBelowParent() : placeAtRoot());
     TYKO_TRY(readSubtree());
-    return expectTag("TREE_readXml", "/huxtree");
+    return expectTag("/huxtree");
   }
 
  private:
   // A tag that follows a value could be the rest of a secret that holds a "<", so it is not shown.
-  TYKO_Error expectTag(const char* inStep, std::string_view inTag, bool inShowsFound = true) {
+  TYKO_Error expectTag(std::string_view inTag, bool inShowsFound = true) {
     TYKO_TRY(scanner_.readTag());
     if (scanner_.tag() == inTag) return TYKO_ERR_OK;
-    const Excerpt expected({"<", inTag, ">"});
-    return MALFORMED(scanner_.tagPlace(), expected.c_str(),
-                     inShowsFound ? tagText(scanner_.tag()) : Excerpt({"another tag"}), "%s() <%.*s> missing\n", inStep,
-                     static_cast<int>(inTag.size()), inTag.data());
+    if (!inShowsFound) return malformed(scanner_.tagPlace(), inTag, "another tag", kExpectedTag);
+    return malformed(scanner_.tagPlace(), inTag, scanner_.tag(), kBothTags);
   }
 
   TYKO_Error readVersion() {
     ByteBuffer version;
-    TYKO_TRY(expectTag("TREE_readXml", "version"));
+    TYKO_TRY(expectTag("version"));
     const FilePlace place = scanner_.here();
     TYKO_TRY(scanner_.readString(version));
     if (version.view() != kTreeFileVersion) {
-      return MALFORMED(place, "version 1.02", Excerpt({version.view()}), "TREE_readXml() Wrong version number: %s\n",
-                       version.c_str());
+      return malformed(place, "version 1.02", version.view());
     }
-    return expectTag("TREE_readXml", "/version");
+    return expectTag("/version");
   }
 
   TYKO_Error placeAtRoot() {
     link_ = &TREE_Context_get()->root;
     if (*link_ == nullptr) return TYKO_ERR_OK;
-    HUX_TRACE(TREE, "TREE_readXml() No parent specified and root node already exists\n");
-    reportPlace(scanner_.tagPlace(), "<parent>, as the tree has a root", tagText(scanner_.tag()));
-    return TYKO_ERR_NODE_EXISTS;
+    return reportPlace(TYKO_ERR_NODE_EXISTS, scanner_.tagPlace(), "<parent>, as the tree has a root", scanner_.tag(),
+                       kFoundTag);
   }
 
   TYKO_Error placeBelowParent() {
@@ -288,17 +295,14 @@ class TreeReader {
     TYKO_TRY(scanner_.readString(path));
     parent_ = TREE_findNode(path.c_str());
     if (parent_ == nullptr) {
-      HUX_TRACE(TREE, "TREE_readXml() Parent node missing: %s\n", path.c_str());
-      reportPlace(place, "the path of an interior node", Excerpt({path.view(), ", which names none"}));
-      return TYKO_ERR_PARENT_MISSING;
+      return reportPlace(TYKO_ERR_PARENT_MISSING, place, "the path of an interior node", path.view(), kNoTag,
+                         ", which names none");
     }
     if (TREE_isLeaf(parent_)) {
-      HUX_TRACE(TREE, "TREE_readXml() Parent is a leaf node: %s\n", path.c_str());
-      reportPlace(place, "the path of an interior node", Excerpt({path.view(), ", a leaf"}));
-      return TYKO_ERR_LEAF_NODE;
+      return reportPlace(TYKO_ERR_LEAF_NODE, place, "the path of an interior node", path.view(), kNoTag, ", a leaf");
     }
     link_ = &parent_->firstChild;
-    TYKO_TRY(expectTag("TREE_readXml", "/parent"));
+    TYKO_TRY(expectTag("/parent"));
     return scanner_.readTag();
   }
 
@@ -317,8 +321,8 @@ class TreeReader {
         link_ = &parent_->nextSibling;
         parent_ = parent_->parent;
       } else {
-        return MALFORMED(scanner_.tagPlace(), parent_ != outside ? "<node>, <leaf> or </node>" : "<node> or <leaf>",
-                         tagText(tag), "readNode() Unexpected tag: %.*s\n", static_cast<int>(tag.size()), tag.data());
+        return malformed(scanner_.tagPlace(), parent_ != outside ? "<node>, <leaf> or </node>" : "<node> or <leaf>",
+                         tag, kFoundTag);
       }
       if (parent_ == outside) return TYKO_ERR_OK;
       TYKO_TRY(scanner_.readTag());
@@ -331,9 +335,9 @@ class TreeReader {
     TYKO_TRY(readParams());
     if (!has(kName) || has(kFormat) || has(kValue)) {
       const Parameter wrong = !has(kName) ? kName : has(kFormat) ? kFormat : kValue;
-      return MALFORMED(wrong == kName ? start : places_[wrong], "a <node> with a <name> and no <format> or <value>",
-                       wrong == kName ? Excerpt({"none with a <name>"}) : tagText(kEndTags[wrong].substr(1)),
-                       "readNode() Node name not set or format or value set\n");
+      constexpr std::string_view kExpected = "a <node> with a <name> and no <format> or <value>";
+      if (wrong == kName) return malformed(start, kExpected, "none with a <name>");
+      return malformed(places_[wrong], kExpected, kEndTags[wrong].substr(1), kFoundTag);
     }
     TYKO_TRY(checkName());
     if (TREE_allocInterior()) return TYKO_ERR_OK;
@@ -346,9 +350,8 @@ class TreeReader {
     TYKO_TRY(readParams());
     if (!has(kName) || scanner_.tag() != "/leaf") {
       const bool hasName = has(kName);
-      return MALFORMED(hasName ? scanner_.tagPlace() : start, hasName ? "</leaf>" : "a <leaf> with a <name>",
-                       hasName ? tagText(scanner_.tag()) : Excerpt({"none with a <name>"}),
-                       "readNode() Leaf name not set or </leaf> missing\n");
+      if (!hasName) return malformed(start, "a <leaf> with a <name>", "none with a <name>");
+      return malformed(scanner_.tagPlace(), "</leaf>", scanner_.tag(), kFoundTag);
     }
     TYKO_TRY(checkName());
     if (upToNul(text(kFormat)) == kBase64Format && !text(kValue).empty()) TYKO_TRY(decodeInPlace());
@@ -363,18 +366,14 @@ class TreeReader {
     const std::string_view name = text(kName);
     const bool isRoot = parent_ == nullptr;
     if (isRoot ? name == "." : TREE_isNodeName(name)) return TYKO_ERR_OK;
-    return MALFORMED(places_[kName], isRoot ? "the root's name \".\"" : "a node name", Excerpt({name}),
-                     "readNode() Bad node name\n");
+    return malformed(places_[kName], isRoot ? "the root's name \".\"" : "a node name", name);
   }
 
   TYKO_Error decodeInPlace() {
     ByteBuffer& value = texts_[kValue];
     uint32_t length = 0;
     const TYKO_Error result = HUX_b64Decode(value.c_str(), value.size(), value.data(), &length, value.size());
-    if (result != TYKO_ERR_OK) {
-      HUX_TRACE(TREE, "readNode() Base64 decode failed\n");
-      reportPlace(places_[kValue], "base64", Excerpt({"other bytes"}));
-    }
+    if (result != TYKO_ERR_OK) reportPlace(result, places_[kValue], "base64", "other bytes");
     value.truncate(length);
     return result;
   }
@@ -418,7 +417,7 @@ class TreeReader {
       seen_[parameter] = true;
       if (parameter < kTStamp) places_[parameter] = scanner_.here();
       TYKO_TRY(parameter < kTStamp ? scanner_.readString(texts_[parameter]) : scanner_.skipInteger());
-      TYKO_TRY(expectTag("readParams", kEndTags[parameter], parameter != kValue));
+      TYKO_TRY(expectTag(kEndTags[parameter], parameter != kValue));
     }
   }
 
