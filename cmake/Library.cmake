@@ -71,8 +71,10 @@ if(TYKO_JAVA)
   add_library(tyko_shared SHARED $<TARGET_OBJECTS:tyko_engine> $<TARGET_OBJECTS:tyko_binding>)
   target_link_libraries(tyko_shared PRIVATE Threads::Threads $<$<BOOL:${ANDROID}>:log>)
   set(exports ${CMAKE_CURRENT_LIST_DIR}/exports.map)
+  # The engine's calls to its own exported functions bind within the library, as no host replaces them: they need no
+  # PLT entry, no slot in the GOT and no relocation, and the library is smaller for it.
   target_link_options(tyko_shared PRIVATE LINKER:--version-script=${exports} LINKER:--gc-sections LINKER:--as-needed
-                                          LINKER:-z,defs)
+                                          LINKER:-z,defs LINKER:-Bsymbolic-functions)
   set_target_properties(tyko_shared PROPERTIES LINK_DEPENDS ${exports})
   list(APPEND libraries tyko_shared)
 endif()
