@@ -42,8 +42,7 @@ class Excerpt {
         isCut_ = true;
         return;
       }
-      const bool isShown = static_cast<uint8_t>(byte) >= ' ' && static_cast<uint8_t>(byte) < 0x7F;
-      text_[length_++] = isShown ? byte : '?';
+      text_[length_++] = isPrintableAscii(byte) ? byte : '?';
     }
   }
 
@@ -348,11 +347,8 @@ class TreeReader {
   TYKO_Error readLeaf() {
     const FilePlace start = scanner_.tagPlace();
     TYKO_TRY(readParams());
-    if (!has(kName) || scanner_.tag() != "/leaf") {
-      const bool hasName = has(kName);
-      if (!hasName) return malformed(start, "a <leaf> with a <name>", "none with a <name>");
-      return malformed(scanner_.tagPlace(), "</leaf>", scanner_.tag(), kFoundTag);
-    }
+    if (!has(kName)) return malformed(start, "a <leaf> with a <name>", "none with a <name>");
+    if (scanner_.tag() != "/leaf") return malformed(scanner_.tagPlace(), "</leaf>", scanner_.tag(), kFoundTag);
     TYKO_TRY(checkName());
     if (upToNul(text(kFormat)) == kBase64Format && !text(kValue).empty()) TYKO_TRY(decodeInPlace());
     if (TREE_allocLeaf()) return TYKO_ERR_OK;
@@ -377,6 +373,7 @@ class TreeReader {
     value.truncate(length);
     return result;
   }
+
   // These two link the node in hand, and move on to the place of the next. False when memory is short.
   bool TREE_allocInterior() {
     Owned<TREE_Node> node = allocNode(flags_);

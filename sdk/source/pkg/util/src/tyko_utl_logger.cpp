@@ -9,6 +9,7 @@
 #include "tyko_utl_error.h"
 #include "tyko_utl_hex.h"
 #include "tyko_utl_mutex.h"
+#include "tyko_utl_str.h"
 
 struct TYKO_UTL_Logger {
   uint32_t defaultThreshold = TYKO_LOG_INFO;
@@ -45,7 +46,8 @@ void dumpRow(uint32_t inOffset, tyko::Bytes inRow) {
   char characters[kDumpRowSize + 1] = {};
   for (size_t i = 0; i < inRow.size(); ++i) {
     TYKO_UTL_hexEncode(&inRow[i], &cells[i * kCellSize], 1);
-    characters[i] = inRow[i] >= ' ' && inRow[i] <= '~' ? static_cast<char>(inRow[i]) : '.';
+    const auto character = static_cast<char>(inRow[i]);
+    characters[i] = tyko::isPrintableAscii(character) ? character : '.';
   }
   TYKO_Client_PL_logMsg("%s  %s %s\n", offset, cells, characters);
   TYKO_Client_PL_logMsg("   %s\n", characters);

@@ -31,6 +31,9 @@ constexpr bool isNullOrEmpty(const char* inText) { return inText == nullptr || i
 // Space, tab, CR or LF.
 constexpr bool isBlank(char inChar) { return inChar == ' ' || inChar == '\t' || inChar == '\r' || inChar == '\n'; }
 
+// From space to '~': a byte that a log line or a terminal shows as itself.
+constexpr bool isPrintableAscii(char inChar) { return inChar >= ' ' && inChar <= '~'; }
+
 std::string_view trimBlanks(std::string_view inText);
 
 bool equalsIgnoreCase(std::string_view inLeft, std::string_view inRight);
