@@ -140,9 +140,10 @@ size_t printableAsciiWords(tyko::Bytes inBytes) {
 }  // namespace
 
 bool tyko::isXmlText(std::string_view inText) {
+  constexpr uint8_t kFirstNonAscii = 0x80;
   const auto isPlainAscii = [](char inChar) {
     const auto byte = static_cast<uint8_t>(inChar);
-    return byte >= 0x20 ? byte < 0x80 : byte == '\t' || byte == '\n' || byte == '\r';
+    return byte < kFirstNonAscii && isXmlChar(byte);
   };
   for (ByteReader text(inText);;) {
     if (!text.skip(printableAsciiWords(text.rest()))) return false;
