@@ -276,7 +276,9 @@ class TreeReader {
     const FilePlace place = scanner_.here();
     TYKO_TRY(scanner_.readString(version));
     if (version.view() != kTreeFileVersion) {
-      return malformed(place, "version 1.02", version.view());
+      constexpr std::string_view kExpected = "version 1.02";
+      static_assert(kExpected.ends_with(kTreeFileVersion), "the record names the version that is read");
+      return malformed(place, kExpected, version.view());
     }
     return expectTag("/version");
   }
