@@ -136,6 +136,39 @@ TEST_F(PlainBootstrapTest, RefusesWhatIsNotOneWellFormedAccount) {
   EXPECT_EQ(leavesBelow("./DMAccX")["Leaf"], "1");
 }
 
+// A later answer in XML carries what the tree holds; the message's opaque data could hold any bytes.
+TEST_F(PlainBootstrapTest, StoresOnlyTextThatXmlCanCarry) {
+  const std::pair<const char*, std::string> faults[] = {
+      {"control byte", "a\x01"},
+      {"invalid UTF-8", "a\xFF"},
+      {"encoded surrogate", "a\xED\xA0\x80"},
+      {"overlong form", "a\xC0\xAF"},
+  };
+  const std::pair<const char*, std::string ProvisionedServer::*> places[] = {
+      {"ServerID", &ProvisionedServer::id},
+      {"Addr", &ProvisionedServer::address},
+      {"AAuthName", &ProvisionedServer::userName},
+      {"AAuthSecret", &ProvisionedServer::secret},
+  };
+  powerOn();
+  for (const auto& [fault, text] : faults) {
+    for (const auto& [place, field] : places) {
+      ProvisionedServer faulty;
+      faulty.*field += text;
+      EXPECT_EQ(bootstrap(dm12("./DMAcc/new", faulty)), kRefused) << place << ": " << fault;
+    }
+    EXPECT_EQ(bootstrap(dm12("./DMAcc/new" + text)), kRefused) << "account name: " << fault;
+    EXPECT_EQ(bootstrap(dm112("./SyncML/DMAcc/new", {.userName = text})), kRefused) << "UserName: " << fault;
+  }
+  EXPECT_EQ(bootstrap(withServerId({"./DMAcc/new/ServerID", "AQ==", "b64"})), kRefused);
+
+  // Nonces are binary.
+  ProvisionedServer plain{.nonce = "\xFF\x01"};
+  for (const auto& [place, field] : places) plain.*field += "\t\xC3\xA9\xF0\x9F\x98\x80";
+  EXPECT_EQ(bootstrap(dm12("./DMAcc/new", plain)), TYKO_ERR_OK);
+  EXPECT_EQ(leavesBelow("./DMAcc/new"), leavesOf(dm12("./DMAcc/new", plain)));
+}
+
 TEST_F(PlainBootstrapTest, ReplacesOnlyTheAccountOfTheSameNameAndServer) {
   const struct {
     const char* name;

@@ -126,6 +126,36 @@ TEST_F(WapBootstrapTest, RefusesWhatDescribesNoUsableAccount) {
   EXPECT_EQ(bootstrap(HUX_BOOT_PROFILE_WAP, "no WBXML"), TYKO_ERR_INVALID_INPUT);
 }
 
+// A later answer in XML carries what the tree holds.
+TEST_F(WapBootstrapTest, TakesOnlyValuesThatXmlCanCarry) {
+  const std::pair<const char*, std::string> faults[] = {
+      {"control byte", "a\x01"},
+      {"invalid UTF-8", "a\xFF"},
+      {"encoded surrogate", "a\xED\xA0\x80"},
+      {"overlong form", "a\xC0\xAF"},
+  };
+  const std::pair<const char*, std::string ProvisionedServer::*> places[] = {
+      {"PROVIDER-ID", &ProvisionedServer::id},
+      {"ADDR", &ProvisionedServer::address},
+      {"AAUTHNAME", &ProvisionedServer::userName},
+      {"AAUTHSECRET", &ProvisionedServer::secret},
+  };
+  powerOn();
+  for (const auto& [place, field] : places) {
+    for (const auto& [fault, text] : faults) {
+      ProvisionedServer faulty;
+      faulty.*field += text;
+      EXPECT_EQ(provision({w7Application(faulty)}), kRefused) << place << ": " << fault;
+    }
+  }
+  EXPECT_EQ(provision({{"NAPDEF", {{"NAME", "a\x01"}}}, w7Application()}), kRefused);
+
+  ProvisionedServer plain;
+  for (const auto& [place, field] : places) plain.*field += "\t\xC3\xA9\xF0\x9F\x98\x80";
+  EXPECT_EQ(provision({w7Application(plain)}), TYKO_ERR_OK);
+  EXPECT_EQ(leavesBelow(("./DMAcc/BootAcc_" + plain.id).c_str())["AppAuth/CLIENT/AAuthSecret"], plain.secret);
+}
+
 TEST_F(WapBootstrapTest, TakesTheLastApplicationWhole) {
   powerOn();
   const Characteristic last =

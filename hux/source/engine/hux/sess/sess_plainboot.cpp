@@ -13,6 +13,7 @@
 #include "tyko/config.h"
 #include "tyko_utl_cursor.h"
 #include "tyko_utl_error.h"
+#include "tyko_utl_utf8.h"
 
 using tyko::ByteBuffer;
 using tyko::ByteReader;
@@ -168,7 +169,9 @@ TYKO_Error takeServerId(BootAccount& ioAccount, SessItem& ioItem) {
   if (ioAccount.serverId != nullptr) return SESS_REFUSE_BOOT("BOOT: multiple serverId nodes!\n");
   if (!ioItem.data) return SESS_REFUSE_BOOT("BOOT: serverId node has no data!\n");
   TYKO_TRY(decodeItemData(ioItem));
-  if (!ioItem.data || !SESS_isValidServerId(ioItem.data->view())) return SESS_REFUSE_BOOT("BOOT: illegal serverId\n");
+  if (!ioItem.data || !SESS_isValidServerId(ioItem.data->view()) || !tyko::isXmlText(ioItem.data->view())) {
+    return SESS_REFUSE_BOOT("BOOT: illegal serverId\n");
+  }
   ioAccount.serverId = &*ioItem.data;
 
   ByteBuffer target;
@@ -210,6 +213,16 @@ TYKO_Error verifyItem(BootAccount& ioAccount, SessItem& ioItem) {
     return SESS_REFUSE_BOOT("BOOT: Con node already exists\n");
   }
   return TYKO_ERR_OK;
+}
+
+// A later answer in XML must carry what the Add stores: node names, and the values that are not binary. The message's
+// opaque data can hold any bytes.
+TYKO_Error verifyText(const SessItem& inItem) {
+  const bool isBinary = hasFormat(inItem, kNonceFormat) || hasFormat(inItem, kFormatBase64);
+  if (tyko::isXmlText(inItem.targetURI.get()) && (isBinary || !inItem.data || tyko::isXmlText(inItem.data->view()))) {
+    return TYKO_ERR_OK;
+  }
+  return SESS_REFUSE_BOOT("BOOT: an item holds no text\n");
 }
 
 // --- The Add as a whole. ---
@@ -328,6 +341,7 @@ TYKO_Error SESS_verifyBootAdd(SESS_Layout inLayout, SessCmd& ioAdd, BsState& ioB
   TYKO_TRY(findAccountNode(account, ioAdd.items));
   HUX_TRACE(SESSION, "SESS_processBoot: account is %s \n", account.path.c_str());
   for (SessItem& item : ioAdd.items) TYKO_TRY(verifyItem(account, item));
+  for (const SessItem& item : ioAdd.items) TYKO_TRY(verifyText(item));
 
   const bool exists = HUX_TREE_findNode(account.path.c_str());
   if (exists) TYKO_TRY(verifyMayExist(account));

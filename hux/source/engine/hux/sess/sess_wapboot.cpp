@@ -11,6 +11,7 @@
 #include "tyko_bootstrap.h"
 #include "tyko_utl_cursor.h"
 #include "tyko_utl_error.h"
+#include "tyko_utl_utf8.h"
 #include "wbxml_omacp.h"
 
 using tyko::ByteBuffer;
@@ -99,6 +100,15 @@ class W7Application {
 };
 
 // --- From the document to the parameters of its last w7 application. ---
+
+// The texts go to the host's observer and into the tree, from which a later answer in XML must carry them.
+bool isAllText(const WBXML_Characteristic& inNode) {
+  if (inNode.type && !tyko::isXmlText(inNode.type.get())) return false;
+  for (const WBXML_Parm& parm : inNode.parms) {
+    if (!tyko::isXmlText(parm.name.get()) || !tyko::isXmlText(parm.value.get())) return false;
+  }
+  return std::ranges::all_of(inNode.children, isAllText);
+}
 
 struct Mapping {
   W7Application application;
@@ -405,6 +415,7 @@ TYKO_Error SESS_processWAPBoot(SESS_SessionData&, const TrgInfo& inInfo) {
   Mapping mapping;
   TYKO_TRY(explainFailure(WBXML_decodeOMACPMessage({inInfo.msg, inInfo.msgLen}, document),
                           "BOOT: failed to parse WAP Profile message\n"));
+  if (!isAllText(document)) return SESS_REFUSE_BOOT("BOOT: a value of the WAP Profile message is no text\n");
   TYKO_TRY(explainFailure(mapDocument(document, mapping), "BOOT: failed to map bootstrap data\n"));
   if (mapping.applicationNode == nullptr) {
     return explainFailure(TYKO_ERR_BOOT_NO_DM_APPLICATION, "UnHandled CP Message BOOT: APPID is not W7\n");
