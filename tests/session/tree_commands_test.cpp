@@ -292,6 +292,17 @@ TEST_P(WbxmlCommands, AMessageWithATagOnAnUnknownCodePageRunsNothing) {
   EXPECT_EQ(valueOf(kMode), "3");
 }
 
+// To a reader of WML 1.3, the public identifier 0x0A, the same bytes hold no Replace and no Exec.
+TEST_P(WbxmlCommands, AMessageThatNamesAnotherDocumentTypeRunsNothing) {
+  handleExec();
+  const auto asWml = [](std::string& ioBody) {
+    ioBody.replace(0, ioBody.find("\x6D\x6C"), fromHex("02 0A 6A 00"));  // up to the start tags of SyncML and SyncHdr
+  };
+  EXPECT_EQ(runSession({{.commands = replace(kMode, "2") + exec(kRun), .editBody = asWml}}), SML_ERR_UNKNOWN_NAMESPACE);
+  EXPECT_THAT(executed, IsEmpty());
+  EXPECT_EQ(valueOf(kMode), "1");
+}
+
 // The switch back from the Replace's MetInf to its Data goes into an instruction, where it changes the attribute page
 // alone: a reader that skips instructions sees MetInf elements in place of the Data and the Exec.
 TEST_P(WbxmlCommands, AProcessingInstructionRefusesTheWholeMessage) {

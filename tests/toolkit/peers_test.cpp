@@ -219,6 +219,58 @@ TEST(XmlReaders, AgreeOnTheCharactersAndTheStructureOfAMessage) {
   }
 }
 
+// The document type that wbxml2xml reads a WBXML document as, from the DOCTYPE that it writes, or "refused".
+std::string wbxml2xmlType(const std::string& inWbxml) {
+  const std::string xml = runPeer("wbxml2xml -m 0 -o - - 2>/dev/null || echo refused", inWbxml);
+  const std::smatch found = [&] {
+    std::smatch match;
+    std::regex_search(xml, match, std::regex("<!DOCTYPE ([^ ]+)"));
+    return match;
+  }();
+  return found.empty() ? "refused" : found[1].str();
+}
+
+// The public identifier says which code pages the tags are on. To a reader of WML 1.3 (0x0A) the bytes of a SyncML
+// Replace are WML elements, and of provisioning (0x0B) or DevInf unknown ones: no command at all. We read SyncML's own
+// ids, as a number or as a text in the string table, and 1 (unknown), which says nothing else; any other is refused,
+// as a foreign namespace is in XML.
+TEST(WbxmlReaders, ReadAMessageAsTheDocumentTypeThatItsPublicIdNames) {
+  const std::string usual = wbxmlMessage(fromHex("60 0B 54 4F 03 78 00 01 01 01"));
+  constexpr size_t kUsualHeaderSize = 5 + 29;
+  const auto withHeader = [&](const std::string& inHeader) { return inHeader + usual.substr(kUsualHeaderSize); };
+  const auto byText = [](const std::string& inFpi) {
+    return fromHex("02 00 00 6A") + static_cast<char>(inFpi.size() + 1) + inFpi + '\0';
+  };
+  struct Row {
+    std::string name;
+    std::string header;
+    std::string theirs;  // wbxml2xml's document type
+    SmlResult ours;
+  };
+  const Row rows[] = {
+      {"SyncML 1.2 by number", fromHex("02 A4 01 6A 00"), "SyncML", SML_ERR_OK},
+      {"SyncML 1.1 by number", fromHex("02 9F 53 6A 00"), "SyncML", SML_ERR_OK},
+      {"SyncML 1.0 by number", fromHex("02 9F 51 6A 00"), "SyncML", SML_ERR_OK},
+      {"SyncML 1.2 by text", byText("-//SYNCML//DTD SyncML 1.2//EN"), "SyncML", SML_ERR_OK},
+      {"SyncML 1.1 by text", byText("-//SYNCML//DTD SyncML 1.1//EN"), "SyncML", SML_ERR_OK},
+      {"unknown", fromHex("02 01 6A 00"), "refused", SML_ERR_OK},
+      {"WML 1.3", fromHex("02 0A 6A 00"), "wml", SML_ERR_UNKNOWN_NAMESPACE},
+      {"provisioning", fromHex("02 0B 6A 00"), "wap-provisioningdoc", SML_ERR_UNKNOWN_NAMESPACE},
+      {"DevInf 1.2 by text", byText("-//SYNCML//DTD DevInf 1.2//EN"), "DevInf", SML_ERR_UNKNOWN_NAMESPACE},
+      {"WML 1.3 by text", byText("-//WAPFORUM//DTD WML 1.3//EN"), "wml", SML_ERR_UNKNOWN_NAMESPACE},
+      {"SyncML in small letters", byText("-//syncml//dtd syncml 1.2//en"), "SyncML", SML_ERR_OK},
+      {"SyncML 1.2 cut short", byText("-//SYNCML//DTD SyncML 1.2"), "refused", SML_ERR_UNKNOWN_NAMESPACE},
+  };
+  for (const Row& row : rows) {
+    const std::string message = withHeader(row.header);
+    EXPECT_EQ(wbxml2xmlType(message), row.theirs) << row.name;
+    EXPECT_EQ(decodeMessage(message, kWbxml).result, row.ours) << row.name;
+    if (row.ours == SML_ERR_OK) {
+      EXPECT_EQ(ourView(message, kWbxml), "1 Replace  x") << row.name;
+    }
+  }
+}
+
 // A reader that minds namespaces sees no SyncML command in an element of another namespace, so we refuse the message
 // rather than run what that reader does not see.
 TEST(XmlReaders, ACommandOfAForeignNamespaceRunsNothing) {

@@ -36,8 +36,8 @@ struct XltWbxmlScanner {
   bool isLatin1 = false;       // the strings are ISO-8859-1, and are read into UTF-8
 };
 
-// Reads the document's header. Any public id is accepted; SML_ERR_BAD_CONTENT for a charset other than UTF-8,
-// US-ASCII, ISO-8859-1 or none named.
+// Reads the document's header. SML_ERR_UNKNOWN_NAMESPACE when a SyncML message names another document type, as in XML;
+// SML_ERR_BAD_CONTENT for a charset other than UTF-8, US-ASCII, ISO-8859-1 or none named.
 SmlResult KX_xltDecWbxmlInit(XltWbxmlScanner& ioScanner, tyko::ByteReader& ioInput);
 
 // Skips attributes and extension tokens. SML_ERR_UNSPECIFIED for a processing instruction, as in XML;

@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "tyko_utl_error.h"
+#include "tyko_utl_str.h"
 #include "tyko_utl_utf8.h"
 #include "xltscanner.h"
 #include "xltwbxml.h"
@@ -151,9 +152,30 @@ SmlResult wbxmlVersion(ByteReader& ioInput) {
   return version <= wbxml::kVersion13 ? SML_ERR_OK : SML_ERR_WBXML_VERSION;
 }
 
-// Gives an index only for an id that is a text in the string table.
-SmlResult wbxmlPublicID(ByteReader& ioInput, std::optional<uint32_t>& outIndex) {
-  return ioInput.consume('\0') ? parseInt(ioInput, &outIndex.emplace()) : skipInt(ioInput);
+// The id of the document type: a number, or an index of its text in the string table.
+struct PublicId {
+  uint32_t number = 0;
+  std::optional<uint32_t> index;
+};
+
+SmlResult wbxmlPublicID(ByteReader& ioInput, PublicId& outId) {
+  return ioInput.consume('\0') ? parseInt(ioInput, &outId.index.emplace()) : parseInt(ioInput, &outId.number);
+}
+
+// A message must say that it is SyncML, by the number or the text of a version that the tag tables serve (in any
+// letter case, as XML namespaces are), or not say what it is (the number for unknown). Other readers read a document of
+// another type by that type's code pages, where the same bytes are other elements: a Replace for us could be WML to
+// them, and hold no command at all.
+bool isSyncMLDocument(const XltWbxmlScanner& inScanner, const PublicId& inId) {
+  constexpr uint32_t kUnknownPublicId = 1;
+  std::string_view text;
+  if (inId.index) text = ByteReader(inScanner.stringTable.view().substr(*inId.index)).takeField('\0');
+  if (!inId.index && inId.number == kUnknownPublicId) return true;
+  for (const SmlVersion version : {SML_VERSION_1_0, SML_VERSION_1_1, SML_VERSION_1_2}) {
+    const XltVersionNames& names = KX_getVersionNames(version);
+    if (inId.index ? tyko::equalsIgnoreCase(text, names.fpi) : inId.number == names.publicId) return true;
+  }
+  return false;
 }
 
 // The MIBenum numbers of the charsets that are read. A document that names none is read as UTF-8, the charset of
@@ -178,12 +200,15 @@ SmlResult wbxmlStrtbl(XltWbxmlScanner& ioScanner, ByteReader& ioInput) {
 
 SmlResult KX_xltDecWbxmlInit(XltWbxmlScanner& ioScanner, ByteReader& ioInput) {
   ioScanner.tableTextLeft = kMaxTableTextPerByte * ioInput.remaining();
-  std::optional<uint32_t> publicIdIndex;
+  PublicId publicId;
   TYKO_TRY(wbxmlVersion(ioInput));
-  TYKO_TRY(wbxmlPublicID(ioInput, publicIdIndex));
+  TYKO_TRY(wbxmlPublicID(ioInput, publicId));
   TYKO_TRY(wbxmlCharset(ioScanner, ioInput));
   TYKO_TRY(wbxmlStrtbl(ioScanner, ioInput));
-  return publicIdIndex && *publicIdIndex >= ioScanner.stringTable.size() ? SML_ERR_WBXML_STRUCTURE : SML_ERR_OK;
+  if (publicId.index && *publicId.index >= ioScanner.stringTable.size()) return SML_ERR_WBXML_STRUCTURE;
+  // The documents inside a message, such as DevInf, are read whatever they say they are.
+  const bool isMessage = ioScanner.vocabulary == SML_EXT_SYNCML;
+  return !isMessage || isSyncMLDocument(ioScanner, publicId) ? SML_ERR_OK : SML_ERR_UNKNOWN_NAMESPACE;
 }
 
 SmlResult KX_xltDecWbxmlNextToken(XltWbxmlScanner& ioScanner, ByteReader& ioInput, XltToken& outToken) {
