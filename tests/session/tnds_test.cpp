@@ -178,6 +178,24 @@ TEST_P(Tnds, AddToTheInboxPutsEveryNodeBelowTheProvidersPath) {
   EXPECT_FALSE(TYKO_Tree_nodeExists("./Inbox"));
 }
 
+// A node whose ACL is not one refuses the whole tree, as a Replace of that ACL alone is refused.
+TEST_P(Tnds, RefusesATreeThatGivesANodeAMalformedAcl) {
+  tree.acl("./A/Sub", "Get=srv");
+  const auto withAcl = [](const std::string& inAcl) {
+    return "<RTProperties><ACL>" + escapeXml(inAcl) + "</ACL><Format><node/></Format></RTProperties>";
+  };
+  for (const char* acl : {"Bogus=*", "Get", "Get=*&", "&Get=*", "Get=srv+", "Get=*&&Replace=*", "Replace=*&Get="}) {
+    EXPECT_THAT(codesOf(tnds("Add", "./A", leaf("Fresh", "4") + node("New", withAcl(acl))) +
+                        tnds("Replace", "./A", node("Sub", withAcl(acl)))),
+                ElementsAre(500, 500))
+        << acl;
+  }
+  EXPECT_EQ(outline(getTnds("./A?list=TNDS")["Node"]), kUnchanged);
+  EXPECT_EQ(propertyOf("./A/Sub", "ACL"), "Get=srv");
+  EXPECT_THAT(codesOf(tnds("Add", "./A", node("New", withAcl("Add=srv+x&Delete=*&Exec=x&Get=srv&Replace=srv+x")))),
+              ElementsAre(200));
+}
+
 TEST_P(Tnds, ReplaceMakesTheSubtreeEqualAndDeleteRemovesItsNodes) {
   EXPECT_THAT(codesOf(tnds("Replace", "./A", leaf("Keep", "new") + node("Fresh", leaf("a", "4")))), ElementsAre(200));
   EXPECT_EQ(outline(getTnds("./A?list=TNDS")["Node"]), "A(Fresh(a=4))(Keep=new)");

@@ -74,6 +74,25 @@ TEST_P(TreeCommands, RefusesWhatCannotBeDone) {
   EXPECT_EQ(valueOf("./New"), kMissing);
 }
 
+// A text that is no ACL would shut the server out of its own node, or grant what nobody meant.
+TEST_P(TreeCommands, TakesOnlyAWellFormedAcl) {
+  constexpr char kOwn[] = "Get=srv&Replace=srv";
+  tree.leaf("./P/Other/Leaf", "1").acl("./P/Other", kOwn);
+  std::string commands;
+  for (const char* acl : {"Bogus=*", "Get", "Get=*&", "&Get=*", "Get=srv+", "Get=*&&Replace=*", "Replace=*&Get="}) {
+    commands += replace("./P/Other?prop=ACL", acl);
+  }
+  EXPECT_THAT(codesOf(commands + get("./P/Other/Leaf") + replace("./P/Other/Leaf", "2")),
+              ElementsAre(500, 500, 500, 500, 500, 500, 500, 200, 200));
+  EXPECT_EQ(propertyOf("./P/Other", "ACL"), kOwn);
+
+  const std::string wellFormed = "Add=srv+other&Delete=srv&Exec=*&Get=other+srv+*&Replace=srv";
+  EXPECT_THAT(codesOf(replace("./P/Other?prop=ACL", wellFormed) + replace("./P/Other/Leaf", "3")),
+              ElementsAre(200, 200));
+  EXPECT_EQ(propertyOf("./P/Other", "ACL"), wellFormed);
+  EXPECT_EQ(valueOf("./P/Other/Leaf"), "3");
+}
+
 // A URI resolver, or a host that maps node paths to files, reads ./TC/../Evil as ./Evil. Such a URI is ill formed, as
 // one with an empty name is, whether or not it would name a node.
 TEST_P(TreeCommands, RefusesDotNamesAsIllFormedUris) {

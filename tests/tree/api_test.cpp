@@ -99,6 +99,43 @@ TEST_F(ApiTest, FindsTheInheritedAclHoweverThePathIsSpelt) {
   EXPECT_EQ(effectiveAcl(deep), "Add=*");
 }
 
+// An ACL is entries joined by "&", each a command, "=", and ids joined by "+". Any other text leaves the ACL as it was
+// and tells nobody, whereas a tree file keeps what it holds.
+TEST_F(ApiTest, ReplacesAnAclOnlyWithAWellFormedOne) {
+  addNode("./A", "Get=old");
+  TYKO_Tree_registerAclNotify(onAcl);
+  const std::string_view malformed[] = {
+      "Bogus=*",        "Get",   "Get=*&",   "&Get=*", "Get=srv+", "Get=*&&Replace=*",
+      "Replace=*&Get=", "get=*", "Get =*",   "=*",     "Get=+srv", "Copy=*",
+      "Get=a+b&Exec",   "Get:*", "Get=*&Ad", "&",      "Get=a++b", {"Get=*\0x", 7},
+  };
+  for (const std::string_view acl : malformed) {
+    EXPECT_EQ(TYKO_Tree_replaceProperty("./A", "ACL", acl.data(), acl.size()), TYKO_ERR_INVALID_INPUT) << acl;
+    if (acl.find('\0') == std::string_view::npos) {
+      EXPECT_EQ(TYKO_Tree_replaceACL("./A", acl.data()), TYKO_ERR_INVALID_INPUT) << acl;
+    }
+    EXPECT_EQ(property("./A", "ACL"), "Get=old") << acl;
+  }
+  EXPECT_THAT(takeCalls(), ::testing::IsEmpty());
+
+  const char* wellFormed[] = {
+      "Add=srv1+srv2+*&Delete=srv1&Exec=*&Get=srv2+srv3&Replace=srv1+srv2",
+      "Get=*&Get=srv1",
+      "Replace=a=b+c.localhost",
+  };
+  for (const char* acl : wellFormed) {
+    EXPECT_EQ(TYKO_Tree_replaceACL("./A", acl), TYKO_ERR_OK) << acl;
+    EXPECT_EQ(property("./A", "ACL"), acl);
+  }
+  EXPECT_EQ(TYKO_Tree_replaceACL("./A", ""), TYKO_ERR_OK);
+  EXPECT_EQ(property("./A", "ACL"), "");
+  EXPECT_EQ(takeCalls().size(), std::size(wellFormed) + 1);
+
+  ASSERT_EQ(load("<huxtree><version>1.02</version><node><name>.</name><acl>Bogus=*&amp;Get</acl></node></huxtree>"),
+            TYKO_ERR_OK);
+  EXPECT_EQ(property(".", "ACL"), "Bogus=*&Get");
+}
+
 TEST_F(ApiTest, RefusesNullArgumentsAndSurvivesWithoutAnEngine) {
   uint32_t length = 0;
   const TYKO_Error results[] = {

@@ -45,7 +45,8 @@ TEST_F(RightsTest, EachCommandNeedsItsAccessTypeAndTheNearestAcl) {
   addLeaf("./open", "1");
   addNode("./One", "Add=srv1&Get=srv1&Replace=srv1&Delete=srv1&Exec=srv1");
   addLeaf("./One/Deep/leaf");
-  addNode("./Two", "Gets=srv1&Get=srv&Get=srv11+*1&Get=x+srv2&Replace=srv2+x");
+  addNode("./Two");
+  storeAcl("./Two", "Gets=srv1&Get=srv&Get=srv11+*1&Get=x+srv2&Replace=srv2+x");
   addLeaf("./Two/leaf");
   addLeaf("./Two/own");
   TYKO_Tree_replaceACL("./Two/own", "Replace=srv1");
@@ -233,7 +234,10 @@ TEST_F(PruningTest, DeletingAnAccountTakesItsServerOutOfEveryAcl) {
       {"./similar", "Get=srv11+xsrv1+srv&", "Get=srv11+xsrv1+srv&"},
       {"./only", "Get=srv1", ""},
   };
-  for (const auto& c : cases) addNode(c.path, c.before);
+  for (const auto& c : cases) {
+    addNode(c.path);
+    storeAcl(c.path, c.before);
+  }
   TYKO_Tree_registerAclNotify(onAcl);
   TYKO_Tree_registerDelete("./DMAcc/a", onDelete, nullptr);
 
@@ -248,7 +252,8 @@ TEST_F(PruningTest, OnlyWholeAccountsOfTheVersionInForceCount) {
   addLeaf("./DMAcc/star/ServerID", "*");
   // It names neither srv1 nor srv2, and the root would hand their Replace to everybody.
   addLeaf("./DMAcc/joined/ServerID", "srv1+srv2");
-  addNode("./A", "Get=*&Exec=");
+  addNode("./A");
+  storeAcl("./A", "Get=*&Exec=");
   TYKO_Tree_registerAclNotify(onAcl);
   for (const char* path : {"./DMAcc/a/AppAddr", "./DMAcc/nameless", "./DMAcc/star", "./DMAcc/joined"}) {
     EXPECT_EQ(TYKO_Tree_deleteNode(path), kOk);
@@ -260,7 +265,8 @@ TEST_F(PruningTest, OnlyWholeAccountsOfTheVersionInForceCount) {
 }
 
 TEST_F(PruningTest, AFailedDeleteChangesNoAcl) {
-  addNode("./Deep/Down/There", "Get=srv1&broken");
+  addNode("./Deep/Down/There");
+  storeAcl("./Deep/Down/There", "Get=srv1&broken");
   TYKO_Tree_registerAclNotify(onAcl);
   std::string before = dump();
   EXPECT_EQ(TYKO_Tree_deleteNode("./DMAcc/a"), TYKO_ERR_UNSPECIFIED);

@@ -42,6 +42,12 @@ void TreeTest::addNode(const std::string& inPath, const char* inAcl) {
   ASSERT_EQ(TYKO_Tree_replaceACL(inPath.c_str(), inAcl), TYKO_ERR_OK);
 }
 
+void TreeTest::storeAcl(const char* inPath, const char* inAcl) {
+  TREE_Node* node = TREE_findNode(inPath);
+  ASSERT_NE(node, nullptr) << inPath;
+  ASSERT_EQ(TREE_setProperty(node, TREE_PROPERTY_ACL, inAcl, TYKO_PL_strlen(inAcl)), TYKO_ERR_OK);
+}
+
 void TreeTest::addExternal(const char* inPath) {
   addLeaf(inPath, "dropped");
   ASSERT_EQ(TYKO_Tree_registerExternalStorage(inPath, onRead, onWrite, nullptr), TYKO_ERR_OK);

@@ -26,6 +26,8 @@ class TreeTest : public EngineTest {
   // As the application. Leaves have Format "chr".
   static void addLeaf(const std::string& inPath, const std::string& inValue = "", const char* inType = nullptr);
   static void addNode(const std::string& inPath, const char* inAcl = nullptr);
+  // Gives the node an ACL as a tree file may hold it, which need not be well formed.
+  static void storeAcl(const char* inPath, const char* inAcl);
   static std::string property(const char* inPath, const char* inName);
 
   static std::string value(const std::string& inPath, const char* inRequester = TMAN_APPLICATION);

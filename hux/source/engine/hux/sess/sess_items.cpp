@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sess_utils.h"
+#include "tman.h"
 #include "tree.h"
 #include "tyko/config.h"
 #include "tyko_client_pl_huxdebug.h"
@@ -62,6 +63,8 @@ bool assignUnlessEmpty(OwnedText& outText, std::string_view inText) {
 
 TYKO_Error TNDS_init_node_item(SessItems& ioItems, const TndsNode& inNode, const ByteBuffer& inPath) {
   HUX_TRACE(SESSION, "%s\n", inPath.c_str());
+  // A tree that gives a node an ACL that is not one is refused whole, as a Replace of that ACL alone would be.
+  if (!TMAN_isWellFormedAcl(textOf(inNode.ACL))) return TYKO_ERR_INVALID_INPUT;
   SessItem item;
   item.flag = kItemFromTnds;
   SessMeta& meta = item.meta.emplace();
@@ -72,7 +75,8 @@ TYKO_Error TNDS_init_node_item(SessItems& ioItems, const TndsNode& inNode, const
                     assignUnlessEmpty(meta.type, textOf(inNode.Type)) && ioItems.push(std::move(item)));
 }
 
-// Appends the nodes to the carrier, which is the only item so far. TYKO_ERR_NOT_SUPPORTED when one has no usable path.
+// Appends the nodes to the carrier, which is the only item so far. TYKO_ERR_NOT_SUPPORTED when one has no usable path,
+// TYKO_ERR_INVALID_INPUT when a name holds a control character or an ACL is not one.
 TYKO_Error TNDS_MgmtTreeToItemList(SessItems& ioItems, const TndsMgmtTree& inTree) {
   HUX_TRACE(SESSION, "convert the tree structure into a List for TNDS items\n");
   HUX_TRACE(SESSION, "TNDS MgmtTree: \n");

@@ -36,6 +36,11 @@ constexpr size_t TMAN_PROGRAM_ID_SIZE = 257;
 TYKO_Error TMAN_programId(char (&outId)[TMAN_PROGRAM_ID_SIZE], const char* inProgramName);
 size_t TMAN_programIdSize(const char* inProgramName);
 
+// Whether the text is an ACL: empty, which leaves a node to inherit its parent's, or entries joined by "&", each one
+// of Add, Delete, Exec, Get and Replace, "=", and one or more ids joined by "+". Every ACL that a server or the
+// application gives is checked with it; the tree file is read as it stands.
+bool TMAN_isWellFormedAcl(std::string_view inAcl);
+
 // Whether the own ACL of some node lists the id after one of its commands. "*" stands for everybody, not for an id.
 bool TMAN_isNamedByAcl(std::string_view inId);
 
@@ -80,7 +85,8 @@ TYKO_Error TMAN_findValue(const char* inPath, const char* inLeafName, const void
 // or Format of such a node. ---
 
 // A Name must be free (TYKO_ERR_NODE_EXISTS) and a node name (TREE_isNodeName; TYKO_ERR_INVALID_INPUT). The root keeps
-// its name, and "Add=*" in its ACL (TYKO_ERR_NOT_ALLOWED).
+// its name, and "Add=*" in its ACL (TYKO_ERR_NOT_ALLOWED). An ACL must be well formed (TMAN_isWellFormedAcl;
+// TYKO_ERR_INVALID_INPUT).
 TYKO_Error TMAN_replaceProperty(const char* inRequester, const char* inPath, const char* inName, const char* inValue,
                                 uint32_t inLength);
 

@@ -22,6 +22,24 @@ constexpr AclCommand kAclCommands[] = {
     {TREE_FLAG_EXEC, "Exec="}, {TREE_FLAG_GET, "Get="},  {TREE_FLAG_REPLACE, "Replace="},
 };
 
+// The commands that an ACL may name.
+constexpr std::string_view kAclCommandNames[] = {"Add", "Delete", "Exec", "Get", "Replace"};
+
+// A command, "=", and ids joined by "+". An id is any text without those separators, "=" included, as the ids that
+// TMAN_isLoneAclId takes are.
+bool isWellFormedEntry(std::string_view inEntry) {
+  ByteReader entry(inEntry);
+  std::string_view command;
+  if (!entry.takeUntil('=', &command)) return false;
+  if (std::find(std::begin(kAclCommandNames), std::end(kAclCommandNames), command) == std::end(kAclCommandNames)) {
+    return false;
+  }
+  do {
+    if (entry.takeWhile([](char inChar) { return inChar != '+'; }).empty()) return false;
+  } while (entry.consume('+'));
+  return true;
+}
+
 std::string_view takeId(ByteReader& ioIds) {
   return ioIds.takeWhile([](char inChar) { return inChar != '+'; });
 }
@@ -161,6 +179,18 @@ TYKO_Error TMAN_pruneAcls(std::string_view inServerId) { return Pruner(inServerI
 bool TMAN_aclGrantsEveryone(std::string_view inAcl, TREE_NodeFlags inAccessType) {
   const AclCommand* command = commandOf(inAccessType);
   return command != nullptr && grants(inAcl, *command, kEveryone);
+}
+
+bool TMAN_isWellFormedAcl(std::string_view inAcl) {
+  if (inAcl.empty()) return true;
+  // The tree keeps an ACL as a terminated text, which would end at a NUL byte.
+  if (inAcl.find('\0') != std::string_view::npos) return false;
+  for (size_t start = 0;;) {
+    const size_t end = inAcl.find('&', start);
+    if (!isWellFormedEntry(inAcl.substr(start, end - start))) return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
 }
 
 bool TMAN_isLoneAclId(std::string_view inId) {

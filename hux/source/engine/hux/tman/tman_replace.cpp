@@ -114,6 +114,10 @@ TYKO_Error TMAN_replaceProperty(const char* inRequester, const char* inPath, con
 
   if (inName == TREE_PROPERTY_NAME) TYKO_TRY(checkRename(node, value.value_or("")));
   if (isAcl && node->parent == nullptr) TYKO_TRY(checkRootAcl(upToNul(value.value_or(""))));
+  if (isAcl && !TMAN_isWellFormedAcl(value.value_or(""))) {
+    HUX_TRACE(ENGINE, "TMAN_replaceProperty() New ACL is not well formed\n");
+    return TYKO_ERR_INVALID_INPUT;
+  }
   TYKO_TRY(TMAN_checkAcl(node, TREE_FLAG_REPLACE, isAcl ? TMAN_CHECK_ACL_CHANGE : TMAN_CHECK_NODE, inRequester));
   TYKO_TRY(TMAN_validateReplaceOnPermanentNode(node, inName, value));
   return TREE_setProperty(node, inName, inValue, inLength);
