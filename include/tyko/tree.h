@@ -20,9 +20,9 @@
 
 TYKO_BEGIN_DECLS
 
-/* Adding. The new node becomes its parent's first child. Missing ancestors are added too, and stay if the node itself
- * fails. TYKO_ERR_NODE_EXISTS, TYKO_ERR_LEAF_NODE below a leaf, TYKO_ERR_INVALID_INPUT for an empty name, or the code
- * of the parent's add handler. */
+/* Adding. The new node becomes its parent's first child. Missing ancestors are added too, and go again if the node
+ * itself fails. TYKO_ERR_NODE_EXISTS, TYKO_ERR_LEAF_NODE below a leaf, TYKO_ERR_INVALID_INPUT for an empty name, or the
+ * code of the parent's add handler. */
 TYKO_API TYKO_Error TYKO_Tree_addLeafNode(const char* inPath, const char* inFormat, const char* inType,
                                           const void* inData, uint32_t inLength);
 TYKO_API TYKO_Error TYKO_Tree_addChildLeafNode(const char* inParentPath, const char* inName, const char* inFormat,

@@ -56,6 +56,16 @@ class CommandTest : public DialectTest {
     return TYKO_Tree_getProperty(inPath, inName, text, &length) == TYKO_ERR_OK ? std::string(text, length) : kMissing;
   }
 
+  // The stored tree without the id of the last session, which every session changes.
+  static std::string storedNodes() {
+    std::string file = storedTree();
+    const size_t leaf = file.find("<name>LastSessionID</name>");
+    const size_t start = file.find("<value>", leaf);
+    if (leaf != std::string::npos && start != std::string::npos)
+      file.erase(start, file.find("</value>", start) - start);
+    return file;
+  }
+
   // Runs the script on a new device for every allocation of the session, with that one failing. `inCheck` gets the
   // codes that the server saw, filled up with 0 to the length of `inCodes`, which an untouched run must give.
   void sweepAllocations(const std::vector<ServerMessage>& inScript, const std::vector<int>& inCodes,

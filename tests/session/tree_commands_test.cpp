@@ -93,6 +93,41 @@ TEST_P(TreeCommands, TakesOnlyAWellFormedAcl) {
   EXPECT_EQ(valueOf("./P/Other/Leaf"), "3");
 }
 
+// The ancestors that an Add makes on the way go again when the node itself is refused. One left below the accounts'
+// root would be the first account, which a session without a named account takes.
+TEST_P(TreeCommands, ARefusedAddLeavesNoneOfTheAncestorsItMade) {
+  tree.acl("./DMAcc", "Add=*&Get=*").acl("./DMAcc/acc", "Add=srv&Get=srv&Replace=srv&Delete=srv").node("./Apps");
+  startDevice();
+  // A host that serves ./Apps takes each new node there, and refuses one named Bad.
+  const TYKO_Tree_AddFunc serve = [](void* inServe, const void*, uint32_t, uint32_t, uint32_t, const char* inFormat,
+                                     const char* inPath, uint8_t*, uint32_t) {
+    if (std::string_view(inPath).ends_with("/Bad")) return TYKO_ERR_FORBIDDEN;
+    if (inFormat == nullptr || std::string_view(inFormat) != "node") return TYKO_ERR_OK;
+    return TYKO_Tree_registerAdd(inPath, *static_cast<TYKO_Tree_AddFunc*>(inServe), inServe);
+  };
+  auto handler = serve;
+  ASSERT_EQ(TYKO_Tree_registerAdd("./Apps", serve, &handler), TYKO_ERR_OK);
+  ASSERT_EQ(runSession({{get(kMode)}}), TYKO_ERR_OK);
+  const std::string stored = storedNodes();
+
+  expectCodes({
+      {"an account's node takes no Add", add("./DMAcc/five/Name", "n") + add("./DMAcc/acc/Zzz/Name", "n"), {405, 405}},
+      {"nor a connection's", add("./SyncML/Con/c1/NAP/Addr", "a"), {405}},
+      {"a handler refuses", add("./Apps/New/Deep/Bad", "b") + add("./Apps/Fresh/Bad", "b", meta("node")), {403, 403}},
+      {"a Copy's target", copy(kMode, "./DMAcc/six/Name"), {405}},
+  });
+  for (const char* path :
+       {"./DMAcc/five", "./DMAcc/acc/Zzz", "./SyncML", "./Apps/New", "./Apps/Fresh", "./DMAcc/six"}) {
+    EXPECT_FALSE(TYKO_Tree_nodeExists(path)) << path;
+  }
+  EXPECT_EQ(storedNodes(), stored);
+  EXPECT_EQ(runSession({{get(kMode)}}), TYKO_ERR_OK);
+
+  // Nor was the host's handler lost on a node that did not stay.
+  EXPECT_THAT(codesOf(add("./Apps/New/Deep/Leaf", "l") + add("./Apps/New/Deep/Bad", "b")), ElementsAre(200, 403));
+  EXPECT_EQ(valueOf("./Apps/New/Deep/Leaf"), "l");
+}
+
 // A URI resolver, or a host that maps node paths to files, reads ./TC/../Evil as ./Evil. Such a URI is ill formed, as
 // one with an empty name is, whether or not it would name a node.
 TEST_P(TreeCommands, RefusesDotNamesAsIllFormedUris) {

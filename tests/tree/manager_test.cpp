@@ -41,7 +41,7 @@ TEST_F(ManagerTest, EveryWayOfAddingRefusesABadPlace) {
   EXPECT_EQ(dump(), before);
 }
 
-TEST_F(ManagerTest, TheAddHandlerSetsAccessTypesOrRefusesAndAncestorsStay) {
+TEST_F(ManagerTest, TheAddHandlerSetsAccessTypesOrRefusesWithTheAncestorsThatTheAddMade) {
   addNode("./A");
   TYKO_Tree_registerAdd("./A", onAdd, nullptr);
   newAccessTypes = 0x51;
@@ -57,8 +57,8 @@ TEST_F(ManagerTest, TheAddHandlerSetsAccessTypesOrRefusesAndAncestorsStay) {
     duringCall = [] { handlerResult = TYKO_ERR_FORBIDDEN; };
   };
   EXPECT_EQ(TYKO_Tree_addLeafNode("./A/B/C/d", nullptr, "t", "", 0), TYKO_ERR_FORBIDDEN);
-  EXPECT_EQ(calls, (Lines{"add ./A/B node null", "add ./A/B/C/d (null) ''"}));
-  EXPECT_EQ(described("./A/B") + "," + value("./A/B/C"), "C node t,");
+  EXPECT_EQ(takeCalls(), (Lines{"add ./A/B node null", "add ./A/B/C/d (null) ''"}));
+  EXPECT_EQ(value("./A"), "y/x");
 }
 
 TEST_F(ManagerTest, RenamesOnlyToAFreeAndProperName) {

@@ -54,8 +54,8 @@ const char* TMAN_nodeName(const char* inPath);
 // --- Add. ---
 
 // Adds a node with the default access types of its path, and before it each missing ancestor, as an interior node of
-// the same Type. A failure leaves no node at the path, but the ancestors stay. TYKO_ERR_NODE_EXISTS,
-// TYKO_ERR_LEAF_NODE below a leaf, TYKO_ERR_PARENT_MISSING.
+// the same Type. A failure removes again the ancestors that it added, and runs their delete handlers.
+// TYKO_ERR_NODE_EXISTS, TYKO_ERR_LEAF_NODE below a leaf, TYKO_ERR_PARENT_MISSING.
 TYKO_Error TMAN_addNode(const char* inRequester, const char* inPath, const char* inType, const char* inFormat,
                         const void* inData, uint32_t inLength, bool inIsLeaf);
 

@@ -75,8 +75,8 @@ TYKO_Error addChild(TREE_Node* ioParent, const NewNode& inNew, TREE_Node** outNo
   return result;
 }
 
-// Adds the missing ancestors from the top down, each like an Add of its own.
-TYKO_Error provideParent(const NewNode& inNew, TREE_Node** outParent) {
+// Adds the missing ancestors from the top down, each like an Add of its own. `ioTopMade` gets the first of them.
+TYKO_Error provideParent(const NewNode& inNew, TREE_Node** outParent, TREE_NodeWatch& ioTopMade) {
   const char* rest = nullptr;
   *outParent = TREE_findParent(inNew.path, &rest, false);
   ByteBuffer path;
@@ -87,17 +87,23 @@ TYKO_Error provideParent(const NewNode& inNew, TREE_Node** outParent) {
     } else {
       if (!path.append(std::string_view(inNew.path + path.size(), slash))) return TYKO_ERR_NO_MEMORY;
       TYKO_TRY(addChild(*outParent, {inNew.requester, path.c_str(), inNew.type}, outParent));
+      if (ioTopMade.get() == nullptr) ioTopMade.reset(*outParent);
     }
     rest = slash + 1;
   }
   return TYKO_ERR_OK;
 }
 
+// A refused Add leaves none of the ancestors that it made: the requester is told that nothing changed, and an empty
+// node below an accounts' root would be taken for an account.
 TYKO_Error add(const NewNode& inNew) {
   if (!TREE_isWellFormedPath(inNew.path)) return TYKO_ERR_INVALID_INPUT;
   TREE_Node* node = nullptr;
-  TYKO_TRY(provideParent(inNew, &node));
-  return addChild(node, inNew, &node);
+  TREE_NodeWatch topMade;
+  TYKO_Error result = provideParent(inNew, &node, topMade);
+  if (result == TYKO_ERR_OK) result = addChild(node, inNew, &node);
+  if (result != TYKO_ERR_OK && topMade.get() != nullptr) TREE_deleteNode(topMade.get());
+  return result;
 }
 
 }  // namespace
