@@ -305,12 +305,16 @@ TEST(WbxmlScanner, JoinsThePiecesOfAValue) {
        "b"},
       {"83 1B 83 1C", "ENN"},  // the string table has no terminator
       {"C3 01 00 C3 02 61 62", std::string("\0ab", 3)},
-      {"C0 40 78 00 82 81 00 03 61 00", "a"},
+      {"03 61 00 C3 01 62", "ab"},
+      {"C3 02 00 61 03 62 00 83 1B", std::string("\0abEN", 5)},
   };
   for (const auto& [hex, expected] : cases) EXPECT_EQ(dataOf(wbxmlWithData(hex), kWbxml), expected) << hex;
   expectCodes(kWbxml, wbxmlWithData,
               {
-                  {"03 61 00 C3 01 62", SML_ERR_BAD_CONTENT},
+                  {"C0 40 78 00 82 81 00 03 61 00", SML_ERR_UNSPECIFIED},  // extension tokens in a value
+                  {"03 61 00 40 78 00", SML_ERR_UNSPECIFIED},
+                  {"03 61 00 80 01 03 62 00", SML_ERR_UNSPECIFIED},
+                  {"C0", SML_ERR_UNSPECIFIED},
                   {"02 C4 80 00", SML_ERR_BAD_CONTENT},
                   {"02 83 B0 00", SML_ERR_BAD_CONTENT},  // U+D800
                   {"02 83 BF 7F", SML_ERR_BAD_CONTENT},  // U+DFFF
@@ -322,6 +326,16 @@ TEST(WbxmlScanner, JoinsThePiecesOfAValue) {
                   {"C3 8F FF FF FF 7F", SML_ERR_END_OF_BUFFER},
                   {"30", SML_ERR_UNKNOWN_TAG},
               });
+}
+
+// Between elements an extension token stands for no text, and is passed over; at the start of a value it is refused.
+TEST(WbxmlScanner, SkipsExtensionTokensBetweenElementsOnly) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"C0 40 78 00 80 01 4F 03 61 00 01", "a"},
+      {"4F 03 61 00 01 C0 80 01", "a"},
+      {"4F C2 03 61 00 01", "refused"},
+  };
+  for (const auto& [hex, expected] : cases) EXPECT_EQ(dataOf(wbxmlWithItem(hex), kWbxml), expected) << hex;
 }
 
 TEST(WbxmlScanner, TheStringTableCannotBlowADocumentUp) {

@@ -209,6 +209,13 @@ TEST(XmlReaders, AgreeOnTheCharactersAndTheStructureOfAMessage) {
       {"WBXML charset 3", wbxmlReplace("03", "", "03 63 61 66 00"), kWbxml, "1 Replace  caf"},
       {"WBXML charset 0", wbxmlReplace("00", "", utf8Cafe), kWbxml, "1 Replace  caf\xC3\xA9"},
       {"WBXML charset 1015", wbxmlReplace("87 77", "", utf8Cafe), kWbxml, "refused"},
+      // SyncML defines no extension token. In a value, wbxml2xml stops at EXT_I_0, and a reader that passes over it
+      // reads "ab" where the server may have meant more.
+      {"a WBXML extension token in a value", wbxmlReplace("6A", "", "03 61 00 40" + toHex("evil") + "00 03 62 00"),
+       kWbxml, "refused"},
+      // WBXML makes a value of its strings and opaque data in their order, and wbxml2xml shows "a", "b", "c".
+      {"inline strings and opaque data in one WBXML value", wbxmlReplace("6A", "", "03 61 00 C3 01 62 03 63 00"),
+       kWbxml, "1 Replace  abc"},
   };
   for (const Reading& reading : readings) {
     const std::string theirs = reading.theirs.empty() ? xmllintView(reading.message) : reading.theirs;

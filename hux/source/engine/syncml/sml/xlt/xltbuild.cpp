@@ -97,17 +97,21 @@ SmlResult buildGroup(XltDecoder& ioDecoder, Building& ioGroup) {
 
 // ---- Values: these builders are entered on the value's first token, and return on its end tag ----
 
-// Joins the pieces of one kind that WBXML and XML comments may cut a value into.
-SmlResult concatPCData(SmlPcdataType inType, const XltToken& inPiece, tyko::ByteBuffer& ioContent) {
-  if (inPiece.kind != XltTokenKind::kContent || inPiece.contentType != inType || inType == SML_PCDATA_CDATA) {
+// Joins the pieces that WBXML and XML comments may cut a value into. In WBXML a value is its strings and opaque data
+// in their order, whatever mix of them it holds; the whole is opaque as soon as one piece is, since a string ends at
+// the first NUL.
+SmlResult concatPCData(SmlPcdataType& ioType, const XltToken& inPiece, tyko::ByteBuffer& ioContent) {
+  const auto isJoined = [](SmlPcdataType inType) { return inType == SML_PCDATA_STRING || inType == SML_PCDATA_OPAQUE; };
+  if (inPiece.kind != XltTokenKind::kContent || !isJoined(ioType) || !isJoined(inPiece.contentType)) {
     return SML_ERR_BAD_CONTENT;
   }
+  if (inPiece.contentType == SML_PCDATA_OPAQUE) ioType = SML_PCDATA_OPAQUE;
   return tyko::orNoMemory(ioContent.append(inPiece.content.view()));
 }
 
 SmlResult buildContent(XltDecoder& ioDecoder, SmlPcdata& outValue) {
   XltToken& token = ioDecoder.token;
-  const SmlPcdataType type = token.contentType;
+  SmlPcdataType type = token.contentType;
   tyko::ByteBuffer content = std::move(token.content);
   TYKO_TRY(KX_nextToken(ioDecoder));
   while (!ioDecoder.at(XltTokenKind::kEnd)) {

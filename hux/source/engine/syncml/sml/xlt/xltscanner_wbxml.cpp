@@ -196,6 +196,35 @@ SmlResult wbxmlStrtbl(XltWbxmlScanner& ioScanner, ByteReader& ioInput) {
   return tyko::orNoMemory(table.empty() || ioScanner.stringTable.assign(table));
 }
 
+// Next to text, or alone in an element, an extension token stands in a value. SyncML defines none, and readers differ
+// on what one there means: one drops it, another shows an element, another stops. Between elements it changes nothing.
+bool standsInValue(const XltWbxmlScanner& inScanner, ByteReader inRest) {
+  if (inScanner.lastKind == XltTokenKind::kContent) return true;
+  uint8_t next = 0;
+  if (!inRest.takeU8(&next)) return false;
+  if (isData(next) || next == wbxml::kEntity) return true;
+  return next == wbxml::kEnd && inScanner.lastKind == XltTokenKind::kStart;
+}
+
+SmlResult nextToken(XltWbxmlScanner& ioScanner, ByteReader& ioInput, XltToken& outToken) {
+  for (uint8_t byte = 0; ioInput.takeU8(&byte);) {
+    if (isData(byte)) {
+      std::string_view bytes;
+      TYKO_TRY(readData(ioScanner, byte, ioInput, &bytes));
+      if (byte == wbxml::kOpaque) return outToken.setContent(SML_PCDATA_OPAQUE, bytes);
+      return ioScanner.isLatin1 ? setLatin1Content(bytes, outToken) : outToken.setContent(SML_PCDATA_STRING, bytes);
+    }
+    if (byte == wbxml::kEntity) return wbxmlEntityToken(ioInput, outToken);
+    // Refused as in XML. Readers disagree on what a page switch inside one changes, so the elements after it would
+    // not be the same to all of them.
+    if (byte == wbxml::kProcessingInstruction) return SML_ERR_UNSPECIFIED;
+    if (!isExtension(byte)) return wbxmlTagToken(ioScanner, byte, ioInput, outToken);
+    TYKO_TRY(skipExtension(byte, ioInput));
+    if (standsInValue(ioScanner, ioInput)) return SML_ERR_UNSPECIFIED;
+  }
+  return SML_ERR_END_OF_BUFFER;
+}
+
 }  // namespace
 
 SmlResult KX_xltDecWbxmlInit(XltWbxmlScanner& ioScanner, ByteReader& ioInput) {
@@ -212,22 +241,7 @@ SmlResult KX_xltDecWbxmlInit(XltWbxmlScanner& ioScanner, ByteReader& ioInput) {
 }
 
 SmlResult KX_xltDecWbxmlNextToken(XltWbxmlScanner& ioScanner, ByteReader& ioInput, XltToken& outToken) {
-  for (uint8_t byte = 0; ioInput.takeU8(&byte);) {
-    if (isData(byte)) {
-      std::string_view bytes;
-      TYKO_TRY(readData(ioScanner, byte, ioInput, &bytes));
-      if (byte == wbxml::kOpaque) return outToken.setContent(SML_PCDATA_OPAQUE, bytes);
-      return ioScanner.isLatin1 ? setLatin1Content(bytes, outToken) : outToken.setContent(SML_PCDATA_STRING, bytes);
-    }
-    if (byte == wbxml::kEntity) return wbxmlEntityToken(ioInput, outToken);
-    // Refused as in XML. Readers disagree on what a page switch inside one changes, so the elements after it would
-    // not be the same to all of them.
-    if (byte == wbxml::kProcessingInstruction) return SML_ERR_UNSPECIFIED;
-    if (isExtension(byte)) {
-      TYKO_TRY(skipExtension(byte, ioInput));
-    } else {
-      return wbxmlTagToken(ioScanner, byte, ioInput, outToken);
-    }
-  }
-  return SML_ERR_END_OF_BUFFER;
+  TYKO_TRY(nextToken(ioScanner, ioInput, outToken));
+  ioScanner.lastKind = outToken.kind;
+  return SML_ERR_OK;
 }
