@@ -2,6 +2,7 @@
 #include "hux_context.h"
 #include "hux_dm.h"
 #include "session_fixture.h"
+#include "tree_file.h"
 #include "tyko/tree.h"
 #include "tyko/trigger.h"
 #include "tyko_mq_scheduler.h"
@@ -27,6 +28,17 @@ class EndingTest : public SessionTest {
   ServerMessage change() { return {dm::replace("./Settings/Mode", "change" + std::to_string(++changes_))}; }
   bool isChangeStored() const {
     return storedTree().find(">change" + std::to_string(changes_) + "<") != std::string::npos;
+  }
+
+  // The tree that the engine holds, as it would store it.
+  static std::string memoryTree() {
+    const auto append = [](void* ioText, const void* inData, uint32_t inLength) {
+      static_cast<std::string*>(ioText)->append(static_cast<const char*>(inData), inLength);
+      return TYKO_ERR_OK;
+    };
+    std::string text;
+    EXPECT_EQ(TREE_writeXml(append, &text), TYKO_ERR_OK);
+    return text;
   }
 
   static void send(HUX_TRG_Type inType) {
@@ -89,7 +101,7 @@ TEST_F(EndingTest, AnswersWithFinalOnlyOnceTheServersPackageIsComplete) {
   EXPECT_TRUE(server.received().at(2).isFinal());
 }
 
-TEST_F(EndingTest, EachFailureHasItsCodeDecidesOnTheTreeFileAndLetsTheNextSessionRun) {
+TEST_F(EndingTest, EachFailureHasItsCodeStoresTheTreeAndLetsTheNextSessionRun) {
   const auto httpStatus = [](int inStatus) {
     return withReply([=](Reply& ioReply) { ioReply = httpReply("x", "", inStatus); });
   };
@@ -97,31 +109,31 @@ TEST_F(EndingTest, EachFailureHasItsCodeDecidesOnTheTreeFileAndLetsTheNextSessio
     return ServerMessage{
         .editXml = [=](std::string& ioXml) { ioXml.replace(ioXml.find(inFrom), inFrom.size(), inTo); }};
   };
+  // The change was answered in the client's second message, so the server holds it as done.
   const struct {
     const char* name;
     ServerMessage message;
     TYKO_Error result;
-    bool isStored;
   } cases[] = {
-      {"no failure", {}, TYKO_ERR_OK, true},
-      {"the server aborts", {dm::alert(1223)}, TYKO_ERR_SERVER_ABORT, true},
-      {"HTTP 500", httpStatus(500), TYKO_ERR_COMMS_HTTP_ERROR, true},
-      {"HTTP 401", httpStatus(401), TYKO_ERR_AUTHENTICATION_FAILED, false},
-      {"no reply", withReply([](Reply& ioReply) { ioReply = {}; }), TYKO_ERR_COMMS_NON_FATAL, true},
-      {"half a reply", withReply([](Reply& ioReply) { ioReply = ioReply.cutAfter(200); }), TYKO_ERR_COMMS_NON_FATAL,
-       true},
-      {"too long a reply", {dm::get(std::string(3000, 'x'))}, TYKO_ERR_BUFFER_OVERFLOW, false},
-      {"a fatal send", failingSend(TYKO_ERR_COMMS_FATAL), TYKO_ERR_COMMS_FATAL, true},
-      {"an exception in the host", failingSend(TYKO_ERR_UNSPECIFIED), TYKO_ERR_UNSPECIFIED, false},
-      {"a break with a harmless code", failingSend(TYKO_ERR_SESSION_STOPPED), TYKO_ERR_SESSION_STOPPED, true},
-      {"another session's message", edited("<SessionID>", "<SessionID>1"), TYKO_ERR_UNSPECIFIED, false},
-      {"an unknown element", edited("<Final/>", "<Nonsense/>"), SML_ERR_UNKNOWN_TAG, true},
+      {"no failure", {}, TYKO_ERR_OK},
+      {"the server aborts", {dm::alert(1223)}, TYKO_ERR_SERVER_ABORT},
+      {"HTTP 500", httpStatus(500), TYKO_ERR_COMMS_HTTP_ERROR},
+      {"HTTP 401", httpStatus(401), TYKO_ERR_AUTHENTICATION_FAILED},
+      {"no reply", withReply([](Reply& ioReply) { ioReply = {}; }), TYKO_ERR_COMMS_NON_FATAL},
+      {"half a reply", withReply([](Reply& ioReply) { ioReply = ioReply.cutAfter(200); }), TYKO_ERR_COMMS_NON_FATAL},
+      {"too long a reply", {dm::get(std::string(3000, 'x'))}, TYKO_ERR_BUFFER_OVERFLOW},
+      {"a fatal send", failingSend(TYKO_ERR_COMMS_FATAL), TYKO_ERR_COMMS_FATAL},
+      {"an exception in the host", failingSend(TYKO_ERR_UNSPECIFIED), TYKO_ERR_UNSPECIFIED},
+      {"a break with a harmless code", failingSend(TYKO_ERR_SESSION_STOPPED), TYKO_ERR_SESSION_STOPPED},
+      {"another session's message", edited("<SessionID>", "<SessionID>1"), TYKO_ERR_UNSPECIFIED},
+      {"an unknown element", edited("<Final/>", "<Nonsense/>"), SML_ERR_UNKNOWN_TAG},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(runSession({change(), c.message}), c.result);
     EXPECT_EQ(server.received().size(), 2u);
-    EXPECT_EQ(isChangeStored(), c.isStored);
+    EXPECT_TRUE(isChangeStored());
+    EXPECT_EQ(memoryTree(), storedTree());
     EXPECT_THAT(codesOf(dm::get(".")), ElementsAre(200));
   }
 }
@@ -203,18 +215,56 @@ TEST_F(EndingTest, TheFourthBreakOfAnExchangeEndsIt) {
   EXPECT_EQ(runSession(), TYKO_ERR_OK);
 }
 
-TEST_F(EndingTest, ACancelStoresNothingWhereverItComes) {
+// What ran is kept, answered or not: the engine cannot undo a command.
+TEST_F(EndingTest, ACancelStoresWhatRanWhereverItComes) {
   EXPECT_EQ(runSession({change(), withReply([](Reply&) { TYKO_cancelSession(); })}), TYKO_ERR_CANCELLED);
-  EXPECT_FALSE(isChangeStored());
+  EXPECT_TRUE(isChangeStored());
+  EXPECT_EQ(memoryTree(), storedTree());
 
   beginSession({{change().commands + kQuestion}});
   TYKO_cancelSession();
   EXPECT_EQ(finishSession(), TYKO_ERR_CANCELLED);
-  EXPECT_FALSE(isChangeStored());
+  EXPECT_TRUE(isChangeStored());
+  EXPECT_EQ(memoryTree(), storedTree());
 
   // An answer to the screen that was left behind does nothing.
   user().notifyConfirmationResult(true);
   EXPECT_THAT(codesOf(dm::get(".")), ElementsAre(200));
+}
+
+// The server's first message changes a value and adds a node, the client answers both 200, and then the session fails.
+TEST_F(EndingTest, KeepsWhatTheServerWasToldHoweverTheSessionEnds) {
+  const auto tampered = [](ServerMessage inMessage) {
+    inMessage.editBody = [](std::string& ioBody) { ioBody.replace(ioBody.find("mild"), 4, "evil"); };
+    return inMessage;
+  };
+  const struct {
+    const char* name;
+    ServerMessage second;
+    TYKO_Error result;
+  } cases[] = {
+      {"a cancel", withReply([](Reply&) { TYKO_cancelSession(); }), TYKO_ERR_CANCELLED},
+      {"HTTP 401", withReply([](Reply& ioReply) { ioReply = httpReply("x", "", 401); }),
+       TYKO_ERR_AUTHENTICATION_FAILED},
+      {"a wrong HMAC", tampered({dm::replace("./Settings/Mode", "mild") + dm::add("./P/Evil", "x")}),
+       TYKO_ERR_AUTHENTICATION_FAILED},
+  };
+  server.auth = ServerAuth::kHmac;
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string mode = "chg" + std::to_string(++round);
+    const std::string added = "./P/New" + std::to_string(round);
+    EXPECT_EQ(runSession({{dm::replace("./Settings/Mode", mode) + dm::add(added, "x")}, c.second}), c.result);
+    EXPECT_THAT(server.codes(), ElementsAre(200, 200));
+    const std::string kept = memoryTree();
+    EXPECT_EQ(storedTree(), kept);
+    restartDevice();
+    EXPECT_EQ(memoryTree(), kept);
+    EXPECT_EQ(valueOf("./Settings/Mode"), mode);
+    EXPECT_EQ(valueOf(added), "x");
+    EXPECT_FALSE(TYKO_Tree_nodeExists("./P/Evil"));
+  }
 }
 
 TEST_F(EndingTest, TheEnginesStopEndsItAndStoresTheTree) {

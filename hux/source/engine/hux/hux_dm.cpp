@@ -24,8 +24,8 @@ bool isNormalEnd(TYKO_Error inCode) {
   return inCode == TYKO_ERR_SESSION_STOPPED || inCode == TYKO_ERR_QUEUE_EMPTY || inCode == TYKO_ERR_STATUS_ALREADY_SET;
 }
 
-// Failures after which the tree is not written. They are also the result of their step.
-bool forbidsTreeWrite(TYKO_Error inCode) {
+// Failures that are the result of their step, whatever the tree's write gives.
+bool isStepFailure(TYKO_Error inCode) {
   struct Range {
     TYKO_Error first, last;
   };
@@ -112,11 +112,20 @@ void settleTree(const DmState& inDm, const char* inTracePrefix = "") {
   SESS_mirrorAccountsIfEnabled(isServerInitiated ? inDm.accountPath.get() : inDm.info.account, inTracePrefix);
 }
 
+// The tree is stored at the end of every session, however it ends, so that the file holds what the memory does. The
+// server holds each command that the client answered as done, and a command whose answer never left cannot be undone:
+// reading the file back would take the host's handlers off the nodes too. A message whose sender is not proved has
+// run nothing.
+TYKO_Error storeTree(const DmState& inDm, const char* inTracePrefix = "") {
+  settleTree(inDm, inTracePrefix);
+  return TREE_write();
+}
+
 // Ends the session, as completed only when `inResult` is TYKO_ERR_OK and the tree is stored. Returns the step's result.
 TYKO_Error endSession(DmState& ioDm, TYKO_Error inResult) {
   MoveToNextState(HUX_DM_STATE_END);
-  settleTree(ioDm);
-  const TYKO_Error stepResult = forbidsTreeWrite(inResult) ? inResult : TREE_write();
+  const TYKO_Error written = storeTree(ioDm);
+  const TYKO_Error stepResult = isStepFailure(inResult) ? inResult : written;
   ioDm.lastResult = inResult != TYKO_ERR_OK ? inResult : stepResult;
   DmTerm();
   return stepResult;
@@ -166,7 +175,7 @@ TYKO_Error DmRun(const TrgInfo& inInfo, int32_t inConnId) {
   }
   if (inInfo.type == HUX_TRG_CMD_CANCEL) {
     dm->lastResult = TYKO_ERR_CANCELLED;
-    settleTree(*dm, "DmRun: ");
+    storeTree(*dm, "DmRun: ");
     DmTerm();
     return TYKO_ERR_INVALID_STATE;
   }
