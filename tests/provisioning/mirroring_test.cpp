@@ -121,12 +121,16 @@ TEST_F(MirroringTest, HidesTheSecretsThatItWritesIntoReadableLeaves) {
   EXPECT_THAT(server.codes(), ::testing::ElementsAre(200, 405, 405, 405));
 }
 
+// The root's own leaves are no account's: the counterpart is made beside them.
 TEST_F(MirroringTest, NeverTakesARootOfManyAccountsForTheCounterpart) {
-  for (const char* leaf : {"ServerId", "Addr", "ClientPW"}) tree.leaf("./SyncML/DMAcc/"s + leaf, kServerId);
+  const char* const rootLeaves[] = {"ServerId", "Addr", "ClientPW"};
+  for (const char* leaf : rootLeaves) tree.leaf("./SyncML/DMAcc/"s + leaf, kServerId);
   powerOn();
-  const std::string before = describeTree();
-  EXPECT_EQ(SESS_UpdateInactiveAccount("./DMAcc/acc"), TYKO_ERR_INVALID_INPUT);
-  EXPECT_EQ(describeTree(), before);
+  EXPECT_EQ(SESS_UpdateInactiveAccount("./DMAcc/acc"), TYKO_ERR_OK);
+  Leaves root = leavesBelow("./SyncML/DMAcc");
+  for (const char* leaf : rootLeaves) EXPECT_EQ(root[leaf], kServerId) << leaf;
+  EXPECT_EQ(root["acc/ServerId"], kServerId);
+  EXPECT_EQ(root["acc/ServerPW"], kServerSecret);
 }
 
 TEST_F(MirroringTest, NamesACounterpartAfterItsServerOnlyWhenThatIsSafe) {

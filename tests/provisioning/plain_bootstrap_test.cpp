@@ -106,8 +106,6 @@ TEST_F(PlainBootstrapTest, RefusesWhatIsNotOneWellFormedAccount) {
       {"encoded server id with NUL", withServerId({"./DMAcc/new/ServerID", "AA==", "b64"})},
       {"DM 1.1.2 server id with NUL", dm112("./SyncML/DMAcc/new", {.id = "a\0"s})},
       {"ServerIDx", withServerId({"./DMAcc/new/ServerIDx", "newsrv"})},
-      {"a known server's id deeper in the account", with({"./DMAcc/new/Ext/ServerID", "srv"})},
-      {"the same in the other spelling", with({"./DMAcc/new/Ext/ServerId", "srv"})},
       {"leaf below ServerID", withServerId({"./DMAcc/new/ServerID/srv", "newsrv"})},
 
       {"item in another account", with({"./DMAcc/acc/PrefConRef", "1"})},

@@ -201,12 +201,6 @@ TEST_F(WapBootstrapTest, TakesNoKnownServersPlaceWithoutPermission) {
   EXPECT_THAT(leavesBelow("./SyncML"), IsEmpty());
 }
 
-TEST_F(WapBootstrapTest, NeverTakesARootOfManyAccountsForTheOneToReplace) {
-  tree.leaf("./DMAcc/ServerID", "newsrv");
-  powerOn({allowOverwrite});
-  EXPECT_EQ(provision({w7Application()}), kRefused);
-}
-
 TEST_F(WapBootstrapTest, RecreatesASingleAccountWhereSessionsReadIt) {
   tree.remove("./DMAcc")
       .leaf("./DMAcc/ServerID", kServerId)

@@ -79,6 +79,19 @@ TEST_P(ServerIds, NoServerTakesAnIdWhoseRightsBelongToOthers) {
   }
 }
 
+// Only an account's own leaf is its server id. One of that name deeper inside an account, or beside the accounts, is an
+// ordinary leaf, whatever it holds, and gives nobody an account.
+TEST_P(ServerIds, TakesALeafOfThatNameElsewhereForAnOrdinaryLeaf) {
+  const std::string inside = root() + "/spare/Ext/" + idLeaf();
+  const std::string beside = root() + "/" + idLeaf();
+  tree.node(root() + "/spare/Ext");
+  // The leaf beside the accounts goes again: the first child of the root is the default account.
+  EXPECT_THAT(codesOf(add(inside, "taken") + add(beside, "other") + replace(beside, "*") + remove(beside)),
+              ElementsAre(200, 200, 200, 200));
+  EXPECT_EQ(valueOf(inside), "taken");
+  EXPECT_THAT(codesOf(get(kGuarded)), ElementsAre(425));
+}
+
 TEST_P(ServerIds, AServerMayTakeAFreeIdWhereTheTreeAllowsIt) {
   EXPECT_THAT(codesOf(replace(kStaging + "/acc/" + otherIdLeaf(), "loose") + replace(kStaging + "?prop=Name", "DMAcc")),
               ElementsAre(200, 200));

@@ -38,8 +38,12 @@ constexpr bool SESS_isValidAccountName(std::string_view inName) {
   return !inName.empty() && inName.find('\0') == std::string_view::npos && inName.find('/') == std::string_view::npos;
 }
 
-// Whether a leaf at the path would be an account's server id: it has the server id's name of a layout and lies at any
-// depth below that layout's root, where the search for an account by its server id looks.
+// An account of a layout is a child of its root (or, with a single account, the root itself), and its server id is that
+// node's own leaf of the layout's name. Accounts are found by their ids only there, and a bootstrap replaces or removes
+// no other node: a leaf of that name anywhere else is an ordinary leaf. It lies inside some server's account, or beside
+// the accounts, where whoever may write there would otherwise claim an id, or hide an account, that is not theirs.
+
+// Whether a leaf at the path would be an account's server id.
 bool SESS_isServerIdPath(const char* inPath);
 
 // For a server's command that would make `inValue` the value of the leaf at the path. A server id decides whose rights
@@ -48,14 +52,13 @@ bool SESS_isServerIdPath(const char* inPath);
 // it. TYKO_ERR_OK for a path that is no server id's, and for the value that the leaf holds already.
 TYKO_Error SESS_verifyServerIdChange(const char* inPath, std::string_view inValue);
 
-// The full path of the first node, at or below `inRoot`, whose server id leaf has that value. TYKO_ERR_NODE_MISSING
-// when there is none.
-TYKO_Error SESS_findAccount(const char* inRoot, SESS_Layout inLayout, std::string_view inServerId,
-                            tyko::OwnedText& outAccount);
+// The full path of the layout's first account whose server id has that value. TYKO_ERR_NODE_MISSING when there is none.
+// Runs handlers.
+TYKO_Error SESS_findAccount(SESS_Layout inLayout, std::string_view inServerId, tyko::OwnedText& outAccount);
 
-// Whether the path is the layout's root while that holds many accounts. A server id leaf that was put right below it
-// must not make all of them pass for one.
-bool SESS_isRootOfMany(const char* inPath, SESS_Layout inLayout);
+// Whether the node's own server id leaf of the layout holds that value; a leaf that cannot be read holds none. Runs
+// handlers.
+TYKO_Error SESS_holdsServerId(const char* inNode, SESS_Layout inLayout, std::string_view inServerId, bool& outHolds);
 
 // For a bootstrap: TYKO_ERR_BOOT_BAD_MESSAGE when an account of the layout has that server id and may not be replaced.
 TYKO_Error SESS_verifyServerIdIsFree(SESS_Layout inLayout, std::string_view inServerId);

@@ -276,10 +276,9 @@ TYKO_Error mirrorAccount(const Source& inSource) {
   if (!SESS_isValidServerId(inSource.serverId.view())) return TYKO_ERR_INVALID_INPUT;
   const SESS_Layout layout = inSource.direction.target;
   tyko::OwnedText counterpart;
-  const TYKO_Error lookup = SESS_findAccount(SESS_accountRoot(layout), layout, inSource.serverId.view(), counterpart);
+  const TYKO_Error lookup = SESS_findAccount(layout, inSource.serverId.view(), counterpart);
   if (lookup == TYKO_ERR_NODE_MISSING && !TYKO_Config_getDMAccSingle()) return createCounterpart(inSource);
   TYKO_TRY(lookup);
-  if (SESS_isRootOfMany(counterpart.get(), layout)) return TYKO_ERR_INVALID_INPUT;
   return copyAccount(inSource, counterpart.get());
 }
 

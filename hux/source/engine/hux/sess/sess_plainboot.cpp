@@ -180,16 +180,9 @@ TYKO_Error takeServerId(BootAccount& ioAccount, SessItem& ioItem) {
   return TYKO_ERR_OK;
 }
 
-bool isServerIdLeaf(std::string_view inName) {
-  return inName == SESS_serverIdLeaf(SESS_Layout::kDm112) || inName == SESS_serverIdLeaf(SESS_Layout::kDm12);
-}
-
 TYKO_Error verifyAccountLeaf(BootAccount& ioAccount, SessItem& ioItem) {
   ByteReader rest = pathBelow(ioItem.targetURI.get(), ioAccount.path.c_str());
   const std::string_view name = rest.takeField('/');
-  // Accounts are found by that leaf at any depth, so a deeper one would be an account with an unchecked server id.
-  // Either spelling counts, since the two versions can share a root.
-  if (!rest.atEnd() && isServerIdLeaf(TMAN_nodeName(ioItem.targetURI.get()))) return refuseNode(ioItem);
   const std::span<const SESS_BootNode> nodes = ioAccount.nodes();
   const auto node = std::find_if(nodes.begin(), nodes.end(), [&](const SESS_BootNode& inNode) {
     return tyko::equalsIgnoreCase(inNode.name, name);
@@ -295,19 +288,19 @@ TYKO_Error verifyMayExist(const BootAccount& inAccount) {
   return acceptIf(mayOverwrite && isAtOrBelow(inAccount.path.c_str(), inAccount.root));
 }
 
-TYKO_Error holdsServerId(const char* inNode, const BootAccount& inAccount, bool& outHolds) {
+TYKO_Error isTaken(const BootAccount& inAccount, bool& outIsTaken) {
   tyko::OwnedText holder;
-  const TYKO_Error result = SESS_findAccount(inNode, inAccount.layout, inAccount.serverId->view(), holder);
-  outHolds = result == TYKO_ERR_OK;
+  const TYKO_Error result = SESS_findAccount(inAccount.layout, inAccount.serverId->view(), holder);
+  outIsTaken = result == TYKO_ERR_OK;
   return result == TYKO_ERR_NODE_MISSING ? TYKO_ERR_OK : result;
 }
 
 // An account is replaced only by one of the same name and the same server id.
 TYKO_Error makeRoom(const BootAccount& inAccount, bool inExists, SESS_Transaction& ioChanges) {
   const char* serverId = inAccount.serverId->c_str();
-  bool isTaken = false;
-  TYKO_TRY(holdsServerId(inAccount.root, inAccount, isTaken));
-  if (!isTaken) {
+  bool taken = false;
+  TYKO_TRY(isTaken(inAccount, taken));
+  if (!taken) {
     if (!TYKO_Config_getDMAccSingle()) {
       return inExists ? SESS_REFUSE_BOOT("BOOT: trying to change the server ID to %s, forbidden\n", serverId)
                       : TYKO_ERR_OK;
@@ -320,7 +313,7 @@ TYKO_Error makeRoom(const BootAccount& inAccount, bool inExists, SESS_Transactio
   TYKO_TRY(SESS_verifyServerIdIsFree(inAccount.layout, serverId));
 
   bool isOwn = false;
-  TYKO_TRY(holdsServerId(inAccount.path.c_str(), inAccount, isOwn));
+  TYKO_TRY(SESS_holdsServerId(inAccount.path.c_str(), inAccount.layout, inAccount.serverId->view(), isOwn));
   if (!isOwn) return SESS_REFUSE_BOOT("BOOT: ERROR; server ID %s already exists on another account\n", serverId);
   HUX_TRACE_ALWAYS("BOOT: Deleting existing bootstrap account %s\n", inAccount.path.c_str());
   if (!ioChanges.removeAccount(inAccount.path.c_str()))

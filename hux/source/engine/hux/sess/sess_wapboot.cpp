@@ -227,8 +227,7 @@ TYKO_Error verifyParameters(const W7Application& inApplication) {
 
 TYKO_Error delDmAcc(Provisioning& ioProvisioning, SESS_Layout inLayout, tyko::OwnedText inAccount) {
   HUX_TRACE_ALWAYS("BOOT: Deleting existing account %s\n", inAccount.get());
-  if (SESS_isRootOfMany(inAccount.get(), inLayout) ||
-      !ioProvisioning.bootstrap.changes.removeAccount(inAccount.get())) {
+  if (!ioProvisioning.bootstrap.changes.removeAccount(inAccount.get())) {
     return SESS_REFUSE_BOOT("BOOT: error deleting the existing account\n");
   }
   ioProvisioning.replaced(inLayout) = std::move(inAccount);
@@ -240,7 +239,7 @@ TYKO_Error checkDmAcc(Provisioning& ioProvisioning, SESS_Layout inLayout) {
   const char* root = SESS_accountRoot(inLayout);
   const char* leaf = SESS_serverIdLeaf(inLayout);
   tyko::OwnedText account;
-  const TYKO_Error lookup = SESS_findAccount(root, inLayout, ioProvisioning.serverId(), account);
+  const TYKO_Error lookup = SESS_findAccount(inLayout, ioProvisioning.serverId(), account);
   if (lookup == TYKO_ERR_NODE_MISSING) {
     if (!TYKO_Config_getDMAccSingle()) return TYKO_ERR_OK;
     HUX_TRACE_ALWAYS("BOOT: %s is different in a single account configuration\n", leaf);

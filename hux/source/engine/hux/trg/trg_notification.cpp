@@ -60,7 +60,7 @@ bool readNotification(Bytes inMessage, Notification& outNotification) {
 
 TYKO_Error findAccountIn(SESS_Layout inLayout, Bytes inServerId, Account& outAccount) {
   outAccount.layout = inLayout;
-  return SESS_findAccount(SESS_accountRoot(inLayout), inLayout, tyko::asText(inServerId), outAccount.path);
+  return SESS_findAccount(inLayout, tyko::asText(inServerId), outAccount.path);
 }
 
 TYKO_Error findAccount(Bytes inServerId, Account& outAccount) {
