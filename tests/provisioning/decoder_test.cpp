@@ -22,6 +22,54 @@ ProvisioningDocument childrenOf(const WBXML_Characteristic& inParent) {
   return nodes;
 }
 
+// A line for each characteristic and parm, indented by its depth.
+std::string linesOf(const ProvisioningDocument& inNodes, const std::string& inIndent = "") {
+  std::string lines;
+  for (const Characteristic& node : inNodes) {
+    lines += inIndent + node.type + "\n";
+    for (const auto& [name, value] : node.parms) lines += inIndent + " " + name + "=" + value + "\n";
+    lines += linesOf(node.children, inIndent + " ");
+  }
+  return lines;
+}
+
+// The same lines of what wbxml2xml reads of each document, elements that the format does not define left out with all
+// they hold; or "refused". One run of python's XML reader takes all the documents, apart by NUL.
+std::vector<std::string> peerLines(const std::vector<std::string>& inDocuments) {
+  constexpr char kRefused[] = "refused";
+  std::string xml;
+  for (const std::string& document : inDocuments) {
+    try {
+      xml += peerXml(document) + '\0';
+    } catch (const std::runtime_error&) {
+      xml += kRefused + std::string(1, '\0');
+    }
+  }
+  const std::string lines = runPeer(R"(python3 -c '
+import sys, xml.etree.ElementTree as tree
+def show(node, indent):
+    for child in node:
+        if child.tag == "characteristic":
+            print(indent + child.get("type", ""))
+            for parm in child:
+                if parm.tag == "parm":
+                    print(indent + " " + parm.get("name", "") + "=" + parm.get("value", ""))
+            show(child, indent + " ")
+for document in sys.stdin.buffer.read().split(b"\0")[:-1]:
+    if document == b"refused":
+        print("refused", end="")
+    else:
+        show(tree.fromstring(document), "")
+    print("\0", end="", flush=True)
+')",
+                                    xml);
+  std::vector<std::string> readings;
+  for (std::string_view rest = lines; !rest.empty(); rest.remove_prefix(readings.back().size() + 1)) {
+    readings.emplace_back(rest.substr(0, rest.find('\0')));
+  }
+  return readings;
+}
+
 std::vector<std::string> words(const std::string& inText) {
   std::istringstream stream(inText);
   return {std::istream_iterator<std::string>(stream), {}};
@@ -94,7 +142,6 @@ TEST_F(ProvisioningDecoderTest, RefusesMalformedDocuments) {
       {"another document type", "03 0C 6A 00 45 01"},
       {"document type in the string table", "03 00 00 6A 02 4100 45 01"},
       {"UTF-16", "03 0B 8777 00 45 01"},
-      {"text in no character set", "03 0B 00 00 45 C6 50 034100 01 01 01"},
       {"string table past the end", "03 0B 6A 8FFFFFFF7F 45 01"},
       {"version 1.2", "03 0B 6A 00 C5 45 03312E3200 01 01"},
       {"parm at the top", start + "87 07 01 01"},
@@ -102,14 +149,12 @@ TEST_F(ProvisioningDecoderTest, RefusesMalformedDocuments) {
       {"characteristic without type", start + "C6 01 01 01"},
       {"two types", start + "C6 55 56 01 01 01"},
       {"four levels", start + "C65501 C65501 C65501 C65501 01 01 01 01 01"},
-      {"parm with content", start + "C65501 C7 07 01 01 01 01"},
       {"parm without name", start + "C65501 87 06 85 01 01 01"},
       {"two values", start + "C65501 87 07 06 06 01 01 01"},
       {"code page 2", start + "C6 0002 55 01 01 01"},
       {"undefined attribute", start + "C65501 87 40 01 01 01"},
       {"undefined value", start + "C65501 87 07 06 8D 01 01 01"},
       {"value past its table", start + "C65501 87 07 06 E2 01 01 01"},
-      {"opaque value", start + "C65501 87 07 06 C3 01 41 01 01 01"},
       {"index past the string table", "03 0B 6A 02 4100 45 C6 50 83 02 01 01 01"},
       {"unterminated table string", "03 0B 6A 02 4141 45 C6 50 83 00 01 01 01"},
       {"empty literal", "03 0B 6A 01 00 45 C6 04 00 01 01 01"},
@@ -121,6 +166,63 @@ TEST_F(ProvisioningDecoderTest, RefusesMalformedDocuments) {
   for (size_t length = 0; length < whole.size(); ++length) {
     EXPECT_EQ(decode(whole.substr(0, length)), TYKO_ERR_INVALID_INPUT) << length;
   }
+}
+
+// Forms that WBXML 1.3 allows, which another reader takes as we do.
+TEST_F(ProvisioningDecoderTest, ReadsWhatWbxmlAllowsAsAnotherReaderDoes) {
+  const std::string start = "03 0B 6A 00 45 C65501";
+  const std::string parmA = "87 07 06 036100 01";
+  const std::string end = "01 01";
+  const std::pair<const char*, std::string> cases[] = {
+      {"switch to tag page 0", "03 0B 6A 00 45 0000 C65501" + parmA + end},
+      {"switch to tag page 1", "03 0B 6A 00 45 0001 C65501 0000" + parmA + end},
+      {"entity in a value", start + "87 07 06 036100 0242 036300 01" + end},
+      {"entity of a character of three bytes in UTF-8", start + "87 07 06 0281AC00 01" + end},
+      {"opaque in a value", start + "87 07 06 036100 C3 02 6263 01" + end},
+      {"opaque value alone", "03 0B 6A 00 45 C65501 87 07 06 C3 01 41 01 01 01"},
+      {"parm with content that ends at once", start + "C7 07 06 036100 01 01" + end},
+      {"parm with content without a value", "03 0B 6A 00 45 C65501 C7 07 01 01 01 01"},
+      {"characteristic without content", start + "86 56 01" + parmA + end},
+      {"unknown literal element", "03 0B 6A 04 666F6F00 45 C65501 C4 00 07 01 " + parmA + " 01" + parmA + end},
+      {"literal characteristic", "03 0B 6A 0F" + toHex("characteristic") + "00 45 C4 00 55 01" + parmA + end},
+      {"literal parm and document",
+       "03 0B 6A 19" + toHex("wap-provisioningdoc") + "00" + toHex("parm") + "00 44 00 C65501 84 14 07 01 01 01"},
+      {"unknown tag", start + "48 C6 5601 01 01" + parmA + end},
+      {"unknown element at the top", "03 0B 6A 00 45 C8 07 01 0361 00 01 C65501" + parmA + end},
+      {"elements of tag page 2", start + "0002 C7 07 06 036200 01 01 0000" + parmA + end},
+      {"text in no character set", "03 0B 00 00 45 C6 50 034100 01 01 01"},
+      {"UTF-8 in no character set", "03 0B 00 00 45 C65501 87 07 06 03C3A900 01" + end},
+      {"document type in the string table",
+       "03 00 00 6A 1E " + toHex("-//WAPFORUM//DTD PROV 1.0//EN") + "00 45 C65501" + parmA + end},
+      {"number of five bytes", "03 0B 6A 80808080 00 45 C65501" + parmA + end},
+      {"number of six bytes", "03 0B 6A 8080808080 00 45 C65501" + parmA + end},
+      {"unknown element cut off", start + "48"},
+  };
+  std::vector<std::string> documents;
+  for (const auto& c : cases) documents.push_back(fromHex(c.second));
+  const std::vector<std::string> readings = peerLines(documents);
+  ASSERT_EQ(readings.size(), documents.size());
+  for (size_t i = 0; i < documents.size(); ++i) {
+    const TYKO_Error result = decode(documents[i]);
+    EXPECT_EQ(result == TYKO_ERR_OK ? linesOf(decoded_) : "refused", readings[i]) << cases[i].first;
+    if (result != TYKO_ERR_OK) {
+      EXPECT_EQ(result, TYKO_ERR_INVALID_INPUT) << cases[i].first;
+    }
+  }
+
+  // Where that reader is wrong. WBXML 1.3 numbers hold 32 bits, though it takes this public identifier as 0x0B; an
+  // entity is the character of that number in UCS-4, which it writes as bytes that are no UTF-8 above 16 bits.
+  EXPECT_EQ(decode(fromHex("03 908080800B 6A 00 45" + start.substr(14) + parmA + end)), TYKO_ERR_INVALID_INPUT);
+  ASSERT_EQ(decode(fromHex(start + "87 07 06 0287EC00 01" + end)), TYKO_ERR_OK);
+  EXPECT_EQ(linesOf(decoded_), "NAPDEF\n NAME=\xF0\x9F\x98\x80\n");
+  // Readers disagree on what a page switch inside a processing instruction changes, so none is read.
+  EXPECT_EQ(decode(fromHex(start + "43 05 01" + parmA + end)), TYKO_ERR_INVALID_INPUT);
+  // The format gives parm no content, and nothing to read in another document type.
+  EXPECT_EQ(decode(fromHex(start + "C7 07 01 037800 01" + end)), TYKO_ERR_INVALID_INPUT);
+  EXPECT_EQ(decode(fromHex("03 00 00 6A 02 4100 45 01")), TYKO_ERR_INVALID_INPUT);
+  // A character beyond Unicode has no UTF-8 form, and a terminated text cannot hold NUL.
+  EXPECT_EQ(decode(fromHex(start + "87 07 06 02C4808000 01" + end)), TYKO_ERR_INVALID_INPUT);
+  EXPECT_EQ(decode(fromHex(start + "87 07 06 C3 01 00 01" + end)), TYKO_ERR_INVALID_INPUT);
 }
 
 TEST_F(ProvisioningDecoderTest, TakesValuesOfUpTo256Bytes) {

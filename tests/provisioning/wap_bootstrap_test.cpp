@@ -1,4 +1,5 @@
 #include "provisioning_fixture.h"
+#include "test_bytes.h"
 #include "test_peers.h"
 
 namespace tyko::test {
@@ -149,11 +150,31 @@ TEST_F(WapBootstrapTest, TakesOnlyValuesThatXmlCanCarry) {
     }
   }
   EXPECT_EQ(provision({{"NAPDEF", {{"NAME", "a\x01"}}}, w7Application()}), kRefused);
+  // Entities of a control character and of a surrogate.
+  for (const std::string& entity : {fromHex("02 01"), fromHex("02 83B000")}) {
+    std::string document = provisioningWbxml({w7Application()});
+    const std::string name = fromHex("03") + "Provisioned" + fromHex("00");
+    document.insert(document.find(name) + name.size(), entity);
+    EXPECT_EQ(bootstrap(HUX_BOOT_PROFILE_WAP, document), kRefused) << toHex(entity);
+  }
 
   ProvisionedServer plain;
   for (const auto& [place, field] : places) plain.*field += "\t\xC3\xA9\xF0\x9F\x98\x80";
   EXPECT_EQ(provision({w7Application(plain)}), TYKO_ERR_OK);
   EXPECT_EQ(leavesBelow(("./DMAcc/BootAcc_" + plain.id).c_str())["AppAuth/CLIENT/AAuthSecret"], plain.secret);
+}
+
+TEST_F(WapBootstrapTest, TakesADocumentThatSwitchesTagPagesAndHoldsEntities) {
+  using namespace std::string_literals;
+  // Every tag on page 1, and the "s" of the name as an entity.
+  std::string document = provisioningWbxml({w7Application()});
+  const std::string name = "\x03Provisioned\0"s;
+  document.replace(document.find(name), name.size(), "\x03Provi\0\x02\x73\x03ioned\0"s);
+  document.insert(document.find('\xC6'), "\x00\x01"s);
+  powerOn();
+  ASSERT_EQ(bootstrap(HUX_BOOT_PROFILE_WAP, document), TYKO_ERR_OK);
+  EXPECT_EQ(leavesBelow("./DMAcc/BootAcc_newsrv")["Name"], "Provisioned");
+  EXPECT_EQ(leavesBelow("./DMAcc/BootAcc_newsrv")["AppAuth/CLIENT/AAuthSecret"], "server-secret");
 }
 
 TEST_F(WapBootstrapTest, TakesTheLastApplicationWhole) {

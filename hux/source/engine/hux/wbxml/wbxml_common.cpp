@@ -11,9 +11,8 @@ namespace {
 constexpr uint8_t kLastCodePage = 1;
 constexpr uint8_t kFirstValueToken = 0x80;
 
-// A byte of a multi-byte integer.
-constexpr int kBitsPerByte = 7;
-constexpr uint8_t kMoreBytesFollow = 0x80;
+// Five bytes of seven bits hold 32.
+constexpr size_t kMaxMultiByteLength = 5;
 
 // Global tokens among the value tokens: EXT_0 to EXT_2, OPAQUE and LITERAL_AC.
 constexpr uint8_t kFirstHighGlobalToken = 0xC0;
@@ -47,7 +46,9 @@ std::span<const WBXML_TokenText> valuesOf(uint8_t inCodePage) {
 }
 
 bool continuesValue(uint8_t inToken, uint8_t inCodePage) {
-  if (inToken == WBXML_SWITCH_PAGE || inToken == WBXML_STR_I) return true;
+  if (inToken == WBXML_SWITCH_PAGE || inToken == WBXML_STR_I || inToken == WBXML_ENTITY || inToken == WBXML_OPAQUE) {
+    return true;
+  }
   if (inToken < kFirstValueToken || (inToken >= kFirstHighGlobalToken && inToken <= kLastHighGlobalToken)) return false;
   if (inToken <= valuesOf(inCodePage).back().token) return true;
   HUX_TRACE(WBXML, "WBXML: Attribute value token 0x%x out of range for code page %d\n", inToken, inCodePage);
@@ -65,6 +66,24 @@ TYKO_Error appendLatin1(std::string_view inText, ByteWriter& ioOutput) {
   return TYKO_ERR_OK;
 }
 
+// The character of that number, in UTF-8. A number above every character names none.
+TYKO_Error appendEntity(ByteReader& ioInput, ByteWriter& ioOutput) {
+  uint32_t codePoint = 0;
+  if (!WBXML_getMBIU32(ioInput, &codePoint) || codePoint > tyko::kMaxCodePoint) {
+    return WBXML_MALFORMED("WBXML: bad entity\n");
+  }
+  return append(tyko::Utf8Char(codePoint).view(), ioOutput);
+}
+
+TYKO_Error appendOpaque(ByteReader& ioInput, ByteWriter& ioOutput) {
+  uint32_t length = 0;
+  std::string_view bytes;
+  if (!WBXML_getMBIU32(ioInput, &length) || !ioInput.take(length, &bytes)) {
+    return WBXML_MALFORMED("WBXML: opaque data missing\n");
+  }
+  return append(bytes, ioOutput);
+}
+
 TYKO_Error appendValueToken(uint8_t inToken, uint8_t inCodePage, ByteWriter& ioOutput) {
   if (const char* text = WBXML_findTokenText(valuesOf(inCodePage), inToken)) return append(text, ioOutput);
   return WBXML_MALFORMED("WBXML: Undefined attribute value for token 0x%x in codepage %d\n", inToken, inCodePage);
@@ -72,11 +91,9 @@ TYKO_Error appendValueToken(uint8_t inToken, uint8_t inCodePage, ByteWriter& ioO
 
 TYKO_Error getCharset(ByteReader& ioInput, uint32_t* outCharset) {
   if (!WBXML_getMBIU32(ioInput, outCharset)) return WBXML_MALFORMED("WBXML: No encoding\n");
-  if (*outCharset == WBXML_CHARSET_ASCII) *outCharset = WBXML_CHARSET_UTF8;
-  if (*outCharset == WBXML_CHARSET_UNKNOWN || *outCharset == WBXML_CHARSET_LATIN1 ||
-      *outCharset == WBXML_CHARSET_UTF8) {
-    return TYKO_ERR_OK;
-  }
+  // Without a name, the character set is that of the document's format, which is UTF-8 here.
+  if (*outCharset == WBXML_CHARSET_ASCII || *outCharset == WBXML_CHARSET_UNKNOWN) *outCharset = WBXML_CHARSET_UTF8;
+  if (*outCharset == WBXML_CHARSET_LATIN1 || *outCharset == WBXML_CHARSET_UTF8) return TYKO_ERR_OK;
   return WBXML_MALFORMED("WBXML: Unexpected encoding: 0x%X\n", *outCharset);
 }
 
@@ -90,12 +107,13 @@ const char* WBXML_findTokenText(std::span<const WBXML_TokenText> inTable, uint8_
 }
 
 bool WBXML_getMBIU32(ByteReader& ioInput, uint32_t* outValue) {
-  *outValue = 0;
-  for (uint8_t byte = 0; ioInput.takeU8(&byte);) {
-    *outValue = *outValue << kBitsPerByte | (byte & (kMoreBytesFollow - 1));
-    if ((byte & kMoreBytesFollow) == 0) return true;
+  ByteReader ahead = ioInput;
+  if (ahead.takeMultiByteU32(outValue) != ByteReader::MultiByte::kOk ||
+      ioInput.remaining() - ahead.remaining() > kMaxMultiByteLength) {
+    return false;
   }
-  return false;
+  ioInput = ahead;
+  return true;
 }
 
 TYKO_Error WBXML_getCodePage(ByteReader& ioInput, const char* inMissingLine, uint8_t* outCodePage) {
@@ -132,6 +150,12 @@ TYKO_Error WBXML_getString(ByteReader& ioInput, const WBXML_Header& inHeader, ui
         break;
       case WBXML_STR_T:
         TYKO_TRY(WBXML_getTableString(ioInput, inHeader, ioOutput));
+        break;
+      case WBXML_ENTITY:
+        TYKO_TRY(appendEntity(ioInput, ioOutput));
+        break;
+      case WBXML_OPAQUE:
+        TYKO_TRY(appendOpaque(ioInput, ioOutput));
         break;
       default:
         TYKO_TRY(appendValueToken(token, *ioCodePage, ioOutput));

@@ -15,11 +15,26 @@ constexpr uint8_t kWbxml13 = 3;
 constexpr uint32_t kProvisioningPublicId = 0x0B;
 constexpr int kMaxDepth = 3;
 
+constexpr std::string_view kProvisioningPublicIdText = "-//WAPFORUM//DTD PROV 1.0//EN";
+
+// A tag token is its element's code and two flags.
 constexpr uint8_t kHasAttributes = 0x80;
 constexpr uint8_t kHasContent = 0x40;
-constexpr uint8_t kDocumentTag = 0x05 | kHasContent;
-constexpr uint8_t kCharacteristicTag = 0x06 | kHasAttributes | kHasContent;
-constexpr uint8_t kParmTag = 0x07 | kHasAttributes;
+constexpr uint8_t kTagCodeMask = 0x3F;
+constexpr uint8_t kLastKnownTagPage = 1;
+
+enum class Element : uint8_t { kUnknown, kDocument, kCharacteristic, kParm };
+
+// The elements of the format, whose tokens both of its tag pages share.
+constexpr struct {
+  std::string_view name;
+  uint8_t code;
+  Element element;
+} kElements[] = {
+    {"wap-provisioningdoc", 0x05, Element::kDocument},
+    {"characteristic", 0x06, Element::kCharacteristic},
+    {"parm", 0x07, Element::kParm},
+};
 
 constexpr uint8_t kNameStart = 0x05;
 constexpr uint8_t kValueStart = 0x06;
@@ -62,6 +77,13 @@ struct Document {
   ByteReader input;
   WBXML_Header header;
   WBXML_Context& attribute;
+  uint8_t tagPage = 0;  // Pages other than 0 and 1 name only unknown elements.
+};
+
+struct Tag {
+  Element element = Element::kUnknown;
+  bool hasAttributes = false;
+  bool hasContent = false;
 };
 
 std::span<const WBXML_TokenText> prefixesOf(uint8_t inCodePage) {
@@ -78,6 +100,69 @@ const char* attributeNameOf(uint8_t inToken) {
 // Leaves the last byte for the terminator.
 ByteWriter textWriter(std::span<char> outText) {
   return ByteWriter({reinterpret_cast<uint8_t*>(outText.data()), outText.size() - 1});
+}
+
+bool tableTextAt(const WBXML_Header& inHeader, uint32_t inIndex, std::string_view* outText) {
+  ByteReader table(inHeader.stringTable);
+  return table.skip(inIndex) && table.takeUntil('\0', outText);
+}
+
+// An index into the string table, and the bytes of the text there.
+bool takeTableText(Document& ioDocument, std::string_view* outText) {
+  uint32_t index = 0;
+  return WBXML_getMBIU32(ioDocument.input, &index) && tableTextAt(ioDocument.header, index, outText);
+}
+
+bool isTagToken(uint8_t inToken) { return (inToken & kTagCodeMask) >= WBXML_LITERAL; }
+
+bool isAmong(uint8_t inToken, uint8_t inFirst, uint8_t inLast) { return inToken >= inFirst && inToken <= inLast; }
+
+// Steps over what a text, entity, opaque or extension token carries. Any other token is refused, a processing
+// instruction too: nothing here reads one.
+TYKO_Error skipData(Document& ioDocument, uint8_t inToken) {
+  ByteReader& input = ioDocument.input;
+  std::string_view bytes;
+  uint32_t number = 0;
+  bool isRead = true;
+  if (inToken == WBXML_STR_I || isAmong(inToken, WBXML_EXT_I_0, WBXML_EXT_I_2)) {
+    isRead = input.takeUntil('\0', &bytes);
+  } else if (inToken == WBXML_STR_T) {
+    isRead = takeTableText(ioDocument, &bytes);
+  } else if (inToken == WBXML_OPAQUE) {
+    isRead = WBXML_getMBIU32(input, &number) && input.take(number, &bytes);
+  } else if (inToken == WBXML_ENTITY || isAmong(inToken, WBXML_EXT_T_0, WBXML_EXT_T_2)) {
+    isRead = WBXML_getMBIU32(input, &number);
+  } else if (!isAmong(inToken, WBXML_EXT_0, WBXML_EXT_2)) {
+    return WBXML_MALFORMED("WBXML: unexpected token 0x%02x\n", inToken);
+  }
+  return isRead ? TYKO_ERR_OK : WBXML_MALFORMED("WBXML: data of token 0x%02x missing\n", inToken);
+}
+
+// The next token in tag state. A switch of the tag page holds until the next one.
+TYKO_Error takeTagToken(Document& ioDocument, const char* inMissingLine, uint8_t* outToken) {
+  while (ioDocument.input.takeU8(outToken)) {
+    if (*outToken != WBXML_SWITCH_PAGE) return TYKO_ERR_OK;
+    if (!ioDocument.input.takeU8(&ioDocument.tagPage)) return WBXML_MALFORMED("WBXML: code page missing\n");
+  }
+  return WBXML_MALFORMED("%s", inMissingLine);
+}
+
+// A literal names its element by text, which may be one of the format's.
+TYKO_Error readTag(Document& ioDocument, uint8_t inToken, Tag* outTag) {
+  *outTag = {Element::kUnknown, (inToken & kHasAttributes) != 0, (inToken & kHasContent) != 0};
+  const uint8_t code = inToken & kTagCodeMask;
+  if (code == WBXML_LITERAL) {
+    std::string_view name;
+    if (!takeTableText(ioDocument, &name)) return WBXML_MALFORMED("WBXML: Literal string missing\n");
+    for (const auto& row : kElements) {
+      if (row.name == name) outTag->element = row.element;
+    }
+  } else if (ioDocument.tagPage <= kLastKnownTagPage) {
+    for (const auto& row : kElements) {
+      if (row.code == code) outTag->element = row.element;
+    }
+  }
+  return TYKO_ERR_OK;
 }
 
 TYKO_Error startLiteralAttribute(Document& ioDocument, ByteWriter& ioName) {
@@ -121,6 +206,10 @@ TYKO_Error readAttribute(Document& ioDocument, std::string_view* outName) {
   TYKO_TRY(token == WBXML_LITERAL ? startLiteralAttribute(ioDocument, name)
                                   : startTokenAttribute(token, attribute.codePage, name, value));
   TYKO_TRY(WBXML_getString(ioDocument.input, ioDocument.header, &attribute.codePage, value));
+  // The tree keeps terminated texts, which could not hold it.
+  if (std::string_view(attribute.value, value.written()).find('\0') != std::string_view::npos) {
+    return WBXML_MALFORMED("WBXML: NUL in an attribute value\n");
+  }
   attribute.name[name.written()] = '\0';
   attribute.value[value.written()] = '\0';
   *outName = attribute.name;
@@ -131,6 +220,57 @@ TYKO_Error getAttribute(Document& ioDocument, const char* inElement, std::string
   const TYKO_Error result = readAttribute(ioDocument, outName);
   if (result != TYKO_ERR_OK) HUX_TRACE(WBXML, "WBXML: Failed to read <%s> attribute\n", inElement);
   return result;
+}
+
+// Up to the END of the list. The attributes of an unknown element mean nothing, but a switch among them changes the
+// page of those that follow.
+TYKO_Error skipAttributes(Document& ioDocument) {
+  for (uint8_t token = 0;;) {
+    TYKO_TRY(takeAttributeToken(ioDocument, &token));
+    if (token == WBXML_END) return TYKO_ERR_OK;
+    std::string_view name;
+    if (token == WBXML_LITERAL) {
+      if (!takeTableText(ioDocument, &name)) return WBXML_MALFORMED("WBXML: Literal string missing\n");
+    } else if ((token & kTagCodeMask) <= WBXML_LITERAL) {
+      TYKO_TRY(skipData(ioDocument, token));  // the other tokens start attributes or name their values
+    }
+  }
+}
+
+// An element that the format does not define is passed over with all it holds, as an unknown characteristic or parm
+// means nothing to the provisioning. The nesting is counted, not recursed into.
+TYKO_Error skipElement(Document& ioDocument, Tag inTag) {
+  HUX_TRACE(WBXML, "WBXML: unknown element skipped\n");
+  uint32_t open = 0;
+  for (bool isTag = true;;) {
+    if (isTag) {
+      if (inTag.hasAttributes) TYKO_TRY(skipAttributes(ioDocument));
+      if (inTag.hasContent) ++open;
+    }
+    if (open == 0) return TYKO_ERR_OK;
+    uint8_t token = 0;
+    TYKO_TRY(takeTagToken(ioDocument, "WBXML: premature end in an unknown element\n", &token));
+    isTag = isTagToken(token);
+    if (isTag) {
+      TYKO_TRY(readTag(ioDocument, token, &inTag));
+    } else if (token == WBXML_END) {
+      --open;
+    } else {
+      TYKO_TRY(skipData(ioDocument, token));
+    }
+  }
+}
+
+// The next token of an element's content that is no unknown element, with its tag when it is one.
+TYKO_Error takeContentToken(Document& ioDocument, const char* inMissingLine, uint8_t* outToken, Tag* outTag) {
+  for (;;) {
+    *outTag = {};
+    TYKO_TRY(takeTagToken(ioDocument, inMissingLine, outToken));
+    if (!isTagToken(*outToken)) return TYKO_ERR_OK;
+    TYKO_TRY(readTag(ioDocument, *outToken, outTag));
+    if (outTag->element != Element::kUnknown) return TYKO_ERR_OK;
+    TYKO_TRY(skipElement(ioDocument, *outTag));
+  }
 }
 
 struct ExpectedAttribute {
@@ -153,38 +293,48 @@ TYKO_Error copyAttributes(Document& ioDocument, const char* inElement,
   }
 }
 
-TYKO_Error parseParm(Document& ioDocument, WBXML_Characteristic& ioOwner) {
+// A parm has no content, though its tag may say that it has, and then be followed by its END at once.
+TYKO_Error parseParm(Document& ioDocument, const Tag& inTag, WBXML_Characteristic& ioOwner) {
   WBXML_Parm parm;
-  TYKO_TRY(copyAttributes(ioDocument, "parm", {{"name", parm.name}, {"value", parm.value}}));
+  if (inTag.hasAttributes) TYKO_TRY(copyAttributes(ioDocument, "parm", {{"name", parm.name}, {"value", parm.value}}));
   if (!parm.name) return WBXML_MALFORMED("WBXML: Missing 'name' attribute in <parm>\n");
+  uint8_t token = WBXML_END;
+  if (inTag.hasContent) TYKO_TRY(takeTagToken(ioDocument, "WBXML: premature end in <parm>\n", &token));
+  if (token != WBXML_END) return WBXML_MALFORMED("WBXML: unexpected token in <parm> 0x%02x\n", token);
   if (!parm.value) TYKO_TRY(orNoMemory(tyko::assignText(parm.value, "")));
   HUX_TRACE(WBXML, "<parm name=\"%s\"/>\n", parm.name.get());
   return orNoMemory(ioOwner.parms.push(std::move(parm)));
 }
 
-TYKO_Error parseCharacteristic(Document& ioDocument, WBXML_Characteristic& ioParent, int inDepth) {
+TYKO_Error parseCharacteristic(Document& ioDocument, const Tag& inTag, WBXML_Characteristic& ioParent, int inDepth) {
   if (inDepth >= kMaxDepth) return WBXML_MALFORMED("WBXML: max <characteristic> nesting depth exceeded\n");
   WBXML_Characteristic node;
-  TYKO_TRY(copyAttributes(ioDocument, "characteristic", {{"type", node.type}}));
+  if (inTag.hasAttributes) TYKO_TRY(copyAttributes(ioDocument, "characteristic", {{"type", node.type}}));
   if (!node.type) return WBXML_MALFORMED("WBXML: Missing 'type' attribute in <parm>\n");
   HUX_TRACE(WBXML, "<characteristic type=\"%s\">\n", node.type.get());
 
-  for (uint8_t token = 0; ioDocument.input.takeU8(&token);) {
-    switch (token) {
-      case kParmTag:
-        TYKO_TRY(parseParm(ioDocument, node));
-        break;
-      case kCharacteristicTag:
-        TYKO_TRY(parseCharacteristic(ioDocument, node, inDepth + 1));
-        break;
-      case WBXML_END:
-        HUX_TRACE(WBXML, "</characteristic>\n");
-        return orNoMemory(ioParent.children.push(std::move(node)));
-      default:
-        return WBXML_MALFORMED("WBXML: unexpected token in <parm> 0x%02x\n", token);
+  for (bool isOpen = inTag.hasContent; isOpen;) {
+    uint8_t token = 0;
+    Tag tag;
+    TYKO_TRY(takeContentToken(ioDocument, "parseCharacteristic(): premature end of message\n", &token, &tag));
+    if (tag.element == Element::kParm) {
+      TYKO_TRY(parseParm(ioDocument, tag, node));
+    } else if (tag.element == Element::kCharacteristic) {
+      TYKO_TRY(parseCharacteristic(ioDocument, tag, node, inDepth + 1));
+    } else if (token == WBXML_END) {
+      isOpen = false;
+    } else {
+      return WBXML_MALFORMED("WBXML: unexpected token in <parm> 0x%02x\n", token);
     }
   }
-  return WBXML_MALFORMED("parseCharacteristic(): premature end of message\n");
+  HUX_TRACE(WBXML, "</characteristic>\n");
+  return orNoMemory(ioParent.children.push(std::move(node)));
+}
+
+bool isProvisioningDocument(const WBXML_Header& inHeader) {
+  std::string_view publicId;
+  if (inHeader.publicId != 0) return inHeader.publicId == kProvisioningPublicId;
+  return tableTextAt(inHeader, inHeader.publicIdIndex, &publicId) && publicId == kProvisioningPublicIdText;
 }
 
 TYKO_Error parseHeader(Document& ioDocument) {
@@ -192,20 +342,23 @@ TYKO_Error parseHeader(Document& ioDocument) {
   if (WBXML_decodeHeader(ioDocument.input, &header) != TYKO_ERR_OK) return WBXML_MALFORMED("WBXML: Invalid header\n");
   HUX_TRACE(WBXML, "WBXML_decodeMessage() header: version=0x%x publicID=0x%x encoding=0x%x strTable=%p\n",
             header.version, header.publicId, header.charset, static_cast<const void*>(header.stringTable.data()));
-  if (header.version < kWbxml11 || header.version > kWbxml13 || header.publicId != kProvisioningPublicId) {
+  if (header.version < kWbxml11 || header.version > kWbxml13 || !isProvisioningDocument(header)) {
     return WBXML_MALFORMED("WBXML: Invalid version or public ID\n");
   }
   return TYKO_ERR_OK;
 }
 
-TYKO_Error parseDocumentTag(Document& ioDocument) {
+TYKO_Error parseDocumentTag(Document& ioDocument, Tag* outTag) {
+  constexpr const char* kMissing = "WBXML: Missing <wap-provisioningdoc>\n";
   uint8_t token = 0;
-  if (!ioDocument.input.takeU8(&token) || (token & ~kHasAttributes) != kDocumentTag) {
-    return WBXML_MALFORMED("WBXML: Missing <wap-provisioningdoc>\n");
-  }
+  TYKO_TRY(takeTagToken(ioDocument, kMissing, &token));
+  if (!isTagToken(token)) return WBXML_MALFORMED("%s", kMissing);
+  TYKO_TRY(readTag(ioDocument, token, outTag));
+  if (outTag->element != Element::kDocument) return WBXML_MALFORMED("%s", kMissing);
+
   const WBXML_Context& attribute = ioDocument.attribute;
   bool hasVersion = false;
-  for (std::string_view name; (token & kHasAttributes) != 0; hasVersion = true) {
+  for (std::string_view name; outTag->hasAttributes; hasVersion = true) {
     TYKO_TRY(getAttribute(ioDocument, "wap-provisioningdoc", &name));
     if (name.empty()) break;
     const std::string_view value = attribute.value;
@@ -229,12 +382,18 @@ TYKO_Error WBXML_decodeOMACPMessage(tyko::Bytes inMessage, WBXML_Characteristic&
   Document document{ByteReader(inMessage), {}, *WBXML_Context_get()};
   document.attribute.codePage = 0;
   TYKO_TRY(parseHeader(document));
-  TYKO_TRY(parseDocumentTag(document));
+  Tag tag;
+  TYKO_TRY(parseDocumentTag(document, &tag));
 
-  for (uint8_t token = 0; document.input.takeU8(&token);) {
+  while (tag.hasContent) {
+    uint8_t token = 0;
+    Tag child;
+    TYKO_TRY(takeContentToken(document, "WBXML_decodeMessage(): premature end of message!\n", &token, &child));
     if (token == WBXML_END) return TYKO_ERR_OK;
-    if (token != kCharacteristicTag) return WBXML_MALFORMED("WBXML: expecting <characteristic>, found 0x%02x\n", token);
-    TYKO_TRY(parseCharacteristic(document, outRoot, 0));
+    if (child.element != Element::kCharacteristic) {
+      return WBXML_MALFORMED("WBXML: expecting <characteristic>, found 0x%02x\n", token);
+    }
+    TYKO_TRY(parseCharacteristic(document, child, outRoot, 0));
   }
-  return WBXML_MALFORMED("WBXML_decodeMessage(): premature end of message!\n");
+  return TYKO_ERR_OK;
 }

@@ -16,7 +16,8 @@ struct WBXML_Characteristic {
   tyko::Vector<WBXML_Characteristic> children;
 };
 
-// Makes the document's top-level characteristics the children of `outRoot`. Needs the WBXML context.
+// Makes the document's top-level characteristics the children of `outRoot`, passing over every element that the format
+// does not define with all it holds. Needs the WBXML context.
 // TYKO_ERR_INVALID_INPUT for a malformed document, TYKO_ERR_BUFFER_OVERFLOW for a text above 256 bytes, or
 // TYKO_ERR_NO_MEMORY.
 TYKO_Error WBXML_decodeOMACPMessage(tyko::Bytes inMessage, WBXML_Characteristic& outRoot);
