@@ -37,8 +37,9 @@ TYKO_API TYKO_Error TYKO_HTTP_checkForHttpHeader(TYKO_HTTP_Context* ioContext, u
 /* When the header received is that of a redirect, counts it, writes the status and keeps its Location. */
 TYKO_API TYKO_Error TYKO_HTTP_checkRedirect(TYKO_HTTP_Context* ioContext, uint32_t* outStatus);
 
-/* Reads the x-syncml-hmac field of the reply text into texts that the context owns. TYKO_ERR_COMMS_NON_FATAL when one
- * of its three values is missing. */
+/* Reads the x-syncml-hmac field of the reply text into texts that the context owns. TYKO_ERR_COMMS_NON_FATAL when it
+ * has no username. Without an algorithm that value is null, which means MD5; without a MAC it is empty, which no
+ * server's MAC equals. */
 TYKO_API TYKO_Error TYKO_HTTP_getHMAC(TYKO_HTTP_Context* ioContext, const char* inResponse, TYKO_HTTP_HMAC* outHmac);
 
 /* ---- The request record: a context's settings and the header of its current request ---- */

@@ -7,6 +7,7 @@
 #include "test_platform.h"
 #include "tyko/http.h"
 #include "tyko_utl_owned.h"
+#include "tyko_utl_str.h"
 
 namespace tyko::test {
 
@@ -36,7 +37,8 @@ class HttpTest : public FoundationTest {
     return result;
   }
 
-  // One exchange, up to its first failure. The reply's HMAC values go to `replyHmac`.
+  // One exchange, up to its first failure. The reply's HMAC values go to `replyHmac`, none
+  // when it has none.
   Outcome post(const std::string& inUrl = kUrl, const std::string& inMessage = "<SyncML/>",
                const TYKO_HTTP_HMAC* inHmac = nullptr, uint32_t inEncoding = 0) {
     if (const TYKO_Error error = client ? TYKO_ERR_OK : init()) return {error};
@@ -80,8 +82,8 @@ class HttpTest : public FoundationTest {
     const TYKO_Error code = TYKO_Comm_PL_HTTP_receive(client.get(), inId, buffer.data(),
                                                       static_cast<uint32_t>(buffer.size()), &length, &hmac);
     replyHmac.clear();
-    for (const char* value : {hmac.algorithm, hmac.username, hmac.mac}) {
-      if (value != nullptr) replyHmac.push_back(value);
+    if (hmac.algorithm != nullptr || hmac.username != nullptr || hmac.mac != nullptr) {
+      for (const char* value : {hmac.algorithm, hmac.username, hmac.mac}) replyHmac.push_back(orNullWord(value));
     }
     return {code, {buffer.data(), length}};
   }

@@ -106,6 +106,12 @@ TEST_F(HttpTest, HandsOverTheHmacValuesAsWritten) {
   EXPECT_THAT(replyHmac, ElementsAre("MD5", "\"srv\"", "bWFj=="));
   answerWith(httpReply("\r\nx-syncml-hmac: algorithm=a, username=b, mac=c\r\n\r\n"));
   EXPECT_THAT(replyHmac, IsEmpty());
+
+  // Without an algorithm it is MD5. Without a MAC nothing proves the reply, which is for the session to judge.
+  EXPECT_EQ(answerWith(httpReply("x", "x-syncml-hmac: username=\"srv\", mac=bWFj\r\n")).code, TYKO_ERR_OK);
+  EXPECT_THAT(replyHmac, ElementsAre("(null)", "\"srv\"", "bWFj"));
+  EXPECT_EQ(answerWith(httpReply("x", "x-syncml-hmac: algorithm=MD5, username=\"srv\"\r\n")).code, TYKO_ERR_OK);
+  EXPECT_THAT(replyHmac, ElementsAre("MD5", "\"srv\"", ""));
 }
 
 TEST_F(HttpTest, EndsTheReplyToAHeadAtItsHeader) {

@@ -320,6 +320,26 @@ TEST_P(AuthenticationTest, ALaterReplyWithoutAGoodHmacEndsTheSession) {
   EXPECT_EQ(runSession({setMode("3")}), TYKO_ERR_OK);
 }
 
+// An HMAC header that names no algorithm means MD5. One that carries no MAC proves nothing, as a wrong MAC does not.
+TEST_P(AuthenticationTest, AnHmacHeaderWithoutAlgorithmIsMd5AndOneWithoutMacIsNoProof) {
+  const auto withoutValue = [](ServerMessage inMessage, std::string inKey) {
+    inMessage.editReply = [=](Reply& ioReply) {
+      const size_t start = ioReply.bytes.find(inKey);
+      ioReply.bytes.erase(start, std::min(ioReply.bytes.find(',', start), ioReply.bytes.find('\r', start)) - start);
+    };
+    return inMessage;
+  };
+  server.auth = ServerAuth::kHmac;
+  EXPECT_EQ(runSession({setMode("2"), withoutValue(setMode("3"), "algorithm=")}), TYKO_ERR_OK);
+  EXPECT_EQ(mode(), "3");
+  EXPECT_EQ(runSession({setMode("4"), withoutValue(setMode("evil"), "mac=")}), TYKO_ERR_AUTHENTICATION_FAILED);
+  EXPECT_EQ(mode(), "4");
+  const ServerMessage unproved = withoutValue(setMode("evil"), "mac=");
+  EXPECT_EQ(runSession({unproved, unproved}), TYKO_ERR_AUTHENTICATION_FAILED);
+  EXPECT_THAT(server.codes(), ElementsAre(407));
+  EXPECT_EQ(mode(), "4");
+}
+
 TEST_P(AuthenticationTest, ServerWithoutCredentialsIsObeyedOnlyInDm112) {
   server.auth = ServerAuth::kNone;
   const ServerMessage message = {setMode("2").commands + dm::add("./New", "x") + dm::get("./Settings/Mode")};

@@ -26,10 +26,19 @@ TYKO_Error keepLocation(const http::ResponseHeader& inHeader, OwnedText& outUrl)
   return orNoMemory(outUrl != nullptr);
 }
 
-TYKO_Error keepHmacValue(std::string_view inField, std::string_view inKey, OwnedText& outValue) {
+// Keeps the value that follows the key, or the text `inAbsent` when the field has no such key (null for none).
+TYKO_Error keepHmacValue(std::string_view inField, std::string_view inKey, OwnedText& outValue, const char* inAbsent) {
   ByteReader reader(inField);
-  if (!reader.skip(findIgnoreCase(inField, inKey)) || !reader.skip(inKey.size())) return TYKO_ERR_COMMS_NON_FATAL;
-  outValue = copyText(reader.takeField(','));
+  std::string_view value;
+  if (reader.skip(findIgnoreCase(inField, inKey)) && reader.skip(inKey.size())) {
+    value = reader.takeField(',');
+  } else if (inAbsent != nullptr) {
+    value = inAbsent;
+  } else {
+    outValue.reset();
+    return TYKO_ERR_OK;
+  }
+  outValue = copyText(value);
   return orNoMemory(outValue != nullptr);
 }
 
@@ -74,9 +83,12 @@ TYKO_Error TYKO_HTTP_getHMAC(TYKO_HTTP_Context* ioContext, const char* inRespons
   const auto field = header ? header->field("x-syncml-hmac:") : std::nullopt;
   if (!field) return TYKO_ERR_OK;
   TYKO_HTTP_Response& response = ioContext->response;
-  TYKO_TRY(keepHmacValue(*field, "algorithm=", response.hmacAlgorithm));
-  TYKO_TRY(keepHmacValue(*field, "username=", response.hmacUsername));
-  TYKO_TRY(keepHmacValue(*field, "mac=", response.hmacMac));
+  // A header without an algorithm means MD5, which the session takes a null one for. One without a MAC is handed on
+  // with an empty MAC, which proves nothing, so that the session judges it as it judges a wrong one.
+  TYKO_TRY(keepHmacValue(*field, "username=", response.hmacUsername, nullptr));
+  if (!response.hmacUsername) return TYKO_ERR_COMMS_NON_FATAL;
+  TYKO_TRY(keepHmacValue(*field, "algorithm=", response.hmacAlgorithm, nullptr));
+  TYKO_TRY(keepHmacValue(*field, "mac=", response.hmacMac, ""));
   *outHmac = {response.hmacAlgorithm.get(), response.hmacUsername.get(), response.hmacMac.get()};
   return TYKO_ERR_OK;
 }
