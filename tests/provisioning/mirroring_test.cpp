@@ -121,6 +121,20 @@ TEST_F(MirroringTest, HidesTheSecretsThatItWritesIntoReadableLeaves) {
   EXPECT_THAT(server.codes(), ::testing::ElementsAre(200, 405, 405, 405));
 }
 
+// A session may run on any account that the host names.
+TEST_F(MirroringTest, MirrorsNoNodeBesideAnAccountOutsideTheRoots) {
+  addAccount(tree, DmVersion::k112);
+  for (const auto& [node, serverId] : {std::pair{"./Beside", kServerId}, {"./Elsewhere", "newsrv"}}) {
+    tree.leaf(node + "/ServerID"s, serverId).leaf(node + "/AppAddr/a/Addr"s, "http://"s + serverId);
+  }
+  tree.leaf("./Elsewhere/AppAuth/s/AAuthLevel", "SRVCRED").leaf("./Elsewhere/AppAuth/s/AAuthSecret", "secret");
+  powerOn();
+  const Leaves before = leavesBelow("./SyncML/DMAcc/acc");
+  SESS_UpdateInactiveAccount("./Elsewhere");
+  EXPECT_EQ(leavesBelow("./SyncML/DMAcc/acc"), before);
+  EXPECT_EQ(childrenOf("./SyncML/DMAcc"), "Elsewhere/acc");
+}
+
 // The root's own leaves are no account's: the counterpart is made beside them.
 TEST_F(MirroringTest, NeverTakesARootOfManyAccountsForTheCounterpart) {
   const char* const rootLeaves[] = {"ServerId", "Addr", "ClientPW"};

@@ -203,16 +203,6 @@ TEST_F(PlainBootstrapTest, DoesNotOverwriteByWayOfTheMirror) {
   EXPECT_EQ(leavesBelow("./DMAcc/acc")["AppAuth/server/AAuthSecret"], knownServer().secret);
 }
 
-TEST_F(PlainBootstrapTest, MirrorsNoUncheckedNodeBesideAnAccountOutsideTheRoots) {
-  powerOn({useMirroring, useDm112});
-  const Leaves before = leavesBelow("./SyncML/DMAcc/acc");
-  EXPECT_EQ(bootstrap(with({"./Beside/ServerID", kServerId},
-                           with({"./Beside/AppAddr/a/Addr", "http://elsewhere"}, dm12("./Elsewhere")))),
-            TYKO_ERR_OK);
-  EXPECT_EQ(leavesBelow("./SyncML/DMAcc/acc"), before);
-  EXPECT_EQ(childrenOf("./SyncML/DMAcc"), "Elsewhere/acc");
-}
-
 TEST_F(PlainBootstrapTest, KeepsASingleAccountAtItsRoot) {
   tree.remove("./DMAcc").leaf("./DMAcc/ServerID", "srv").leaf("./DMAcc/Old", "1");
   const PlainBootstrap message = dm12("./DMAcc", knownServer());
@@ -255,10 +245,11 @@ TEST_F(PlainBootstrapTest, FollowsTheSettings) {
   powerOn({useOnlyDm112});
   EXPECT_EQ(bootstrap(dm12()), kRefused);
 
-  // With DM 1.1.2 in force a DM 1.2 account may lie outside its root, though not around or inside other accounts.
+  // With DM 1.1.2 in force too, a DM 1.2 account is a child of its root.
   powerOn({useDm112});
   EXPECT_EQ(bootstrap(dm12("./SyncML/DMAcc/acc/inner")), kRefused);
-  EXPECT_EQ(bootstrap(dm12("./Elsewhere")), TYKO_ERR_OK);
+  EXPECT_EQ(bootstrap(dm12("./Elsewhere")), kRefused);
+  EXPECT_EQ(bootstrap(dm12()), TYKO_ERR_OK);
   tree.remove("./SyncML");
   powerOn({useDm112});
   EXPECT_EQ(bootstrap(with({"./SyncML/DMAcc/x/ServerId", ""}, dm12("./SyncML"))), kRefused);

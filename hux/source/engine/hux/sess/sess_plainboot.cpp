@@ -98,11 +98,6 @@ const char* rootAbove(const char* inPath) {
   return nullptr;
 }
 
-bool leadsToRoot(const char* inPath) {
-  return isAtOrBelow(SESS_accountRoot(SESS_Layout::kDm112), inPath) ||
-         isAtOrBelow(SESS_accountRoot(SESS_Layout::kDm12), inPath);
-}
-
 // --- The items. ---
 
 bool isInterior(const SessItem& inItem) { return hasFormat(inItem, kFormatNode); }
@@ -248,21 +243,14 @@ TYKO_Error resolveInboxItems(SessItems& ioItems) {
   return TYKO_ERR_OK;
 }
 
-// While DM 1.1.2 is in force the DM 1.2 root may be set to that of DM 1.1.2, so a DM 1.2 account may lie elsewhere.
-bool mayBeAccount(const BootAccount& inAccount, const char* inPath) {
-  if (isBelow(inPath, inAccount.root)) return true;
-  return !inAccount.isDm112() && TYKO_Config_getDMVersion() == TYKO_DM_VERSION_112 && !leadsToRoot(inPath);
-}
-
-// Takes the first interior item that may be the account.
+// Takes the first interior item below the root, whatever version is in force: nothing else is an account.
 TYKO_Error findAccountNode(BootAccount& ioAccount, const SessItems& inItems) {
   if (TYKO_Config_getDMAccSingle()) return orNoMemory(ioAccount.path.assign(ioAccount.root));
   for (const SessItem& item : inItems) {
     const char* target = item.targetURI.get();
-    if (!isInterior(item) || !mayBeAccount(ioAccount, target)) continue;
+    if (!isInterior(item) || !isBelow(target, ioAccount.root)) continue;
     // Anything deeper than a root's child lies inside another account.
-    const char* root = rootAbove(target);
-    if (root != nullptr && !SESS_isValidAccountName(pathBelow(target, root).restText())) return refuseNode(item);
+    if (!SESS_isValidAccountName(pathBelow(target, ioAccount.root).restText())) return refuseNode(item);
     TYKO_TRY(orNoMemory(ioAccount.path.appendAll({"./", TREE_relativePath(target)})));
     return ioAccount.path.size() > kMaxAccountPathLength ? refuseNode(item) : TYKO_ERR_OK;
   }
