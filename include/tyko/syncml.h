@@ -50,13 +50,17 @@ typedef struct SmlPcdataList {
 
 /* ---- Parts that commands share ---- */
 
-/* Each flag stands for an empty element. */
+/* Each flag stands for an empty element, but the last. */
 typedef uint32_t SmlFlags;
 #define SML_FLAG_NORESP 0x0100u
 #define SML_FLAG_NORESULTS 0x0200u
 #define SML_FLAG_MOREDATA 0x0400u
 #define SML_FLAG_SFTDEL 0x4000u
 #define SML_FLAG_ARCHIVE 0x8000u
+/* Set on a received Item, never written: a LocURI of its Target or Source, or a NodeName of the TNDS tree in its
+ * Data, is not text that XML can carry, in UTF-8 (or in ASCII alone, in a WBXML message of charset US-ASCII). Such a
+ * name cannot be named again in an answer over XML. */
+#define SML_FLAG_URI_NOT_TEXT 0x1000u
 
 /* A Source or a Target. */
 typedef struct SmlSource {

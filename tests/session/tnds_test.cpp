@@ -231,6 +231,19 @@ TEST_P(Tnds, OneRefusedNodeLeavesEverythingUnchanged) {
   EXPECT_EQ(outline(getTnds("./A?list=TNDS")["Node"]), kUnchanged);
 }
 
+class WbxmlTnds : public Tnds {};
+constexpr Dialect kWbxmlDialects[] = {{DmVersion::k112, true}, {DmVersion::k12, true}};
+TYKO_TEST_IN_DIALECTS(WbxmlTnds, kWbxmlDialects);
+
+// XML cannot hold such a name at all. In WBXML it would make a node that no answer over XML can name.
+TEST_P(WbxmlTnds, ANodeNameThatIsNoUtf8RefusesTheTree) {
+  const auto withByte = [](std::string& ioBody) { ioBody.replace(ioBody.find('~'), 1, "\xE9"); };
+  ASSERT_EQ(runSession({{.commands = tnds("Add", "./A", leaf("Fresh", "4") + leaf("b~", "1")), .editBody = withByte}}),
+            TYKO_ERR_OK);
+  EXPECT_THAT(server.codes(), ElementsAre(500));  // an ill-formed URI
+  EXPECT_EQ(outline(getTnds("./A?list=TNDS")["Node"]), kUnchanged);
+}
+
 TEST_P(Tnds, ATreeBesideOtherItemsIsRefusedAlone) {
   const std::string subtree = carrier("./A/Keep", leaf("Fresh", "4"));
   expectCodes({

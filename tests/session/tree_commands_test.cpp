@@ -405,6 +405,46 @@ TEST_P(WbxmlCommands, AUriThatHoldsNulOrAControlCharacterIsIllFormed) {
   EXPECT_FALSE(TYKO_Tree_nodeExists("./Copy"));
 }
 
+// Sets the charset of the header, and puts the bytes in place of every '~' in the strings.
+std::function<void(std::string&)> inCharset(char inCharset, const std::string& inBytes) {
+  return [=](std::string& ioBody) {
+    constexpr size_t kCharsetAt = 3;  // after the version and the two bytes of the public identifier
+    ASSERT_EQ(ioBody[kCharsetAt], '\x6A');
+    ioBody[kCharsetAt] = inCharset;
+    for (size_t at = ioBody.find('~'); at != std::string::npos; at = ioBody.find('~')) ioBody.replace(at, 1, inBytes);
+  };
+}
+
+// A node made with a name that is no text could not be named in an answer over XML. Values keep their bytes.
+TEST_P(WbxmlCommands, AUriThatIsNoTextIsIllFormed) {
+  handleExec();
+  const std::string mode = std::string(kMode) + "~";
+  const std::string commands =
+      get(mode) + replace(mode, "2") + add("./New~", "1") + copy(kMode, "./Copy~") + dm::remove(mode) + exec("./Run~");
+  const std::tuple<const char*, char, std::string> cases[] = {
+      {"UTF-8 cut short", '\x6A', "\xE9"},
+      {"a surrogate in UTF-8", '\x6A', "\xED\xA0\x80"},
+      {"no charset named", '\0', "\xE9"},
+      {"a byte from 0x80 in US-ASCII", '\x03', "\xC3\xA9"},
+  };
+  for (const auto& [name, charset, bytes] : cases) {
+    ASSERT_EQ(runSession({{.commands = commands, .editBody = inCharset(charset, bytes)}}), TYKO_ERR_OK) << name;
+    EXPECT_THAT(server.codes(), ElementsAre(500, 500, 500, 500, 500, 500)) << name;
+  }
+  EXPECT_THAT(executed, IsEmpty());
+  EXPECT_FALSE(TYKO_Tree_nodeExists("./New\xE9"));
+  EXPECT_FALSE(TYKO_Tree_nodeExists("./New\xC3\xA9"));
+
+  ASSERT_EQ(
+      runSession({{.commands = replace(kMode, "caf~") + add("./Caf~", "1"), .editBody = inCharset('\x03', "\xE9")}}),
+      TYKO_ERR_OK);
+  EXPECT_THAT(server.codes(), ElementsAre(200, 500));
+  EXPECT_EQ(valueOf(kMode), "caf\xE9");
+  ASSERT_EQ(runSession({{.commands = add("./Caf~", "1"), .editBody = inCharset('\x6A', "\xC3\xA9")}}), TYKO_ERR_OK);
+  EXPECT_THAT(server.codes(), ElementsAre(200));
+  EXPECT_EQ(valueOf("./Caf\xC3\xA9"), "1");
+}
+
 // WBXML carries any bytes, XML 1.0 does not: what it cannot carry goes in base64, and a CR as a reference.
 TEST_P(WbxmlCommands, AValueStoredOverWbxmlReachesAnXmlServerInWellFormedMessages) {
   const std::string awkward = "a\rb\tc\x01d";

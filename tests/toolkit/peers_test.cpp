@@ -278,6 +278,58 @@ TEST(WbxmlReaders, ReadAMessageAsTheDocumentTypeThatItsPublicIdNames) {
   }
 }
 
+// A URI names a node in answers over XML too, so it must be text there. By the charset's rules: in UTF-8, E9 alone is
+// no character; in US-ASCII, no byte from 0x80 is one, though wbxml2xml passes C3 A9 on as UTF-8; ISO-8859-1 is read
+// into UTF-8 (wbxml2xml reads no document in it); opaque data has no charset, and must be UTF-8.
+TEST(WbxmlReaders, TakeAUriOnlyWhenItIsText) {
+  const auto withTarget = [](const std::string& inCharset, const std::string& inUri) {
+    const std::string usual = wbxmlMessage(fromHex("60 0B 54 6E 57" + inUri + "01 01 4F 03 78 00 01 01 01"));
+    constexpr size_t kUsualHeaderSize = 5 + 29;
+    return fromHex("02 A4 01" + inCharset + "00") + usual.substr(kUsualHeaderSize);
+  };
+  const auto theirs = [](const std::string& inMessage) {
+    const std::string uri = "string(//*[local-name()='Item']/*[local-name()='Target']/*[local-name()='LocURI'])";
+    std::string view = runPeer(
+        "wbxml2xml -m 0 -o - - 2>/dev/null | xmllint --xpath \"" + uri + "\" - 2>/dev/null || echo refused", inMessage);
+    if (!view.empty() && view.back() == '\n') view.pop_back();
+    return view;
+  };
+  const auto ours = [](const std::string& inMessage) -> std::string {
+    const DecodedMessage message = decodeMessage(inMessage, kWbxml);
+    if (message.result != SML_ERR_OK) return "message refused";
+    const SmlItem& item = firstItem(message);
+    return (item.flags & SML_FLAG_URI_NOT_TEXT) != 0 ? "refused" : std::string(locUriOf(item.Target));
+  };
+  const auto string = [](const std::string& inUri) { return "03" + toHex(inUri) + "00"; };
+  const auto opaque = [](const std::string& inUri) {
+    return "C3" + toHex(std::string(1, static_cast<char>(inUri.size()))) + toHex(inUri);
+  };
+  struct Row {
+    std::string name;
+    std::string message;
+    std::string theirs;
+    std::string ours;
+  };
+  const Row rows[] = {
+      {"UTF-8", withTarget("6A", string("./caf\xC3\xA9")), "./caf\xC3\xA9", "./caf\xC3\xA9"},
+      {"UTF-8 cut short", withTarget("6A", string("./caf\xE9")), "refused", "refused"},
+      {"a surrogate in UTF-8", withTarget("6A", string("./\xED\xA0\x80")), "refused", "refused"},
+      {"no charset named", withTarget("00", string("./caf\xE9")), "refused", "refused"},
+      {"US-ASCII", withTarget("03", string("./cafe")), "./cafe", "./cafe"},
+      {"US-ASCII with E9", withTarget("03", string("./caf\xE9")), "refused", "refused"},
+      {"US-ASCII with C3 A9", withTarget("03", string("./caf\xC3\xA9")), "./caf\xC3\xA9", "refused"},
+      {"ISO-8859-1", withTarget("04", string("./caf\xE9")), "refused", "./caf\xC3\xA9"},
+      {"opaque UTF-8", withTarget("6A", opaque("./caf\xC3\xA9")), "./caf\xC3\xA9", "./caf\xC3\xA9"},
+      {"opaque, no UTF-8", withTarget("6A", opaque("./caf\xE9")), "refused", "refused"},
+      {"opaque in US-ASCII", withTarget("03", opaque("./caf\xC3\xA9")), "./caf\xC3\xA9", "refused"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(theirs(row.message), row.theirs) << row.name;
+    EXPECT_EQ(ours(row.message), row.ours) << row.name;
+    EXPECT_EQ(ourView(row.message, kWbxml), "1 Replace  x") << row.name;  // the value is read all the same
+  }
+}
+
 // A reader that minds namespaces sees no SyncML command in an element of another namespace, so we refuse the message
 // rather than run what that reader does not see.
 TEST(XmlReaders, ACommandOfAForeignNamespaceRunsNothing) {

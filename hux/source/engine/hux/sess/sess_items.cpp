@@ -31,7 +31,10 @@ bool holdsControl(std::string_view inText) {
 }
 
 TYKO_Error copyItem(const SmlItem& inItem, SessItem& outItem) {
-  if (holdsControl(locUriOf(inItem.Source)) || holdsControl(locUriOf(inItem.Target))) outItem.flag |= kItemIllFormedUri;
+  if (holdsControl(locUriOf(inItem.Source)) || holdsControl(locUriOf(inItem.Target)) ||
+      (inItem.flags & SML_FLAG_URI_NOT_TEXT) != 0) {
+    outItem.flag |= kItemIllFormedUri;
+  }
   if (const SmlSource* source = inItem.Source) {
     TYKO_TRY(pcdataToStr(outItem.sourceURI, source->LocURI));
     if (source->LocName != nullptr) outItem.flag |= kItemSourceHasName;

@@ -46,7 +46,7 @@ SmlResult buildChild(XltDecoder& ioDecoder, Building& ioParent) {
       ioParent.seen |= bit;
       TYKO_TRY(buildField(ioDecoder, field, ioParent.record));
       if (ioParent.schema.type != SmlType::kItem) return SML_ERR_OK;
-      return KX_applyItemRules(field.tag, *static_cast<SmlItem*>(ioParent.record));
+      return KX_applyItemRules(ioDecoder, field.tag, *static_cast<SmlItem*>(ioParent.record));
     }
     bit <<= 1;
   }

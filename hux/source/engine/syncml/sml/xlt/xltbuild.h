@@ -50,5 +50,6 @@ SmlResult KX_buildDevInfCtcap(XltDecoder& ioDecoder, SmlDevInfCtcapList*& ioList
 // TNDS elements inside a value: entered on the first of them, returns on the value's end tag.
 SmlResult KX_buildTndsCmd(XltDecoder& ioDecoder, tyko::OwnedTndsTree& outTree);
 
-// Does what an Item's Meta asks for after its child `inChild` was read: Data may become a TNDS tree or a DevInf.
-SmlResult KX_applyItemRules(XltTagID inChild, SmlItem& ioItem);
+// Does what an Item's Meta asks for after its child `inChild` was read: Data may become a TNDS tree or a DevInf. Marks
+// the Item SML_FLAG_URI_NOT_TEXT when the child brings a name that is no text.
+SmlResult KX_applyItemRules(const XltDecoder& inDecoder, XltTagID inChild, SmlItem& ioItem);

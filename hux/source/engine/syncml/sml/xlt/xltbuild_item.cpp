@@ -1,5 +1,8 @@
-// Item data that is a document of its own: TNDS as XML text, or DevInf as WBXML.
+// Item data that is a document of its own: TNDS as XML text, or DevInf as WBXML; and the names that an Item brings.
+#include <algorithm>
+
 #include "tyko_utl_error.h"
+#include "tyko_utl_utf8.h"
 #include "xltbuild.h"
 #include "xlttnds.h"
 
@@ -41,9 +44,28 @@ void KX_subdtdDecodeWbxml(SmlPcdata& ioData) {
   }
 }
 
-}  // namespace
+// Whether a name read in this message is text that XML can carry. A WBXML string or opaque value may hold any bytes,
+// and in US-ASCII no byte from 0x80 is a character at all.
+bool isNameText(const XltDecoder& inDecoder, std::string_view inName) {
+  constexpr uint8_t kFirstNonAscii = 0x80;
+  const bool isAsciiOnly = inDecoder.encoding == SML_ENCODING_WBXML && inDecoder.wbxml.isAscii;
+  const auto isAscii = [](char inByte) { return static_cast<uint8_t>(inByte) < kFirstNonAscii; };
+  return tyko::isXmlText(inName) && (!isAsciiOnly || std::ranges::all_of(inName, isAscii));
+}
 
-SmlResult KX_applyItemRules(XltTagID inChild, SmlItem& ioItem) {
+bool namesText(const XltDecoder& inDecoder, XltTagID inChild, const SmlItem& inItem) {
+  if (inChild == kTagTarget || inChild == kTagSource) {
+    return isNameText(inDecoder, tyko::locUriOf(inChild == kTagTarget ? inItem.Target : inItem.Source));
+  }
+  const TndsMgmtTree* tree = inChild == kTagData ? tyko::tndsTreeOf(inItem.Data) : nullptr;
+  for (const TndsNode* node = tree != nullptr ? tree->firstNode : nullptr; node != nullptr;
+       node = tyko::nextTndsNode(node)) {
+    if (!isNameText(inDecoder, tyko::textOf(node->NodeName))) return false;
+  }
+  return true;
+}
+
+SmlResult applyDataRules(XltTagID inChild, SmlItem& ioItem) {
   // A Meta that comes after the Data has no say.
   const SmlMetInf* meta = tyko::metInfOf(ioItem.Meta);
   const std::string_view type = tyko::textOf(meta != nullptr ? meta->Type : nullptr);
@@ -54,5 +76,13 @@ SmlResult KX_applyItemRules(XltTagID inChild, SmlItem& ioItem) {
   if (inChild != kTagData) return SML_ERR_OK;
   if (isTndsXml) return KX_changePCDataTNDS(*ioItem.Data);
   if (type != kTndsWbxmlType && ioItem.Data->contentType == SML_PCDATA_OPAQUE) KX_subdtdDecodeWbxml(*ioItem.Data);
+  return SML_ERR_OK;
+}
+
+}  // namespace
+
+SmlResult KX_applyItemRules(const XltDecoder& inDecoder, XltTagID inChild, SmlItem& ioItem) {
+  TYKO_TRY(applyDataRules(inChild, ioItem));
+  if (!namesText(inDecoder, inChild, ioItem)) ioItem.flags |= SML_FLAG_URI_NOT_TEXT;
   return SML_ERR_OK;
 }

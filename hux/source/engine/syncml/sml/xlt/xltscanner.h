@@ -34,6 +34,7 @@ struct XltWbxmlScanner {
   tyko::ByteBuffer stringTable;
   uint64_t tableTextLeft = 0;                  // the bytes that references to the table may still stand for
   bool isLatin1 = false;                       // the strings are ISO-8859-1, and are read into UTF-8
+  bool isAscii = false;                        // the strings are US-ASCII, and are read as they are
   XltTokenKind lastKind = XltTokenKind::kEnd;  // of the token read last
 };
 

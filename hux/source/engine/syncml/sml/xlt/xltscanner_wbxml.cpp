@@ -186,6 +186,7 @@ SmlResult wbxmlCharset(XltWbxmlScanner& ioScanner, ByteReader& ioInput) {
   uint32_t charset = 0;
   TYKO_TRY(parseInt(ioInput, &charset));
   ioScanner.isLatin1 = charset == wbxml::kCharsetLatin1;
+  ioScanner.isAscii = charset == kUsAscii;
   const bool isUtf8 = charset == kUnknown || charset == kUsAscii || charset == wbxml::kCharsetUtf8;
   return isUtf8 || ioScanner.isLatin1 ? SML_ERR_OK : SML_ERR_BAD_CONTENT;
 }
