@@ -255,13 +255,81 @@ TEST_P(Tnds, ATreeBesideOtherItemsIsRefusedAlone) {
   EXPECT_EQ(outline(getTnds("./A?list=TNDS")["Node"]), kUnchanged);
 }
 
-TEST_P(Tnds, AHandlersRefusalIsReportedAndEndsTheApplying) {
+// One Status answers for the whole tree, so a tree that cannot be taken whole leaves nothing of it: what the tree
+// itself shows is refused before any change, and a host's refusal met on the way takes back what came before it.
+TEST_P(Tnds, ATreeThatFailsAnywhereLeavesTheTreeAsItWas) {
   startDevice();
-  const auto refuse = [](void*, uint32_t, const void*, uint32_t, uint32_t) { return TYKO_ERR_FORBIDDEN; };
-  ASSERT_EQ(TYKO_Tree_registerExternalStorage("./A/Gone", nullptr, refuse, nullptr), TYKO_ERR_OK);
-  EXPECT_THAT(codesOf(tnds("Replace", "./A", leaf("Keep", "new") + leaf("Gone", "new"))), ElementsAre(403));
-  EXPECT_EQ(valueOf("./A/Keep"), "new");
-  EXPECT_EQ(valueOf("./A/Sub/Deep/Leaf"), "2");
+  std::vector<std::string> told;
+  const TYKO_Tree_AddFunc refuseBad = [](void* inTold, const void*, uint32_t, uint32_t, uint32_t, const char*,
+                                         const char* inPath, uint8_t*, uint32_t) {
+    const std::string_view path = inPath;
+    static_cast<std::vector<std::string>*>(inTold)->emplace_back(path.substr(path.rfind('/') + 1));
+    return std::string_view(inPath).ends_with("/Bad") ? TYKO_ERR_FORBIDDEN : TYKO_ERR_OK;
+  };
+  const TYKO_Tree_ReadExternalCB readGone = [](void*, uint32_t inOffset, void* outBuffer, uint32_t inSize,
+                                               uint32_t* outLength) {
+    *outLength = inOffset == 0 ? 1 : 0;
+    if (inSize < *outLength) return TYKO_ERR_BUFFER_OVERFLOW;
+    if (*outLength != 0) *static_cast<char*>(outBuffer) = '3';
+    return TYKO_ERR_OK;
+  };
+  const TYKO_Tree_WriteExternalCB refuse = [](void*, uint32_t, const void*, uint32_t, uint32_t) {
+    return TYKO_ERR_FORBIDDEN;
+  };
+  ASSERT_EQ(TYKO_Tree_registerAdd("./A", refuseBad, &told), TYKO_ERR_OK);
+  ASSERT_EQ(TYKO_Tree_registerExternalStorage("./A/Gone", readGone, refuse, nullptr), TYKO_ERR_OK);
+  ASSERT_EQ(runSession({{get(kMode)}}), TYKO_ERR_OK);
+  const std::string stored = storedNodes();
+
+  const std::string keep = leaf("Keep", "new");
+  const std::string fresh = leaf("Fresh", "4");
+  const std::string leafWithChild = node("L", properties("chr") + "<Value>x</Value>" + leaf("C", "1"));
+  // What the tree shows is refused before the host hears of any node.
+  const struct {
+    const char* name;
+    std::string command;
+    int code;
+    std::vector<std::string> told;
+  } cases[] = {
+      {"siblings of one name", tnds("Add", "./A", fresh + fresh), 418, {}},
+      {"a leaf that holds a node", tnds("Add", "./A", fresh + leafWithChild), 405, {}},
+      {"a node that the host refuses", tnds("Add", "./A", fresh + leaf("Bad", "1")), 403, {"Fresh", "Bad"}},
+      {"a value that the host refuses", tnds("Replace", "./A", keep + leaf("Gone", "new")), 403, {}},
+      {"a new node that the host refuses", tnds("Replace", "./A", keep + leaf("Bad", "1")), 403, {"Bad"}},
+      {"a new leaf that holds a node", tnds("Replace", "./A", keep + leafWithChild), 405, {}},
+      {"new siblings of one name", tnds("Replace", "./A", keep + fresh + fresh), 418, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_THAT(codesOf(c.command), ElementsAre(c.code)) << c.name;
+    EXPECT_EQ(std::exchange(told, {}), c.told) << c.name;
+    EXPECT_EQ(storedNodes(), stored) << c.name;
+    EXPECT_EQ(outline(getTnds("./A?list=TNDS")["Node"]), kUnchanged) << c.name;
+  }
+
+  // A tree that can be taken whole still is.
+  EXPECT_THAT(codesOf(tnds("Add", "./A", fresh + node("X", leaf("y", "5"))) +
+                      tnds("Replace", "./A/Sub", node("Deep", leaf("Leaf", "6")))),
+              ElementsAre(200, 200));
+  EXPECT_EQ(valueOf("./A/Fresh") + valueOf("./A/X/y") + valueOf("./A/Sub/Deep/Leaf"), "456");
+}
+
+// Where the tree of a server's Add can be seen to fail, no node of it is made, and the host hears of none.
+TEST_P(Tnds, ATreeThatGivesAnAccountATakenServerIdMakesNothing) {
+  startDevice();
+  std::vector<std::string> told;
+  const TYKO_Tree_AddFunc record = [](void* inTold, const void*, uint32_t, uint32_t, uint32_t, const char*,
+                                      const char* inPath, uint8_t*, uint32_t) {
+    static_cast<std::vector<std::string>*>(inTold)->push_back(inPath);
+    return TYKO_ERR_OK;
+  };
+  ASSERT_EQ(TYKO_Tree_registerAdd("./DMAcc", record, &told), TYKO_ERR_OK);
+  ASSERT_EQ(runSession({{get(kMode)}}), TYKO_ERR_OK);
+  const std::string stored = storedNodes();
+  EXPECT_THAT(codesOf(tnds("Add", "./DMAcc", node("two", leaf("Name", "n") + leaf("ServerID", kServerId)))),
+              ElementsAre(418));
+  EXPECT_THAT(told, ::testing::IsEmpty());
+  EXPECT_FALSE(TYKO_Tree_nodeExists("./DMAcc/two"));
+  EXPECT_EQ(storedNodes(), stored);
 }
 
 TEST_P(Tnds, SwitchedOffItIsRefusedWithoutFailingASequence) {
@@ -276,7 +344,9 @@ TEST_P(Tnds, WithoutMemorySuccessStillMeansTheWholeTree) {
                                tnds("Add", "./Inbox", node("X", properties("node", "urn:mo") + leaf("a", "1")));
   sweepAllocations({{commands}}, {200, 200, 200}, [&](const std::vector<int>& inCodes) {
     EXPECT_TRUE(server.results().empty() || outline(received()["Node"]) == kUnchanged);
-    EXPECT_TRUE(inCodes[1] != 200 || valueOf("./A") + valueOf("./A/Keep") + valueOf("./A/Fresh") == "Fresh/Keepnew4");
+    const std::string replaced = valueOf("./A") + valueOf("./A/Keep") + valueOf("./A/Fresh");
+    EXPECT_TRUE(inCodes[1] != 200 || replaced == "Fresh/Keepnew4") << replaced;
+    EXPECT_TRUE(inCodes[1] != 500 || replaced == "Keep/Sub/Gone1(missing)") << replaced;
     EXPECT_TRUE(inCodes[2] != 200 || valueOf("./Apps/New/X/a") == "1");
     EXPECT_FALSE(TYKO_Tree_nodeExists("./Inbox"));
   });

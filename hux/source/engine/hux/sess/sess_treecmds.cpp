@@ -1,4 +1,6 @@
 // The commands that change the tree: Add, Replace, Delete, Copy and Exec.
+#include <algorithm>
+
 #include "sess_commands.h"
 #include "sess_data.h"
 #include "sess_helpers.h"
@@ -201,6 +203,38 @@ TREE_OwnedList genTNDSTreeList(SessCmd& ioCmd) {
 
 SessItem& itemOf(const TREE_NodeList& inEntry) { return *static_cast<SessItem*>(inEntry.item); }
 
+bool isLeafKind(TREE_ListKind inKind) { return inKind == TREE_LIST_NEW_LEAF || inKind == TREE_LIST_LEAF; }
+
+std::string_view pathOf(const TREE_NodeList* inEntry) { return inEntry->path.get(); }
+
+// What the tree itself shows that cannot be built: two nodes of one name below one parent, or a node below a leaf.
+// The entries that the comparison appended are the device's own nodes, which the checks of the tree manager see.
+TYKO_Error checkShape(const TREE_NodeList* inFirst) {
+  Vector<const TREE_NodeList*> nodes;
+  for (const TREE_NodeList* entry = inFirst; entry != nullptr; entry = entry->next) {
+    if (entry->item != nullptr && !nodes.push(entry)) return TYKO_ERR_NO_MEMORY;
+  }
+  if (nodes.size() < 2) return TYKO_ERR_OK;
+  const auto byPath = [](const TREE_NodeList* inLeft, const TREE_NodeList* inRight) {
+    return pathOf(inLeft) < pathOf(inRight);
+  };
+  std::sort(nodes.begin(), nodes.end(), byPath);
+  if (std::adjacent_find(nodes.begin(), nodes.end(),
+                         [&](auto inLeft, auto inRight) { return !byPath(inLeft, inRight); }) != nodes.end()) {
+    return TYKO_ERR_NODE_EXISTS;
+  }
+  for (const TREE_NodeList* node : nodes) {
+    const size_t slash = pathOf(node).rfind('/');
+    if (slash == std::string_view::npos) continue;
+    const std::string_view parent = pathOf(node).substr(0, slash);
+    const auto* found = std::lower_bound(
+        nodes.begin(), nodes.end(), parent,
+        [](const TREE_NodeList* inEntry, std::string_view inPath) { return pathOf(inEntry) < inPath; });
+    if (found != nodes.end() && pathOf(*found) == parent && isLeafKind((*found)->kind)) return TYKO_ERR_LEAF_NODE;
+  }
+  return TYKO_ERR_OK;
+}
+
 // Data is decoded here already, so that bad base64 too refuses the command before any change.
 TYKO_Error validateTnds(const char* inServerId, const TREE_NodeList& inEntry) {
   const char* path = inEntry.path.get();
@@ -221,16 +255,124 @@ TYKO_Error validateTnds(const char* inServerId, const TREE_NodeList& inEntry) {
   return verifyServerIdWrite(inServerId, path, asText(item.bytes()), kCheckedAlready);
 }
 
-TYKO_Error performTnds(const SESS_SessionData& inSession, const SessCmd& inCmd, const TREE_NodeList& inEntry) {
+// What applying a tree has changed, so that a failure met on the way takes it all back before the Status, which answers
+// for the whole tree, is written: the top of each subtree that was added, and what a leaf had before its value was
+// replaced. Restoring has the application's rights and goes through the node's handlers and notifies, as the
+// change did; an external leaf whose read handler could not give its old value keeps the new one. Deletions are the
+// last changes of a tree and are not taken back.
+class TndsUndo {
+ public:
+  TndsUndo() = default;
+  TndsUndo(const TndsUndo&) = delete;
+  TndsUndo& operator=(const TndsUndo&) = delete;
+  ~TndsUndo() { rollBack(); }
+
+  // Room for a record of each change, so that a change once made is always recorded.
+  [[nodiscard]] bool reserve(size_t inChanges) { return kept_.reserve(inChanges); }
+
+  // Each runs `inChange`, and records what it changed when it succeeded.
+  template <typename Change>
+  TYKO_Error add(const char* inPath, Change inChange) {
+    Kept kept{.what = Kept::kAddedSubtree};
+    TYKO_TRY(keepTopOfAdd(inPath, kept));
+    return record(std::move(kept), inChange());
+  }
+  template <typename Change>
+  TYKO_Error replaceValue(const char* inPath, Change inChange) {
+    Kept kept{.what = Kept::kLeaf};
+    TYKO_TRY(keepLeaf(inPath, kept));
+    return record(std::move(kept), inChange());
+  }
+
+  void commit() { kept_.clear(); }
+
+ private:
+  struct Kept {
+    enum What : uint8_t { kAddedSubtree, kLeaf } what;
+    OwnedText path;
+    OwnedText type, format;
+    std::optional<ByteBuffer> value;  // none when it could not be read
+  };
+
+  TYKO_Error record(Kept inKept, TYKO_Error inResult) {
+    if (inResult != TYKO_ERR_OK) return inResult;
+    return orNoMemory(kept_.push(std::move(inKept)));  // cannot fail: the room is there
+  }
+
+  // The first node on the way to the path that is missing: the Add makes it, and all below it.
+  static TYKO_Error keepTopOfAdd(const char* inPath, Kept& ioKept) {
+    const char* rest = nullptr;
+    if (TREE_findParent(inPath, &rest, false) == nullptr) rest = inPath;
+    const char* end = TYKO_PL_strchr(rest, '/');
+    ioKept.path = copyText(std::string_view(inPath, end != nullptr ? end : rest + TYKO_PL_strlen(rest)));
+    return orNoMemory(ioKept.path != nullptr);
+  }
+
+  static bool copyIfSet(OwnedText& outCopy, const OwnedText& inText) {
+    if (inText) outCopy = copyText(inText.get());
+    return !inText || outCopy != nullptr;
+  }
+
+  static TYKO_Error keepLeaf(const char* inPath, Kept& ioKept) {
+    const TREE_Node* leaf = TREE_findNode(inPath);
+    if (leaf == nullptr) return TYKO_ERR_NODE_MISSING;
+    ioKept.path = copyText(inPath);
+    TYKO_TRY(orNoMemory(ioKept.path && copyIfSet(ioKept.type, leaf->type) && copyIfSet(ioKept.format, leaf->format)));
+    ByteBuffer value;
+    const TYKO_Error read = TREE_readValue(TREE_findNode(inPath), value);
+    if (read == TYKO_ERR_NO_MEMORY) return read;
+    if (read == TYKO_ERR_OK) ioKept.value = std::move(value);
+    return TYKO_ERR_OK;
+  }
+
+  static void restore(const Kept& inKept) {
+    TREE_Node* node = TREE_findNode(inKept.path.get());
+    if (node == nullptr) return;
+    TYKO_Error result = TYKO_ERR_OK;
+    if (inKept.what == Kept::kAddedSubtree) {
+      result = TREE_deleteNode(node);
+    } else if (inKept.value) {
+      result = TMAN_replaceValue(TMAN_APPLICATION, inKept.path.get(), inKept.type.get(), inKept.format.get(),
+                                 inKept.value->c_str(), inKept.value->size());
+    } else {
+      result = TYKO_ERR_NO_READ_HANDLER;
+    }
+    if (result != TYKO_ERR_OK) HUX_TRACE(SESSION, "TNDS: %s not restored: 0x%x\n", inKept.path.get(), result);
+  }
+
+  void rollBack() {
+    for (; !kept_.empty(); kept_.pop()) restore(kept_.back());
+  }
+
+  Vector<Kept> kept_;
+};
+
+// The most records that applying one entry leaves.
+constexpr size_t kMostChangesOfAnEntry = 1;
+
+TYKO_Error performTnds(const SESS_SessionData& inSession, const SessCmd& inCmd, const TREE_NodeList& inEntry,
+                       TndsUndo& ioUndo) {
   const char* serverId = inSession.serverId.c_str();
-  if (inEntry.kind == TREE_LIST_INTERIOR) return TYKO_ERR_OK;
-  if (inEntry.kind == TREE_LIST_LEAF) return replaceItem(inSession, inCmd, itemOf(inEntry));
-  if (inEntry.kind != TREE_LIST_TREE_ONLY) return addNode(serverId, inCmd, itemOf(inEntry));
-  // The node was there when it was validated, so one that is missing now went with its ancestor.
-  const TYKO_Error result = TMAN_deleteNode(serverId, inEntry.path.get());
-  return result == TYKO_ERR_NODE_MISSING ? TYKO_ERR_OK : result;
+  const char* path = inEntry.path.get();
+  switch (inEntry.kind) {
+    case TREE_LIST_NEW_LEAF:
+    case TREE_LIST_NEW_INTERIOR:
+      return ioUndo.add(path, [&] { return addNode(serverId, inCmd, itemOf(inEntry)); });
+    case TREE_LIST_LEAF:
+      return ioUndo.replaceValue(path, [&] { return replaceItem(inSession, inCmd, itemOf(inEntry)); });
+    case TREE_LIST_INTERIOR:
+      return TYKO_ERR_OK;
+    case TREE_LIST_TREE_ONLY: {
+      // The node was there when it was validated, so one that is missing now went with its ancestor.
+      const TYKO_Error result = TMAN_deleteNode(serverId, path);
+      return result == TYKO_ERR_NODE_MISSING ? TYKO_ERR_OK : result;
+    }
+  }
+  return TYKO_ERR_UNSPECIFIED;
 }
 
+// The tree is taken whole or not at all: first every check that can be made before a change, then the changes, which
+// are taken back at the first failure.
 TYKO_Error handleTNDSCmd(const SESS_SessionData& inSession, SessCmd& ioCmd) {
   const OwnedText& target = ioCmd.items[0].targetURI;
   if (ioCmd.cmdType == SESS_CMD_ADD && SESS_isInboxUri(target.get())) TYKO_TRY(redirectTnds(ioCmd.items));
@@ -243,13 +385,18 @@ TYKO_Error handleTNDSCmd(const SESS_SessionData& inSession, SessCmd& ioCmd) {
   if (!list) return TYKO_ERR_NO_MEMORY;
   if (isReplace) TYKO_TRY(TREE_CompareListToTree(list.get(), target.get()));
 
-  for (const TREE_NodeList* entry = list->next; entry != nullptr; entry = entry->next) {
+  if (ioCmd.cmdType != SESS_CMD_DELETE) TYKO_TRY(checkShape(list->next));
+  size_t count = 0;
+  for (const TREE_NodeList* entry = list->next; entry != nullptr; entry = entry->next, ++count) {
     TYKO_TRY(validateTnds(inSession.serverId.c_str(), *entry));
   }
+  TndsUndo undo;
+  if (!undo.reserve(kMostChangesOfAnEntry * count)) return TYKO_ERR_NO_MEMORY;
   for (const TREE_NodeList* entry = list->next; entry != nullptr; entry = entry->next) {
-    const TYKO_Error result = performTnds(inSession, ioCmd, *entry);
+    const TYKO_Error result = performTnds(inSession, ioCmd, *entry, undo);
     if (result == TYKO_ERR_NOT_SUPPORTED || SESS_failsBlock(result)) return result;
   }
+  undo.commit();
   return TYKO_ERR_OK;
 }
 
