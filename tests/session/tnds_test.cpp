@@ -332,6 +332,32 @@ TEST_P(Tnds, ATreeThatGivesAnAccountATakenServerIdMakesNothing) {
   EXPECT_EQ(storedNodes(), stored);
 }
 
+// A node keeps the ACL that its tree gives it, as a Replace of that ACL by the same server would set it; a tree whose
+// ACL such a Replace would refuse is refused whole.
+TEST_P(Tnds, ANodeTakesTheAclThatItsTreeGivesIt) {
+  tree.leaf("./B/x", "1").leaf("./C/y", "1").acl("./C", "Add=srv&Get=*");
+  const auto withAcl = [](const std::string& inName, const std::string& inAcl, const std::string& inValue) {
+    return node(inName, "<RTProperties><ACL>" + escapeXml(inAcl) + "</ACL><Format><chr/></Format></RTProperties>" +
+                            "<Value>" + inValue + "</Value>");
+  };
+  const std::string ownAcl = "<RTProperties><ACL>Add=srv&amp;Get=srv&amp;Replace=srv</ACL></RTProperties>";
+  EXPECT_THAT(codesOf(tnds("Add", "./A", withAcl("Secret", "Get=srv", "s") + node("Own", ownAcl + leaf("z", "1"))) +
+                      tnds("Replace", "./B", withAcl("x", "Get=srv&Replace=srv", "2"))),
+              ElementsAre(200, 200));
+  EXPECT_EQ(propertyOf("./A/Secret", "ACL"), "Get=srv");
+  EXPECT_EQ(propertyOf("./A/Own", "ACL"), "Add=srv&Get=srv&Replace=srv");
+  EXPECT_EQ(propertyOf("./B/x", "ACL") + " " + valueOf("./B/x"), "Get=srv&Replace=srv 2");
+
+  // Below ./C the server may add, but it may not replace the ACL of a leaf.
+  const std::string stored = storedNodes();
+  EXPECT_THAT(codesOf(tnds("Add", "./C", leaf("w", "1") + withAcl("v", "Get=srv", "1")) +
+                      tnds("Replace", "./C", withAcl("y", "Get=srv", "2"))),
+              ElementsAre(425, 425));
+  EXPECT_EQ(storedNodes(), stored);
+  EXPECT_EQ(valueOf("./C"), "y");
+  EXPECT_EQ(propertyOf("./C/y", "ACL") + valueOf("./C/y"), "1");
+}
+
 TEST_P(Tnds, SwitchedOffItIsRefusedWithoutFailingASequence) {
   ASSERT_EQ(TYKO_Config_setTndsEnabled(false), TYKO_ERR_OK);
   EXPECT_THAT(codesOf(sequence(get("./A?list=TNDS") + tnds("Replace", "./A", leaf("Keep", "new")) + get("./A/Keep"))),
@@ -340,12 +366,14 @@ TEST_P(Tnds, SwitchedOffItIsRefusedWithoutFailingASequence) {
 }
 
 TEST_P(Tnds, WithoutMemorySuccessStillMeansTheWholeTree) {
-  const std::string commands = get("./A?list=TNDS") + tnds("Replace", "./A", leaf("Keep", "new") + leaf("Fresh", "4")) +
+  const std::string keep = node("Keep", "<RTProperties><ACL>Get=srv</ACL></RTProperties><Value>new</Value>");
+  const std::string commands = get("./A?list=TNDS") + tnds("Replace", "./A", keep + leaf("Fresh", "4")) +
                                tnds("Add", "./Inbox", node("X", properties("node", "urn:mo") + leaf("a", "1")));
   sweepAllocations({{commands}}, {200, 200, 200}, [&](const std::vector<int>& inCodes) {
     EXPECT_TRUE(server.results().empty() || outline(received()["Node"]) == kUnchanged);
-    const std::string replaced = valueOf("./A") + valueOf("./A/Keep") + valueOf("./A/Fresh");
-    EXPECT_TRUE(inCodes[1] != 200 || replaced == "Fresh/Keepnew4") << replaced;
+    const std::string replaced =
+        valueOf("./A") + valueOf("./A/Keep") + propertyOf("./A/Keep", "ACL") + valueOf("./A/Fresh");
+    EXPECT_TRUE(inCodes[1] != 200 || replaced == "Fresh/Keepnew" + std::string("Get=srv") + "4") << replaced;
     EXPECT_TRUE(inCodes[1] != 500 || replaced == "Keep/Sub/Gone1(missing)") << replaced;
     EXPECT_TRUE(inCodes[2] != 200 || valueOf("./Apps/New/X/a") == "1");
     EXPECT_FALSE(TYKO_Tree_nodeExists("./Inbox"));

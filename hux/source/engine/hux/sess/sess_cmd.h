@@ -65,6 +65,7 @@ struct SessItem {
   tyko::OwnedText targetURI;
   std::optional<SessMeta> meta;  // its set fields override the command's
   std::optional<SessData> data;  // a server's empty Data is none; the result of a Get may be present and empty
+  tyko::OwnedText acl;  // the ACL that a node of a TNDS tree gives itself, maybe empty; null when it gives none
   uint32_t flag = 0;
   uint32_t resultCode = kStatusUndecided;
 

@@ -64,6 +64,11 @@ bool assignUnlessEmpty(OwnedText& outText, std::string_view inText) {
   return inText.empty() || outText != nullptr;
 }
 
+bool assignIfGiven(OwnedText& outText, const SmlPcdata* inText) {
+  if (inText != nullptr) outText = copyText(textOf(inText));
+  return inText == nullptr || outText != nullptr;
+}
+
 TYKO_Error TNDS_init_node_item(SessItems& ioItems, const TndsNode& inNode, const ByteBuffer& inPath) {
   HUX_TRACE(SESSION, "%s\n", inPath.c_str());
   // A tree that gives a node an ACL that is not one is refused whole, as a Replace of that ACL alone would be.
@@ -75,7 +80,8 @@ TYKO_Error TNDS_init_node_item(SessItems& ioItems, const TndsNode& inNode, const
   if (format.empty() && inNode.firstChild != nullptr) format = kFormatNode;
   TYKO_TRY(pcdataToData(item.data, inNode.Value));
   return orNoMemory(assignText(item.targetURI, inPath.c_str()) && assignUnlessEmpty(meta.format, format) &&
-                    assignUnlessEmpty(meta.type, textOf(inNode.Type)) && ioItems.push(std::move(item)));
+                    assignUnlessEmpty(meta.type, textOf(inNode.Type)) && assignIfGiven(item.acl, inNode.ACL) &&
+                    ioItems.push(std::move(item)));
 }
 
 // Appends the nodes to the carrier, which is the only item so far. TYKO_ERR_NOT_SUPPORTED when one has no usable path,

@@ -256,8 +256,8 @@ TYKO_Error validateTnds(const char* inServerId, const TREE_NodeList& inEntry) {
 }
 
 // What applying a tree has changed, so that a failure met on the way takes it all back before the Status, which answers
-// for the whole tree, is written: the top of each subtree that was added, and what a leaf had before its value was
-// replaced. Restoring has the application's rights and goes through the node's handlers and notifies, as the
+// for the whole tree, is written: the top of each subtree that was added, and what a node had before its value or its
+// ACL was replaced. Restoring has the application's rights and goes through the node's handlers and notifies, as the
 // change did; an external leaf whose read handler could not give its old value keeps the new one. Deletions are the
 // last changes of a tree and are not taken back.
 class TndsUndo {
@@ -283,14 +283,20 @@ class TndsUndo {
     TYKO_TRY(keepLeaf(inPath, kept));
     return record(std::move(kept), inChange());
   }
+  template <typename Change>
+  TYKO_Error replaceAcl(const char* inPath, Change inChange) {
+    Kept kept{.what = Kept::kAcl};
+    TYKO_TRY(keepAcl(inPath, kept));
+    return record(std::move(kept), inChange());
+  }
 
   void commit() { kept_.clear(); }
 
  private:
   struct Kept {
-    enum What : uint8_t { kAddedSubtree, kLeaf } what;
+    enum What : uint8_t { kAddedSubtree, kLeaf, kAcl } what;
     OwnedText path;
-    OwnedText type, format;
+    OwnedText type, format, acl;
     std::optional<ByteBuffer> value;  // none when it could not be read
   };
 
@@ -325,12 +331,22 @@ class TndsUndo {
     return TYKO_ERR_OK;
   }
 
+  static TYKO_Error keepAcl(const char* inPath, Kept& ioKept) {
+    const TREE_Node* node = TREE_findNode(inPath);
+    if (node == nullptr) return TYKO_ERR_NODE_MISSING;
+    ioKept.path = copyText(inPath);
+    return orNoMemory(ioKept.path && copyIfSet(ioKept.acl, node->acl));
+  }
+
   static void restore(const Kept& inKept) {
     TREE_Node* node = TREE_findNode(inKept.path.get());
     if (node == nullptr) return;
     TYKO_Error result = TYKO_ERR_OK;
     if (inKept.what == Kept::kAddedSubtree) {
       result = TREE_deleteNode(node);
+    } else if (inKept.what == Kept::kAcl) {
+      const char* acl = orEmpty(inKept.acl.get());
+      result = TREE_setProperty(node, TREE_PROPERTY_ACL, acl, static_cast<uint32_t>(TYKO_PL_strlen(acl)));
     } else if (inKept.value) {
       result = TMAN_replaceValue(TMAN_APPLICATION, inKept.path.get(), inKept.type.get(), inKept.format.get(),
                                  inKept.value->c_str(), inKept.value->size());
@@ -347,8 +363,22 @@ class TndsUndo {
   Vector<Kept> kept_;
 };
 
-// The most records that applying one entry leaves.
-constexpr size_t kMostChangesOfAnEntry = 1;
+// The most records that applying one entry leaves: one for its value and one for its ACL.
+constexpr size_t kMostChangesOfAnEntry = 2;
+
+// The ACL that a node of the tree gives itself is set as a Replace of its ACL property by the same server would set
+// it. A node that the tree added goes with its ACL when the tree is taken back.
+TYKO_Error replaceTndsAcl(const char* inServerId, const TREE_NodeList& inEntry, TndsUndo& ioUndo) {
+  const char* acl = itemOf(inEntry).acl.get();
+  if (acl == nullptr) return TYKO_ERR_OK;
+  const char* path = inEntry.path.get();
+  const auto replace = [&] {
+    return TMAN_replaceProperty(inServerId, path, TREE_PROPERTY_ACL.data(), acl,
+                                static_cast<uint32_t>(TYKO_PL_strlen(acl)));
+  };
+  const bool isNew = inEntry.kind == TREE_LIST_NEW_LEAF || inEntry.kind == TREE_LIST_NEW_INTERIOR;
+  return isNew ? replace() : ioUndo.replaceAcl(path, replace);
+}
 
 TYKO_Error performTnds(const SESS_SessionData& inSession, const SessCmd& inCmd, const TREE_NodeList& inEntry,
                        TndsUndo& ioUndo) {
@@ -357,11 +387,13 @@ TYKO_Error performTnds(const SESS_SessionData& inSession, const SessCmd& inCmd, 
   switch (inEntry.kind) {
     case TREE_LIST_NEW_LEAF:
     case TREE_LIST_NEW_INTERIOR:
-      return ioUndo.add(path, [&] { return addNode(serverId, inCmd, itemOf(inEntry)); });
+      TYKO_TRY(ioUndo.add(path, [&] { return addNode(serverId, inCmd, itemOf(inEntry)); }));
+      return replaceTndsAcl(serverId, inEntry, ioUndo);
     case TREE_LIST_LEAF:
-      return ioUndo.replaceValue(path, [&] { return replaceItem(inSession, inCmd, itemOf(inEntry)); });
+      TYKO_TRY(ioUndo.replaceValue(path, [&] { return replaceItem(inSession, inCmd, itemOf(inEntry)); }));
+      return replaceTndsAcl(serverId, inEntry, ioUndo);
     case TREE_LIST_INTERIOR:
-      return TYKO_ERR_OK;
+      return replaceTndsAcl(serverId, inEntry, ioUndo);
     case TREE_LIST_TREE_ONLY: {
       // The node was there when it was validated, so one that is missing now went with its ancestor.
       const TYKO_Error result = TMAN_deleteNode(serverId, path);
