@@ -128,6 +128,32 @@ TEST_P(TreeCommands, ARefusedAddLeavesNoneOfTheAncestorsItMade) {
   EXPECT_EQ(valueOf("./Apps/New/Deep/Leaf"), "l");
 }
 
+// A leaf of Format b64 holds its bytes, as one of bin does. A server decodes the same bytes from either encoding,
+// whether the tree file, the application or a server stored them; base64 by openssl.
+TEST_P(TreeCommands, AServerDecodesTheBytesOfABase64LeafFromEitherEncoding) {
+  const std::string bytes("\x00\x01\x02\xFF", 4);
+  tree.leaf("./B/File", bytes, "b64").leaf("./B/Text", "hi", "b64").leaf("./B/Written", "1");
+  EXPECT_THAT(codesOf(replace("./B/Written", peerBase64(bytes), meta("b64"))), ElementsAre(200));
+  ASSERT_EQ(TYKO_Tree_addLeafNode("./B/Api", "b64", "", bytes.data(), 4), TYKO_ERR_OK);
+
+  EXPECT_THAT(codesOf(get("./B/File") + get("./B/Text") + get("./B/Written") + get("./B/Api")),
+              ElementsAre(200, 200, 200, 200));
+  const std::string expected[] = {bytes, "hi", bytes, bytes};
+  const std::vector<Element> results = server.results();
+  ASSERT_EQ(results.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const Element& result = results[i];
+    const std::string format = result["Meta/Format"].text;
+    const std::string& data = result["Data"].text;
+    EXPECT_EQ(format == "b64" ? fromBase64(data) : data, expected[i]) << result["Source/LocURI"].text;
+    // The device's b64 leaves go in base64 in WBXML too; only the server's value, stored as bin, goes as it is.
+    if (i != 2 || !dialect.isWbxml) {
+      EXPECT_EQ(format, "b64") << result["Source/LocURI"].text;
+      EXPECT_EQ(data, peerBase64(expected[i])) << result["Source/LocURI"].text;
+    }
+  }
+}
+
 // A URI resolver, or a host that maps node paths to files, reads ./TC/../Evil as ./Evil. Such a URI is ill formed, as
 // one with an empty name is, whether or not it would name a node.
 TEST_P(TreeCommands, RefusesDotNamesAsIllFormedUris) {

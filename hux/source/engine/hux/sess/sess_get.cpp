@@ -1,4 +1,5 @@
 // Get: a value, a property, or a whole subtree as a TNDS document.
+#include "hux_base64.h"
 #include "sess_commands.h"
 #include "sess_data.h"
 #include "sess_helpers.h"
@@ -152,6 +153,9 @@ TYKO_Error getItem(const SESS_SessionData& inSession, const SessCmd&, SessItem& 
   TYKO_TRY(checkMeta(reading.meta));
   HUX_TRACE(SESSION, "Format=%s\n", orNullWord(reading.meta.format.get()));
   HUX_TRACE(SESSION, "Type=%s\n", orNullWord(reading.meta.type.get()));
+  // A leaf of Format "b64" holds its bytes, as one of "bin" does, and the server is told to decode what it gets. So
+  // they go in base64 in both encodings, and the server decodes the same bytes from either.
+  if (orEmpty(reading.meta.format.get()) == kFormatBase64) TYKO_TRY(encodeBase64(reading.data.bytes(), reading.data));
   ioItem.data = std::move(reading.data);
   if (std::string_view(orEmpty(reading.meta.format.get())).starts_with("null")) ioItem.data.reset();
   HUX_TRACE(SESSION, "Get on '%s' returned length =%zu\n", ioItem.targetURI.get(), ioItem.bytes().size());
