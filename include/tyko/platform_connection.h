@@ -34,6 +34,19 @@ typedef struct TYKO_Comm_PL_ConnObserver {
   TYKO_Error (*notifyCommBrokenEx)(void* inContext, int32_t inConnId, TYKO_Error inError);
 } TYKO_Comm_PL_ConnObserver;
 
+/* What bounds a connection's time besides the idle time-out, which bounds each wait: connecting, the TLS handshake,
+ * and every send and receive. The service ends a connection that overruns either with TYKO_ERR_COMMS_NON_FATAL. */
+typedef enum TYKO_Comm_PL_ConnPace {
+  /* A body of any size: over each window of twice the idle time-out from the open on, at least
+   * TYKO_CONN_LEAST_BYTES_PER_SECOND must arrive on average. A download's connections. */
+  TYKO_CONN_PACE_TRANSFER = 0,
+  /* One request and its whole answer, each at most a DM message: all of it, from the open on, within four idle
+   * time-outs. A DM session's connections. */
+  TYKO_CONN_PACE_EXCHANGE = 1
+} TYKO_Comm_PL_ConnPace;
+
+#define TYKO_CONN_LEAST_BYTES_PER_SECOND 1024
+
 /* Any of the texts may be NULL. The engine writes the proxy's request form and credentials into its own requests; the
  * service needs them only to tunnel TLS. */
 typedef struct TYKO_Comm_PL_ConnParams {
@@ -41,7 +54,8 @@ typedef struct TYKO_Comm_PL_ConnParams {
   const char* userAgent;
   int32_t proxyAuthLevel;            /* 0 none, 1 Basic */
   const char* proxyUsernamePassword; /* base64 of user name, colon and password */
-  int32_t connTimeoutMS;             /* 0 when the host has set none */
+  int32_t connTimeoutMS;             /* the idle time-out in milliseconds; 0 leaves it to the service */
+  int32_t pace;                      /* a TYKO_Comm_PL_ConnPace */
 } TYKO_Comm_PL_ConnParams;
 
 /* Defined by the service. It serves one connection at a time, for any number of rounds from open to close. A DM

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "tyko/config.h"
 #include "tyko/java.h"
 #include "tyko/persistent_data.h"
 
@@ -78,6 +79,10 @@ TEST_NATIVE(void, stopFailing)(JNIEnv* ioEnv, jclass) { ioEnv->functions = vmFun
 TEST_NATIVE(jint, triggerDMSessionAs)(JNIEnv* inEnv, jclass, jstring inInitiatorId) {
   TYKO_SessionContext* context = TYKO_createSessionContext(textOf(inEnv, inInitiatorId).c_str(), nullptr);
   return TYKO_triggerDMSession(nullptr, nullptr, nullptr, 0, context);
+}
+
+TEST_NATIVE(jint, setConnIdleTimeout)(JNIEnv*, jclass, jint inMillis) {
+  return TYKO_Config_setConnIdleTimeout(inMillis);
 }
 
 TEST_NATIVE(jint, writeString)(JNIEnv* inEnv, jclass, jstring inName, jstring inValue) {

@@ -4,27 +4,46 @@
 
 namespace {
 
-// Belongs to a class that is never unloaded.
-std::atomic<jmethodID> s_describeThrowable;
+// Both belong to a class that is never unloaded.
+std::atomic<jmethodID> s_describeThrowable, s_causeOfThrowable;
 
-jmethodID describeMethod(JNIEnv* inEnv) {
-  if (s_describeThrowable == nullptr) {
+bool lookUpThrowable(JNIEnv* inEnv) {
+  if (s_describeThrowable == nullptr || s_causeOfThrowable == nullptr) {
     const tyko::LocalRef throwable(inEnv, inEnv->FindClass("java/lang/Throwable"));
-    if (throwable) s_describeThrowable = inEnv->GetMethodID(throwable.get(), "toString", "()Ljava/lang/String;");
+    if (throwable) {
+      s_causeOfThrowable = inEnv->GetMethodID(throwable.get(), "getCause", "()Ljava/lang/Throwable;");
+      s_describeThrowable = inEnv->GetMethodID(throwable.get(), "toString", "()Ljava/lang/String;");
+    }
     inEnv->ExceptionClear();
   }
-  return s_describeThrowable;
+  return s_describeThrowable != nullptr && s_causeOfThrowable != nullptr;
 }
 
-// The code that an exception becomes says little of where it came from, so its class and message are logged, as
-// Throwable.toString gives them. Whatever describing it throws is dropped.
-void logThrown(JNIEnv* inEnv, const char* inMethod, jthrowable inException) {
-  const jmethodID describe = inException != nullptr ? describeMethod(inEnv) : nullptr;
-  const tyko::LocalRef description(
-      inEnv, describe != nullptr ? static_cast<jstring>(inEnv->CallObjectMethod(inException, describe)) : nullptr);
+// Its class and message, as Throwable.toString gives them. Null when describing it throws.
+tyko::OwnedText describe(JNIEnv* inEnv, jthrowable inException) {
+  const tyko::LocalRef description(inEnv,
+                                   static_cast<jstring>(inEnv->CallObjectMethod(inException, s_describeThrowable)));
   inEnv->ExceptionClear();
-  const tyko::OwnedText text = description ? tyko::utf8Of(inEnv, description.get()) : nullptr;
-  TYKO_LOG(CORE, ERROR, "Java %s threw %s\n", inMethod, text ? text.get() : "an exception");
+  return description ? tyko::utf8Of(inEnv, description.get()) : nullptr;
+}
+
+// The code that an exception becomes says little of what went wrong, so the exception and the failure that it carries
+// as its cause (the connection's IOException, say) are logged, with what the call was about. A host that shuts down
+// makes its services throw TYKO_ERR_SHUTDOWN: that is no error.
+void logThrown(JNIEnv* inEnv, const char* inMethod, const char* inSubject, jthrowable inException, TYKO_Error inCode) {
+  const bool canDescribe = inException != nullptr && lookUpThrowable(inEnv);
+  const tyko::OwnedText text = canDescribe ? describe(inEnv, inException) : nullptr;
+  const tyko::LocalRef cause(
+      inEnv, canDescribe ? static_cast<jthrowable>(inEnv->CallObjectMethod(inException, s_causeOfThrowable)) : nullptr);
+  inEnv->ExceptionClear();
+  const tyko::OwnedText causeText = cause ? describe(inEnv, cause.get()) : nullptr;
+  const char* about = inSubject != nullptr ? inSubject : "";
+  const char* aboutSeparator = inSubject != nullptr ? " for " : "";
+  const char* causeSeparator = causeText ? ", caused by " : "";
+  const char* causeWords = causeText ? causeText.get() : "";
+  tyko::logRecord(TYKO_COMPONENT_CORE, inCode == TYKO_ERR_SHUTDOWN ? TYKO_LOG_VERBOSE : TYKO_LOG_ERROR, TYKO_FILE_TAIL,
+                  __LINE__, "Java %s%s%s threw %s%s%s\n", inMethod, aboutSeparator, about,
+                  text ? text.get() : "an exception", causeSeparator, causeWords);
 }
 
 }  // namespace
@@ -129,7 +148,7 @@ bool JavaCall::returnedNormally(const JavaMethod* inMethod) {
   if (!threw_) return true;
   const LocalRef exception(env_, env_->ExceptionOccurred());
   const TYKO_Error code = JNU_handleException(env_);
-  logThrown(env_, inMethod->name, exception.get());
+  logThrown(env_, inMethod->name, subject_, exception.get(), code);
   error_ = code != TYKO_ERR_OK ? code : TYKO_ERR_UNSPECIFIED;
   return false;
 }

@@ -53,6 +53,9 @@ class JavaCall {
   // Null on a thread that the VM does not know.
   JNIEnv* env() const { return env_; }
 
+  // What the call is about, for the line that logs an exception: a text that outlives the call, or null.
+  void setSubject(const char* inSubject) { subject_ = inSubject; }
+
   // Arguments; null after a failure. A null text gives null, and a null item the empty string.
   jstring string(const char* inText);
   jobjectArray strings(std::span<const char* const> inTexts);
@@ -92,6 +95,7 @@ class JavaCall {
 
   JNIEnv* env_;
   jobject object_;
+  const char* subject_ = nullptr;
   TYKO_Error error_ = TYKO_ERR_OK;
   bool threw_ = false;
   std::array<jobject, kMaxReferences> references_{};

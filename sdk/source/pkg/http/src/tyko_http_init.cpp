@@ -22,8 +22,10 @@ TYKO_Error keepSettings(TYKO_HTTP_Request& outRequest, const TYKO_CommParams& in
 }
 
 TYKO_Error initConnection(TYKO_HTTP_Context& ioContext, const TYKO_CommParams& inParams) {
-  TYKO_Comm_PL_ConnParams params{
-      .proxy = inParams.proxy, .userAgent = inParams.userAgent, .connTimeoutMS = inParams.connTimeoutMS};
+  TYKO_Comm_PL_ConnParams params{.proxy = inParams.proxy,
+                                 .userAgent = inParams.userAgent,
+                                 .connTimeoutMS = inParams.connTimeoutMS,
+                                 .pace = TYKO_CONN_PACE_EXCHANGE};
   if (params.proxy != nullptr) {
     params.proxyAuthLevel = inParams.proxyAuthLevel;
     params.proxyUsernamePassword = inParams.proxyUsernamePassword;

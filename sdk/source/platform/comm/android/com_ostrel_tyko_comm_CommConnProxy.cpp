@@ -4,14 +4,19 @@
 // given up its references, before the slot is called, and the context is not used after it.
 #include "tyko/platform_connection.h"
 #include "tyko_jni_service.h"
+#include "tyko_utl_buffer.h"
 #include "tyko_utl_logger.h"
 #include "tyko_utl_owned.h"
+#include "tyko_utl_str.h"
+
+#include <string_view>
 
 using tyko::JavaCall;
 
 struct TYKO_Comm_PL_ConnContext {
   TYKO_Comm_PL_ConnObserver observer;
   jobject connection = nullptr;  // a global reference to the CommRawConnection
+  tyko::OwnedText origin;        // of the URL of the last open, for log lines
 
   // A global reference to the array of the last receive. A download asks for the same size again and again.
   jbyteArray receiveArray = nullptr;
@@ -21,7 +26,7 @@ namespace {
 
 tyko::JavaService s_connections;
 tyko::JavaMethod s_init{
-    "init", "(Ljava/lang/String;ILjava/lang/String;Ljava/lang/String;)Lcom/ostrel/tyko/comm/CommRawConnection;"};
+    "init", "(Ljava/lang/String;ILjava/lang/String;Ljava/lang/String;II)Lcom/ostrel/tyko/comm/CommRawConnection;"};
 tyko::JavaMethod s_open{"open", "(Ljava/lang/String;Lcom/ostrel/tyko/comm/CommRawConnection;)I"};
 tyko::JavaMethod s_send{"send", "([BLcom/ostrel/tyko/comm/CommRawConnection;)V"};
 tyko::JavaMethod s_receive{"receive", "([BLcom/ostrel/tyko/comm/CommRawConnection;)I"};
@@ -35,6 +40,23 @@ struct Outcome {
   Event event;
   TYKO_Error code;
 };
+
+// Scheme, host and port, the port of the scheme when none is written: what a log line may show of a URL. Credentials
+// before an "@" and the path stay out.
+tyko::OwnedText originOf(const char* inUrl) {
+  const std::string_view url = inUrl != nullptr ? inUrl : "";
+  const size_t hostStart = url.find("://");
+  if (hostStart == std::string_view::npos) return tyko::copyText(url.substr(0, url.find_first_of("/?#")));
+  const std::string_view scheme = url.substr(0, hostStart + 3);
+  std::string_view authority = url.substr(scheme.size());
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (const size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  const size_t colon = authority.rfind(':');
+  const bool hasPort = colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos;
+  const std::string_view port = hasPort ? "" : tyko::equalsIgnoreCase(scheme, "https://") ? ":443" : ":80";
+  tyko::ByteBuffer origin;
+  return origin.appendAll({scheme, authority, port}) ? origin.release() : nullptr;
+}
 
 Outcome outcomeOf(const JavaCall& inCall, Event inSuccess) {
   return {inCall.threw() ? Event::kBroken : inCall.failed() ? Event::kNone : inSuccess, inCall.error()};
@@ -59,27 +81,31 @@ TYKO_Error report(const TYKO_Comm_PL_ConnObserver& inObserver, int32_t inConnId,
 
 TYKO_Error initInJava(TYKO_Comm_PL_ConnContext& ioContext, const TYKO_Comm_PL_ConnParams& inParams) {
   JavaCall call(s_connections);
-  ioContext.connection =
-      call.keep(call.callObject(&s_init, call.string(inParams.proxy), inParams.proxyAuthLevel,
-                                call.string(inParams.proxyUsernamePassword), call.string(inParams.userAgent)));
+  ioContext.connection = call.keep(call.callObject(
+      &s_init, call.string(inParams.proxy), inParams.proxyAuthLevel, call.string(inParams.proxyUsernamePassword),
+      call.string(inParams.userAgent), inParams.connTimeoutMS, inParams.pace));
   return call.error();
 }
 
-Outcome openInJava(jobject inConnection, const char* inUrl, int32_t* outConnId) {
+Outcome openInJava(TYKO_Comm_PL_ConnContext& ioContext, const char* inUrl, int32_t* outConnId) {
+  ioContext.origin = originOf(inUrl);
   JavaCall call(s_connections);
-  const jint id = call.callInt(&s_open, call.string(inUrl), inConnection);
+  call.setSubject(ioContext.origin.get());
+  const jint id = call.callInt(&s_open, call.string(inUrl), ioContext.connection);
   *outConnId = call.threw() ? TYKO_CONN_ID_FAILED : call.failed() ? TYKO_CONN_ID_NONE : id;
   return outcomeOf(call, Event::kOpen);
 }
 
-Outcome sendInJava(jobject inConnection, const void* inData, uint32_t inDataLen) {
+Outcome sendInJava(const TYKO_Comm_PL_ConnContext& inContext, const void* inData, uint32_t inDataLen) {
   JavaCall call(s_connections);
-  call.callVoid(&s_send, call.bytes(inData, inDataLen), inConnection);
+  call.setSubject(inContext.origin.get());
+  call.callVoid(&s_send, call.bytes(inData, inDataLen), inContext.connection);
   return outcomeOf(call, Event::kTransport);
 }
 
 Outcome receiveInJava(TYKO_Comm_PL_ConnContext& ioContext, void* outBuffer, uint32_t inBufSize, int32_t* outDataLen) {
   JavaCall call(s_connections);
+  call.setSubject(ioContext.origin.get());
   const jbyteArray buffer = ioContext.receiveArray = call.keptBytes(ioContext.receiveArray, inBufSize);
   const uint32_t count = tyko::clampCount(call.callInt(&s_receive, buffer, ioContext.connection), inBufSize);
   const Outcome outcome = outcomeOf(call, count > 0 ? Event::kTransport : Event::kBroken);
@@ -125,7 +151,7 @@ TYKO_Error TYKO_Comm_PL_Conn_open(TYKO_Comm_PL_ConnContext* ioContext, int32_t* 
   if (!s_connections.isRegistered()) return TYKO_ERR_OK;
   if (ioContext == nullptr) return TYKO_ERR_INVALID_CALL;
   TYKO_LOG(CONNECTION, VERBOSE, "+TYKO_Comm_PL_Conn_open\n");
-  const Outcome outcome = openInJava(ioContext->connection, inUrl, outConnId);
+  const Outcome outcome = openInJava(*ioContext, inUrl, outConnId);
   const TYKO_Error result = report(ioContext->observer, *outConnId, outcome);
   TYKO_LOG(CONNECTION, VERBOSE, "-TYKO_Comm_PL_Conn_open (result=0x%x)\n", result);
   return result;
@@ -136,7 +162,7 @@ TYKO_Error TYKO_Comm_PL_Conn_send(TYKO_Comm_PL_ConnContext* ioContext, int32_t i
   if (!s_connections.isRegistered()) return TYKO_ERR_OK;
   if (ioContext == nullptr) return TYKO_ERR_INVALID_CALL;
   TYKO_LOG(CONNECTION, VERBOSE, "+TYKO_Comm_PL_Conn_send connId %d\n", inConnId);
-  const TYKO_Error result = report(ioContext->observer, inConnId, sendInJava(ioContext->connection, inData, inDataLen));
+  const TYKO_Error result = report(ioContext->observer, inConnId, sendInJava(*ioContext, inData, inDataLen));
   TYKO_LOG(CONNECTION, VERBOSE, "-TYKO_Comm_PL_Conn_send (result=0x%x)\n", result);
   return result;
 }

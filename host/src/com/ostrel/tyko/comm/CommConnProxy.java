@@ -8,6 +8,7 @@ import java.io.IOException;
 import java.security.cert.CertificateException;
 import java.util.HashSet;
 import java.util.Set;
+import javax.net.ssl.SSLException;
 import javax.net.ssl.SSLPeerUnverifiedException;
 import javax.net.ssl.SSLSocketFactory;
 
@@ -15,8 +16,15 @@ import javax.net.ssl.SSLSocketFactory;
  * The engine's connections, over sockets. Every call blocks the host thread.
  *
  * <p>A failure that may pass (no route, refused, reset, timed out) throws {@link ResultCode#COMMS_NON_FATAL}, which the
- * engine retries. A certificate that is not trusted or names another host, and a proxy's refusal, throw {@link
- * ResultCode#COMMS_FATAL}; a URL without a usable host throws {@link ResultCode#COMMS_BAD_HOST}.
+ * engine retries. A TLS handshake that the peer's own answer ends (a certificate that is not trusted or names another
+ * host, a peer that speaks no TLS or only versions that are no longer safe), and a proxy's refusal, throw {@link
+ * ResultCode#COMMS_FATAL}: the peer will answer a new try the same way. A URL without a usable host throws {@link
+ * ResultCode#COMMS_BAD_HOST}. After {@link #breakAll} every call throws {@link ResultCode#SHUTDOWN}. The exception's
+ * cause is the failure itself, which the engine logs.
+ *
+ * <p>Each wait (connecting, the handshake, one send or receive) may take the idle time-out: the engine's, when the host
+ * has set one, else this object's. A DM exchange must end within four of them from its open; a download's connection
+ * must bring at least 1024 bytes a second over each window of two (see {@link CommRawConnection}).
  */
 public class CommConnProxy extends PLProxy {
   public static final int DEFAULT_TIMEOUT_MILLIS = 30_000;
@@ -40,7 +48,8 @@ public class CommConnProxy extends PLProxy {
 
   /**
    * @param tls decides which certificates are trusted; null for the system's
-   * @param timeoutMillis how long connecting, or one send or receive, may take
+   * @param timeoutMillis the idle time-out: how long connecting, or one send or receive, may take, unless the engine's
+   *     setting says otherwise
    */
   public CommConnProxy(SSLSocketFactory tls, int timeoutMillis) {
     if (timeoutMillis <= 0) {
@@ -50,11 +59,17 @@ public class CommConnProxy extends PLProxy {
     this.timeoutMillis = timeoutMillis;
   }
 
-  /** Begins the connections of one session or download, up to {@link #term}. The texts may be null. */
+  /**
+   * Begins the connections of one session or download, up to {@link #term}. The texts may be null.
+   *
+   * @param idleMillis the engine's idle time-out; 0 or less leaves this object's
+   * @param pace {@link CommRawConnection#PACE_EXCHANGE} or {@link CommRawConnection#PACE_TRANSFER}
+   */
   protected synchronized CommRawConnection init(
-      String proxy, int proxyAuthLevel, String proxyCredentials, String userAgent) {
+      String proxy, int proxyAuthLevel, String proxyCredentials, String userAgent, int idleMillis, int pace) {
     String credentials = proxyAuthLevel == ConfigProxy.AUTH_BASIC ? proxyCredentials : null;
-    CommRawConnection connection = new CommRawConnection(proxy, credentials, userAgent, timeoutMillis);
+    CommRawConnection connection =
+        new CommRawConnection(proxy, credentials, userAgent, idleMillis > 0 ? idleMillis : timeoutMillis, pace);
     if (isBroken) {
       connection.breakForGood();
     }
@@ -118,20 +133,30 @@ public class CommConnProxy extends PLProxy {
   }
 
   private synchronized TykoException failure(Exception e) {
+    if (isBroken) {
+      return new TykoException(ResultCode.SHUTDOWN, e);
+    }
     if (e instanceof TykoException) {
       return (TykoException) e;
     }
-    boolean mayPass = e instanceof IOException && !isBroken && !isUntrustedPeer(e);
+    boolean mayPass = e instanceof IOException && !isRefusedByTls(e);
     return new TykoException(mayPass ? ResultCode.COMMS_NON_FATAL : ResultCode.COMMS_FATAL, e);
   }
 
-  private static boolean isUntrustedPeer(Throwable failure) {
+  // TLS failed on what the peer said (its certificate, its protocol versions, bytes that are no TLS at all), not
+  // because the way to it broke or was slow.
+  private static boolean isRefusedByTls(Throwable failure) {
+    boolean isTls = false;
     for (Throwable cause = failure; cause != null; cause = cause.getCause()) {
       if (cause instanceof CertificateException || cause instanceof SSLPeerUnverifiedException) {
         return true;
       }
+      if (cause instanceof IOException && !(cause instanceof SSLException)) {
+        return false;
+      }
+      isTls |= cause instanceof SSLException;
     }
-    return false;
+    return isTls;
   }
 
   private static native void initIDs();

@@ -11,6 +11,7 @@ import java.net.InetAddress;
 import java.net.InetSocketAddress;
 import java.net.Proxy;
 import java.net.Socket;
+import java.net.SocketTimeoutException;
 import java.nio.charset.StandardCharsets;
 import java.util.concurrent.Future;
 import java.util.concurrent.ScheduledThreadPoolExecutor;
@@ -19,8 +20,33 @@ import javax.net.ssl.SSLParameters;
 import javax.net.ssl.SSLSocket;
 import javax.net.ssl.SSLSocketFactory;
 
-/** The connections of one DM session or download, one after another. The engine speaks HTTP over them itself. */
+/**
+ * The connections of one DM session or download, one after another. The engine speaks HTTP over them itself.
+ *
+ * <p>The idle time-out bounds each wait. It alone would let a peer that sends a byte now and then hold the engine for
+ * as long as it likes, so each connection has a second bound from its open on, by its pace:
+ *
+ * <ul>
+ *   <li>{@link #PACE_EXCHANGE}, a DM request and its answer, each at most a DM message: the whole exchange within four
+ *       idle time-outs (two minutes with the default 30 s), one each for connecting, the handshake, the server's work
+ *       and the answer. Two minutes carry the largest message of 1 MiB at 9 KB/s. Each wait is cut to the time left.
+ *   <li>{@link #PACE_TRANSFER}, a download of any size: over each window of two idle time-outs, at least 1024 bytes a
+ *       second on average. A slow mobile link brings several times that; a peer below it for a whole minute would take
+ *       days for a package of some megabytes. A window is judged when a read ends in it or after it.
+ * </ul>
+ *
+ * Either ends the connection with a {@link SocketTimeoutException}.
+ */
 public class CommRawConnection {
+  /** The engine's TYKO_CONN_PACE_ values. */
+  public static final int PACE_TRANSFER = 0;
+
+  public static final int PACE_EXCHANGE = 1;
+
+  static final int EXCHANGE_IDLE_TIMES = 4;
+  static final int WINDOW_IDLE_TIMES = 2;
+  static final int LEAST_BYTES_PER_SECOND = 1024;
+
   // The engine takes a download in small pieces; this keeps them from being a system call each.
   private static final int READ_AHEAD = 64 * 1024;
   private static final int MAX_PROXY_ANSWER = 16 * 1024;
@@ -42,26 +68,37 @@ public class CommRawConnection {
   private final String proxyCredentials;
   private final String userAgent;
   private final int timeoutMillis;
+  private final int pace;
+
+  // Of the current connection: where it leads, when it was opened, and the current window of a transfer.
+  private Endpoint server;
+  private long openedAt;
+  private long windowStart;
+  private long windowBytes;
 
   // Another thread may close the TCP socket, which ends any call that waits on it or on TLS over it.
   private Socket tcp;
   private boolean isBroken;
 
+  private Socket top; // TLS over the TCP socket, or that itself
   private InputStream input;
   private OutputStream output;
 
   /** The three texts may be null. The credentials are those of Basic authentication, in base64. */
-  protected CommRawConnection(String proxy, String proxyCredentials, String userAgent, int timeoutMillis) {
+  protected CommRawConnection(String proxy, String proxyCredentials, String userAgent, int timeoutMillis, int pace) {
     this.proxy = proxy;
     this.proxyCredentials = proxyCredentials;
     this.userAgent = userAgent;
     this.timeoutMillis = timeoutMillis;
+    this.pace = pace;
   }
 
   /** With https, returns only when the server has proved that it is the URL's host. Null trusts the system's CAs. */
   void open(String url, SSLSocketFactory tls) throws IOException {
     close();
-    Endpoint server = new Endpoint(url);
+    openedAt = windowStart = System.nanoTime();
+    windowBytes = 0;
+    server = new Endpoint(url);
     boolean isDirect = proxy == null || proxy.isEmpty();
     Endpoint firstHop = isDirect ? server : Endpoint.ofProxy(proxy);
     Socket socket = connect(firstHop);
@@ -72,13 +109,14 @@ public class CommRawConnection {
       tunnel(socket, server);
       socket = secure(socket, server, tls);
     }
+    top = socket;
     input = new BufferedInputStream(socket.getInputStream(), READ_AHEAD);
     output = socket.getOutputStream();
   }
 
   void send(byte[] bytes) throws IOException {
     requireOpen();
-    Future<?> deadline = WATCHDOG.schedule(this::closeSocket, timeoutMillis, TimeUnit.MILLISECONDS);
+    Future<?> deadline = WATCHDOG.schedule(this::closeSocket, waitMillis(), TimeUnit.MILLISECONDS);
     try {
       output.write(bytes);
     } finally {
@@ -89,10 +127,56 @@ public class CommRawConnection {
   /** -1 when the peer has closed. */
   int receive(byte[] buffer) throws IOException {
     requireOpen();
-    return input.read(buffer);
+    top.setSoTimeout(waitMillis());
+    int count;
+    try {
+      count = input.read(buffer);
+    } catch (SocketTimeoutException e) {
+      waitMillis(); // says so when the exchange has had all its time
+      throw e;
+    }
+    if (count > 0 && pace == PACE_TRANSFER) {
+      keepsPace(count);
+    }
+    return count;
+  }
+
+  /** Where the current connection leads, for messages: scheme, host and port. */
+  @Override
+  public String toString() {
+    return server == null ? "no connection" : (server.isSecure ? "https://" : "http://") + server.authority();
+  }
+
+  // How long the next wait may take. Throws once an exchange has had all its time.
+  private int waitMillis() throws SocketTimeoutException {
+    if (pace != PACE_EXCHANGE) {
+      return timeoutMillis;
+    }
+    long total = (long) EXCHANGE_IDLE_TIMES * timeoutMillis;
+    long left = total - TimeUnit.NANOSECONDS.toMillis(System.nanoTime() - openedAt);
+    if (left <= 0) {
+      throw new SocketTimeoutException("No whole exchange with " + this + " within " + total + " ms");
+    }
+    return (int) Math.min(timeoutMillis, left);
+  }
+
+  private void keepsPace(int count) throws SocketTimeoutException {
+    windowBytes += count;
+    long now = System.nanoTime();
+    long elapsed = TimeUnit.NANOSECONDS.toMillis(now - windowStart);
+    if (elapsed < (long) WINDOW_IDLE_TIMES * timeoutMillis) {
+      return;
+    }
+    if (windowBytes * 1000 < LEAST_BYTES_PER_SECOND * elapsed) {
+      throw new SocketTimeoutException(String.format("%s sent %d bytes in %d ms, less than %d bytes a second", this,
+          windowBytes, elapsed, LEAST_BYTES_PER_SECOND));
+    }
+    windowStart = now;
+    windowBytes = 0;
   }
 
   void close() {
+    top = null;
     input = null;
     output = null;
     closeSocket();
@@ -112,7 +196,7 @@ public class CommRawConnection {
 
   private synchronized Socket newSocket() {
     if (isBroken) {
-      throw new TykoException(ResultCode.COMMS_FATAL);
+      throw new TykoException(ResultCode.SHUTDOWN);
     }
     closeSocket();
     tcp = new Socket(Proxy.NO_PROXY);
@@ -135,8 +219,8 @@ public class CommRawConnection {
     for (InetAddress address : InetAddress.getAllByName(peer.host)) {
       Socket socket = newSocket();
       try {
-        socket.connect(new InetSocketAddress(address, peer.port), timeoutMillis);
-        socket.setSoTimeout(timeoutMillis);
+        socket.connect(new InetSocketAddress(address, peer.port), waitMillis());
+        socket.setSoTimeout(waitMillis());
         socket.setTcpNoDelay(true);
         return socket;
       } catch (IOException e) {
@@ -146,12 +230,13 @@ public class CommRawConnection {
     throw failure;
   }
 
-  private static Socket secure(Socket socket, Endpoint peer, SSLSocketFactory tls) throws IOException {
+  private Socket secure(Socket socket, Endpoint peer, SSLSocketFactory tls) throws IOException {
     SSLSocketFactory factory = tls != null ? tls : (SSLSocketFactory) SSLSocketFactory.getDefault();
     SSLSocket secured = (SSLSocket) factory.createSocket(socket, peer.host, peer.port, true);
     SSLParameters parameters = secured.getSSLParameters();
     parameters.setEndpointIdentificationAlgorithm("HTTPS");
     secured.setSSLParameters(parameters);
+    secured.setSoTimeout(waitMillis());
     secured.startHandshake();
     return secured;
   }
@@ -160,6 +245,7 @@ public class CommRawConnection {
     String request = "CONNECT " + server.authority() + " HTTP/1.1\r\n" + header("Host", "", server.authority())
         + header("User-Agent", "", userAgent) + header("Proxy-Authorization", "Basic ", proxyCredentials) + "\r\n";
     socket.getOutputStream().write(request.getBytes(StandardCharsets.ISO_8859_1));
+    socket.setSoTimeout(waitMillis());
     String answer = readHead(socket.getInputStream());
     if (!hasStatusClass(answer, 2)) {
       // A gateway's trouble may pass; a refusal will not.

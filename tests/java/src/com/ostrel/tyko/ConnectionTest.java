@@ -6,8 +6,10 @@ import com.ostrel.tyko.comm.CommConnProxy;
 import com.ostrel.tyko.comm.CommRawConnection;
 import com.ostrel.tyko.example.server.Command;
 import com.ostrel.tyko.example.server.DmServer;
+import java.io.IOException;
 import java.net.InetAddress;
 import java.net.ServerSocket;
+import java.net.Socket;
 import java.nio.file.Path;
 import java.security.KeyStore;
 import java.util.List;
@@ -46,11 +48,11 @@ class ConnectionTest extends EngineFixture {
     }
 
     int connect(String url) {
-      return open(url, init(null, 0, null, null));
+      return open(url, init(null, 0, null, null, 0, CommRawConnection.PACE_EXCHANGE));
     }
 
     void sendWithoutEnd(String url) {
-      CommRawConnection connection = init(null, 0, null, null);
+      CommRawConnection connection = init(null, 0, null, null, 0, CommRawConnection.PACE_EXCHANGE);
       open(url, connection);
       while (true) {
         send(new byte[1 << 20], connection);
@@ -154,6 +156,60 @@ class ConnectionTest extends EngineFixture {
 
     setServerUrl(server.url());
     assertEquals(200, statusOf(Command.get("./DevInfo/Lang")));
+  }
+
+  // Answers the first bytes of every connection with the same bytes, and closes it.
+  private String answeringServer(byte[] answer) throws Exception {
+    ServerSocket listener = closeLater(new ServerSocket(0, 10, InetAddress.getLoopbackAddress()));
+    Thread thread = new Thread(() -> {
+      while (!listener.isClosed()) {
+        try (Socket peer = listener.accept()) {
+          peer.getInputStream().read(new byte[5]);
+          peer.getOutputStream().write(answer);
+        } catch (IOException e) {
+          // Closed.
+        }
+      }
+    });
+    thread.setDaemon(true);
+    thread.start();
+    return "https://127.0.0.1:" + listener.getLocalPort();
+  }
+
+  @Test
+  void aFailedOpenLogsItsCauseAndPeerAndIsRetriedOnlyIfItMayPass() throws Throwable {
+    services.connections = new Watched(null, 500);
+    create();
+    config.setMaxNetRetries(1);
+    startWithAccount();
+    String down = "http://127.0.0.1:" + Program.freePort();
+    // A plain HTTP server's answer to a ClientHello, and a TLS alert, protocol_version, as from a server that speaks
+    // only TLS 1.0 or 1.1.
+    String plain = answeringServer("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n".getBytes());
+    String oldTls = answeringServer(new byte[] {0x15, 0x03, 0x01, 0x00, 0x02, 0x02, 0x46});
+    Object[][] cases = {
+        // URL, the cause that the log names, the code, how many opens
+        {down, "java.net.ConnectException", ResultCode.COMMS_NON_FATAL, 2},
+        {"http://no-such-host.invalid", "java.net.UnknownHostException", ResultCode.COMMS_NON_FATAL, 2},
+        {plain, "javax.net.ssl.SSLException", ResultCode.COMMS_FATAL, 1},
+        {silentServer().replace("http:", "https:"), "java.net.SocketTimeoutException", ResultCode.COMMS_NON_FATAL, 2},
+        {oldTls, "javax.net.ssl.SSLHandshakeException: Received fatal alert: protocol_version", ResultCode.COMMS_FATAL,
+            1},
+    };
+    for (Object[] c : cases) {
+      String url = (String) c[0];
+      calls.clear();
+      setServerUrl(url + "/dm");
+      SessionEvent[] end = new SessionEvent[1];
+      String log = logOf(() -> {
+        trigger();
+        end[0] = awaitEnd();
+      });
+      assertEquals((int) c[2], end[0].result, log);
+      String where = url.matches(".*:\\d+") ? url : url + ":80";
+      assertTrue(log.contains("Java open for " + where + " threw") && log.contains("caused by " + c[1]), log);
+      assertEquals((int) c[3], calls.size(), log);
+    }
   }
 
   @Test

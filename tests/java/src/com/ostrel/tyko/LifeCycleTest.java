@@ -263,6 +263,27 @@ class LifeCycleTest extends EngineFixture {
   }
 
   @Test
+  void aCloseJustAfterATriggerEndsTheSessionAsAStopWithoutAnError() throws Throwable {
+    // The close meets the session before, in and after its open, its send and its receive.
+    for (int i = 0; i < 20; i++) {
+      services = new Tyko.Services(scratch.resolve("device" + i));
+      tyko = null;
+      String log = logOf(() -> {
+        startWithAccount();
+        trigger();
+        tyko.close();
+      });
+      for (SessionEvent event : events) {
+        // Cut off in a connection it ends with SHUTDOWN, elsewhere as cancelled; never as a connection failure.
+        boolean isFailure = event.result == ResultCode.COMMS_FATAL || event.result == ResultCode.COMMS_NON_FATAL;
+        assertFalse(event.isEnd() && isFailure, event::toString);
+      }
+      events.clear();
+      assertFalse(log.contains("\n<6> ") || log.startsWith("<6> "), log);
+    }
+  }
+
+  @Test
   void logsOnlyErrorsAndWarningsUnlessAskedForMore() throws Throwable {
     create();
     String quiet = logOf(() -> {

@@ -21,6 +21,9 @@ final class TestNatives extends PLProxy {
 
   static native int triggerDMSessionAs(String initiatorId);
 
+  /** The engine's idle time-out for connections, which has no setter in Java. */
+  static native int setConnIdleTimeout(int millis);
+
   // The persistent data at "Vendor\App".
 
   static native int writeString(String name, String value);

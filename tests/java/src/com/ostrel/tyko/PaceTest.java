@@ -1,0 +1,121 @@
+package com.ostrel.tyko;
+
+import static org.junit.jupiter.api.Assertions.*;
+
+import com.ostrel.tyko.PacedServer.Answer;
+import com.ostrel.tyko.example.Downloads;
+import com.ostrel.tyko.example.Factory;
+import com.ostrel.tyko.example.server.Command;
+import com.ostrel.tyko.example.server.Update;
+import java.nio.file.Files;
+import java.util.Arrays;
+import java.util.concurrent.CompletableFuture;
+import java.util.concurrent.TimeUnit;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
+
+/**
+ * A peer that sends its answer slowly holds the engine only so long. The engine's idle time-out is set to a second,
+ * which makes a DM exchange's bound four seconds and a download's window two; the connection service's own time-out
+ * stays at 30 s. A drip of a byte every 100 or 200 ms stands for one every second or two with the default settings.
+ * The outcomes do not depend on the machine's speed: a drip that the idle time-out ends gives the same code.
+ */
+class PaceTest extends EngineFixture {
+  private static final int IDLE_MILLIS = 1000;
+  private static final String URL_NODE = "./Settings/Apn";
+  // More than a DM message or a download's header can hold, so that only a bound ends the drip.
+  private static final int ENDLESS = 1 << 20;
+
+  private PacedServer paced(java.util.function.Function<String, Answer> answers) throws Exception {
+    return closeLater(new PacedServer(answers));
+  }
+
+  private static Answer drip(String head, int pauseMillis) {
+    byte[] bytes = Arrays.copyOf(head.getBytes(), head.length() + ENDLESS);
+    Arrays.fill(bytes, head.length(), bytes.length, (byte) ' ');
+    return new Answer(bytes, 1, pauseMillis);
+  }
+
+  private void startWithIdleTimeout(int millis) throws Exception {
+    create();
+    config.setMaxNetRetries(0);
+    assertEquals(ResultCode.OK, TestNatives.setConnIdleTimeout(millis));
+    startWithAccount();
+  }
+
+  // With the service's own time-out again, so that a slow machine does not fail it.
+  private void assertTheNextSessionCompletes() throws Exception {
+    assertEquals(ResultCode.OK, TestNatives.setConnIdleTimeout(0));
+    tree.replaceStringValue(account + "/AppAddr/main/Addr", server.url());
+    assertEquals(200, statusOf(Command.get("./DevInfo/Lang")));
+  }
+
+  private void startDownloading(String url) {
+    tree.replaceStringValue(URL_NODE, url);
+    Downloads.start(URL_NODE, descriptor -> engine.notifyDLSessionProceed());
+  }
+
+  @ParameterizedTest
+  @CsvSource({"100", "200"})
+  void aDrippedAnswerToPackageOneEndsTheSessionAndFreesTheTree(int pauseMillis) throws Exception {
+    startWithIdleTimeout(IDLE_MILLIS);
+    PacedServer server = paced(target -> drip(PacedServer.header(200, "", 2000), pauseMillis));
+    tree.replaceStringValue(account + "/AppAddr/main/Addr", server.url("/dm"));
+    trigger();
+    server.awaitDripping();
+    CompletableFuture<String> fromAnotherThread =
+        CompletableFuture.supplyAsync(() -> tree.getStringValue("./DevInfo/Lang"));
+    assertAborts(ResultCode.COMMS_NON_FATAL);
+    assertNotNull(fromAnotherThread.get(1, TimeUnit.MINUTES));
+
+    assertTheNextSessionCompletes();
+  }
+
+  @ParameterizedTest
+  @CsvSource({"/update.dd, 100", "/update.dd, 200", "/update.bin, 100", "/update.bin, 200"})
+  void aDrippedDescriptorOrObjectEndsTheDownload(String dripped, int pauseMillis) throws Exception {
+    startWithIdleTimeout(IDLE_MILLIS);
+    String[] urls = new String[1];
+    PacedServer server = paced(target -> {
+      String type = target.equals("/update.dd") ? "application/vnd.oma.dd+xml" : "application/octet-stream";
+      if (target.equals(dripped)) {
+        return drip(PacedServer.header(200, "Content-Type: " + type + "\r\n", ENDLESS), pauseMillis);
+      }
+      String descriptor = Update.descriptor(ENDLESS, urls[0] + "/update.bin", urls[0] + "/report");
+      return Answer.whole(PacedServer.header(200, "Content-Type: " + type + "\r\n", descriptor.length()) + descriptor);
+    });
+    urls[0] = server.url("");
+    startDownloading(server.url("/update.dd"));
+    assertAborts(ResultCode.COMMS_NON_FATAL);
+
+    assertTheNextSessionCompletes();
+  }
+
+  @Test
+  void aSlowDownloadThatKeepsTheLeastRateCompletes() throws Exception {
+    startWithIdleTimeout(2 * IDLE_MILLIS);
+    // 40 KB/s for nine seconds: longer than a DM exchange may take, with pauses a twentieth of the idle time-out.
+    byte[] object = new byte[360 << 10];
+    new java.util.Random(1).nextBytes(object);
+    String[] urls = new String[1];
+    PacedServer server = paced(target -> {
+      if (target.equals("/update.bin")) {
+        byte[] head = PacedServer.header(200, "Content-Type: application/octet-stream\r\n", object.length).getBytes();
+        byte[] whole = Arrays.copyOf(head, head.length + object.length);
+        System.arraycopy(object, 0, whole, head.length, object.length);
+        return new Answer(whole, 4 << 10, 100);
+      }
+      if (target.equals("/report")) {
+        return Answer.whole(PacedServer.header(200, "", 0));
+      }
+      String descriptor = Update.descriptor(object.length, urls[0] + "/update.bin", urls[0] + "/report");
+      return Answer.whole(
+          PacedServer.header(200, "Content-Type: application/vnd.oma.dd+xml\r\n", descriptor.length()) + descriptor);
+    });
+    urls[0] = server.url("");
+    startDownloading(server.url("/update.dd"));
+    assertCompletes();
+    assertArrayEquals(object, Files.readAllBytes(tyko.packageFile()));
+  }
+}

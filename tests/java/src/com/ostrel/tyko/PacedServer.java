@@ -1,0 +1,111 @@
+package com.ostrel.tyko;
+
+import java.io.IOException;
+import java.io.InputStream;
+import java.io.OutputStream;
+import java.net.InetAddress;
+import java.net.ServerSocket;
+import java.net.Socket;
+import java.nio.charset.StandardCharsets;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.TimeUnit;
+import java.util.function.Function;
+
+/**
+ * An HTTP server on loopback that sends each answer in pieces, with a pause after each: a byte at a time for a peer
+ * that drips, larger pieces for a slow one that still keeps up. It reads a request's header and ignores its body.
+ */
+final class PacedServer implements AutoCloseable {
+  /** An answer, and how it goes out. */
+  static final class Answer {
+    final byte[] bytes;
+    final int pieceSize;
+    final long pauseMillis;
+
+    Answer(String text, int pieceSize, long pauseMillis) {
+      this(text.getBytes(StandardCharsets.ISO_8859_1), pieceSize, pauseMillis);
+    }
+
+    Answer(byte[] bytes, int pieceSize, long pauseMillis) {
+      this.bytes = bytes;
+      this.pieceSize = pieceSize;
+      this.pauseMillis = pauseMillis;
+    }
+
+    /** All at once. */
+    static Answer whole(String text) {
+      return new Answer(text, Integer.MAX_VALUE, 0);
+    }
+  }
+
+  private final ServerSocket listener;
+  private final Function<String, Answer> answers;
+  private final Thread thread;
+  private final CountDownLatch dripping = new CountDownLatch(1);
+
+  /** @param answers gives the answer to a request's target */
+  PacedServer(Function<String, Answer> answers) throws IOException {
+    this.answers = answers;
+    listener = new ServerSocket(0, 10, InetAddress.getLoopbackAddress());
+    thread = new Thread(this::serve, "paced-server");
+    thread.setDaemon(true);
+    thread.start();
+  }
+
+  String url(String path) {
+    return "http://127.0.0.1:" + listener.getLocalPort() + path;
+  }
+
+  /** Waits until an answer has begun to go out in more than one piece. */
+  void awaitDripping() throws InterruptedException {
+    if (!dripping.await(1, TimeUnit.MINUTES)) {
+      throw new AssertionError("Nothing was asked of the server");
+    }
+  }
+
+  static String header(int status, String fields, long length) {
+    return "HTTP/1.1 " + status + " Any\r\n" + fields + "Content-Length: " + length + "\r\n\r\n";
+  }
+
+  @Override
+  public void close() throws IOException {
+    listener.close();
+    thread.interrupt();
+  }
+
+  private void serve() {
+    while (!listener.isClosed()) {
+      try (Socket peer = listener.accept()) {
+        answer(peer);
+      } catch (IOException | InterruptedException e) {
+        // The client gave up, or the server is closing.
+      }
+    }
+  }
+
+  private void answer(Socket peer) throws IOException, InterruptedException {
+    String target = readHead(peer.getInputStream()).split(" ", 3)[1];
+    Answer answer = answers.apply(target);
+    OutputStream output = peer.getOutputStream();
+    for (int start = 0; start < answer.bytes.length; start += answer.pieceSize) {
+      output.write(answer.bytes, start, Math.min(answer.pieceSize, answer.bytes.length - start));
+      output.flush();
+      if (answer.pauseMillis > 0) {
+        dripping.countDown();
+        Thread.sleep(answer.pauseMillis);
+      }
+    }
+  }
+
+  private static String readHead(InputStream input) throws IOException {
+    StringBuilder head = new StringBuilder();
+    while (head.indexOf("\r\n\r\n") < 0) {
+      int next = input.read();
+      if (next < 0) {
+        throw new IOException("The request ended early");
+      }
+      head.append((char) next);
+    }
+    return head.toString();
+  }
+}
