@@ -52,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
 
   const std::vector<SessionReport> reports = sessionReports();
   if (reports.size() != 2 || storedPackage().size() > kMaxPackageSize) std::abort();
-  const bool claimsSuccess = reports.back().error == TYKO_ERR_OK && (settings & kNotifyAll) == 0;
-  if (claimsSuccess && !holdsWholePackage()) std::abort();
+  if (reports.back().error == TYKO_ERR_OK && !holdsWholePackage()) std::abort();
   engine.destroy();
   if (heapUse().blocks != 0) std::abort();
   return 0;

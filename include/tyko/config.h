@@ -187,8 +187,9 @@ TYKO_API int32_t TYKO_Config_getIsOMADLAbsoluteURL(void);
 TYKO_API TYKO_Error TYKO_Config_setPkgURLIsAlwaysDD(void);
 TYKO_API int32_t TYKO_Config_getPkgURLIsAlwaysDD(void);
 
-/* The opposite of its name: when set, the install notification is sent after a failed download too, and that download
- * is then reported as completed. When clear, a failed download is aborted without a notification [0]. */
+/* The opposite of its name: when set, the install notification is sent after a failed download too. Either way a failed
+ * download is aborted with its code. When set, how the notification fares does not change the result; when clear, a
+ * notification that the server refuses or that breaks off aborts a download that has succeeded [0]. */
 TYKO_API TYKO_Error TYKO_Config_setInstallNotifySuccessOnly(int32_t inIsSuccessOnly);
 TYKO_API int32_t TYKO_Config_getInstallNotifySuccessOnly(void);
 

@@ -176,7 +176,7 @@ TEST_F(DownloadTest, TakesAResponseThatIsNoDescriptorForTheObjectWithoutAsking) 
 }
 
 // Each case runs twice. By default it ends with its code and notifies nobody; with the setting that has every outcome
-// notified, it posts its status, if it got as far as a descriptor.
+// notified, it posts its status, if it got as far as a descriptor, and still ends with its code.
 TEST_F(DownloadTest, RefusesEachFaultWithItsCodeAndInstallStatus) {
   const auto withObject = [](const Reply& inReply) { return [inReply] { serveAlways(kObjectUrl, inReply); }; };
   const auto withFirst = [](const Reply& inReply) { return [inReply] { serveAlways(kDescriptorUrl, inReply); }; };
@@ -259,7 +259,7 @@ TEST_F(DownloadTest, RefusesEachFaultWithItsCodeAndInstallStatus) {
     startOver();
     c.arrange();
     configure = [] { TYKO_Config_setInstallNotifySuccessOnly(1); };
-    EXPECT_EQ(download(), c.status.empty() ? c.code : TYKO_ERR_OK);
+    EXPECT_EQ(download(), c.code);
     EXPECT_EQ(notified(), c.status);
   }
 }
@@ -277,6 +277,7 @@ TEST_F(DownloadTest, SendsNoRequestThatIsUnsafeOrTooLong) {
   EXPECT_THAT(sentRequests(), SizeIs(2));
 }
 
+// A host that has every outcome notified leaves the notification's fate to the server, and hears the download's own.
 TEST_F(DownloadTest, EndsByTheAnswerToItsNotification) {
   const struct {
     Reply reply;
@@ -288,11 +289,14 @@ TEST_F(DownloadTest, EndsByTheAnswerToItsNotification) {
       {{}, TYKO_ERR_OK, 1},
       {{.end = TYKO_ERR_COMMS_NON_FATAL}, TYKO_ERR_COMMS_NON_FATAL, 4},
   };
-  for (const auto& c : cases) {
-    startOver();
-    serveAlways(kNotifyUrl, c.reply);
-    EXPECT_EQ(download(), c.code);
-    EXPECT_THAT(requestsTo(kNotifyUrl), SizeIs(c.posts));
+  for (const bool notifiesAll : {false, true}) {
+    for (const auto& c : cases) {
+      startOver();
+      configure = [notifiesAll] { TYKO_Config_setInstallNotifySuccessOnly(notifiesAll); };
+      serveAlways(kNotifyUrl, c.reply);
+      EXPECT_EQ(download(), notifiesAll ? TYKO_ERR_OK : c.code);
+      EXPECT_THAT(requestsTo(kNotifyUrl), SizeIs(c.posts));
+    }
   }
 }
 

@@ -145,7 +145,7 @@ public class ConfigProxy extends PLProxy {
 
   public native boolean getIsOMADLAbsoluteURL();
 
-  /** Despite its name: failures are notified too, and the download is then reported completed; off. */
+  /** Despite its name: failures are notified too, and still end the download with their code; off. */
   public native void setInstallNotifySuccessOnly(boolean value);
 
   public native boolean getInstallNotifySuccessOnly();

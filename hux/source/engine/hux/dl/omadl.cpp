@@ -123,8 +123,10 @@ TYKO_Error reportStatus(DlState& ioState, HUL_DlotaStatus inStatus, TYKO_Error i
 
 TYKO_Error completeSession(DlState& ioState, TYKO_Error inError) {
   closeCurrConn(ioState);
-  // Hosts that have every outcome notified leave its judgement to the server: to them the download has completed.
-  const TYKO_Error error = ioState.state == HUL_STATE_INSTALL_NOTIFY && notifiesEveryOutcome() ? TYKO_ERR_OK : inError;
+  // Hosts that have every outcome notified leave the notification's fate to the server: once it is under way, the
+  // download ends with its own outcome, which a failure of the notification does not change.
+  const TYKO_Error error =
+      ioState.state == HUL_STATE_INSTALL_NOTIFY && notifiesEveryOutcome() ? ioState.error : inError;
   reportState(error == TYKO_ERR_OK ? TYKO_SESSION_STATE_COMPLETED : TYKO_SESSION_STATE_ABORTED, error);
   HUX_Context_setDlState(nullptr);
   destroy(&ioState);
