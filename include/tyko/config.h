@@ -1,8 +1,9 @@
 /* The settings. They live in memory from TYKO_create to TYKO_destroy and may be used from any thread.
  *
- * A flag is stored as given; anything but 0 is true. Only the two sizes have a range. Unless it says "at any time", a
- * setter is refused with TYKO_ERR_INVALID_STATE between TYKO_start and TYKO_stop. Without an engine every setter is
- * refused with that code and a getter gives 0 or NULL, unless it says otherwise. A text is copied by its setter; what a
+ * A flag is stored as given; anything but 0 is true. A size, a count or a mode has a range: a value outside it is
+ * refused with TYKO_ERR_INVALID_INPUT, and the value in force stays. Unless it says "at any time", a setter is refused
+ * with TYKO_ERR_INVALID_STATE between TYKO_start and TYKO_stop. Without an engine every setter is refused with that
+ * code and a getter gives 0 or NULL, unless it says otherwise. A text is copied by its setter; what a
  * getter returns is valid until that setting changes. Defaults are in brackets. */
 #ifndef TYKO_CONFIG_H_
 #define TYKO_CONFIG_H_
@@ -62,9 +63,14 @@ TYKO_API int32_t TYKO_Config_getSessionIDAsDec(void);
 TYKO_API TYKO_Error TYKO_Config_setAbortIfClientCommandFailed(int32_t inIsAbort);
 TYKO_API int32_t TYKO_Config_getAbortIfClientCommandFailed(void);
 
-/* How often a session or download reopens a connection after a non-fatal failure [3]. */
+/* How often a session or download reopens a connection after a non-fatal failure, from 0 to
+ * TYKO_CONFIG_MAX_NET_RETRIES [3]. */
 TYKO_API TYKO_Error TYKO_Config_setMaxNetRetries(int32_t inMaxNetRetries);
 TYKO_API int32_t TYKO_Config_getMaxNetRetries(void);
+
+/* A connection is reopened at once, without a pause: a larger count would only let a server that closes every
+ * connection keep one session busy for longer. */
+#define TYKO_CONFIG_MAX_NET_RETRIES 100
 
 /* Only kept: nothing in the engine reads it. At any time [0]. */
 TYKO_API TYKO_Error TYKO_Config_set202statusCodeNotSupportedByServer(int32_t inIsNotSupported);
@@ -91,8 +97,9 @@ enum {
   TYKO_NOTIFICATION_VERIFY_STRICT = 3           /* a mismatch is final */
 };
 
-/* How a notification's digest is checked [TYKO_NOTIFICATION_VERIFY_KEEP_ZERO_NONCE]. The zero nonce still needs the
- * server's password, but it never expires: whoever records such a notification can play it again at any time. */
+/* How a notification's digest is checked, one of the four above [TYKO_NOTIFICATION_VERIFY_KEEP_ZERO_NONCE]. The zero
+ * nonce still needs the server's password, but it never expires: whoever records such a notification can play it again
+ * at any time. */
 TYKO_API TYKO_Error TYKO_Config_setNotificationVerificationMode(int32_t inMode);
 TYKO_API int32_t TYKO_Config_getNotificationVerificationMode(void);
 
@@ -110,10 +117,11 @@ enum { TYKO_DM_VERSION_112 = 1, TYKO_DM_VERSION_12 = 2 };
 /* Where DM 1.1.2 keeps its accounts. */
 #define TYKO_DM_112_ACCOUNT_ROOT "./SyncML/DMAcc"
 
-/* Sets four things, or after a failure none: the DM version; the DM 1.2 account root; whether only that version's
- * accounts are used [0]; and whether accounts are mirrored into the other version's layout [0]. A NULL root keeps the
- * one in force, except that DM 1.1.2 then takes its own. TYKO_ERR_INVALID_INPUT when the root, as given or in force,
- * is that of DM 1.1.2 and the version is not exclusive, or when mirroring would find both layouts at one root. */
+/* Sets four things, or after a failure none: the DM version, one of the two above; the DM 1.2 account root; whether
+ * only that version's accounts are used [0]; and whether accounts are mirrored into the other version's layout [0]. A
+ * NULL root keeps the one in force, except that DM 1.1.2 then takes its own. TYKO_ERR_INVALID_INPUT for another
+ * version, when the root, as given or in force, is that of DM 1.1.2 and the version is not exclusive, or when
+ * mirroring would find both layouts at one root. */
 TYKO_API TYKO_Error TYKO_Config_setDMAccountConfiguration(int32_t inActiveAccountDMVersion,
                                                           const char* inDM12AccountRoot, int32_t inIsExclusive,
                                                           int32_t inUpdateInactiveDMAccount);
@@ -126,8 +134,8 @@ TYKO_API int32_t TYKO_Config_getDMVersionExclusive(void);
 /* Despite its name: whether accounts are mirrored. */
 TYKO_API int32_t TYKO_Config_isDmAccountsLocked(void);
 
-/* The DM version in force. Unless it is exclusive, the engine changes it to suit each session's account. At any time
- * [TYKO_DM_VERSION_12, also without an engine]. */
+/* The DM version in force; another value than the two above is not taken. Unless it is exclusive, the engine changes
+ * it to suit each session's account. At any time [TYKO_DM_VERSION_12, also without an engine]. */
 TYKO_API void TYKO_Config_setDMVersion(int32_t inVersion);
 TYKO_API int32_t TYKO_Config_getDMVersion(void);
 
@@ -162,7 +170,7 @@ TYKO_API const char* TYKO_Config_getSAVOPlaceHolderName(void);
 /* ---- Downloads ---- */
 
 /* With 1, a download probes with HEAD and resumes by date in place of ETag; it still starts again when the rest comes
- * with another ETag or Last-Modified. At any time: a running download keeps its mode [0]. */
+ * with another ETag or Last-Modified. 0 or 1; at any time: a running download keeps its mode [0]. */
 TYKO_API TYKO_Error TYKO_Config_setAlternativeDL(int32_t inType);
 TYKO_API int32_t TYKO_Config_getAlternativeDL(void);
 

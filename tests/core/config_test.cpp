@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "engine_fixture.h"
 #include "tyko/bootstrap.h"
 #include "tyko/log.h"
@@ -17,18 +19,33 @@ struct Setting {
   int32_t (*get)();
   int32_t initial;
   bool isFrozen;
+  int32_t least = INT32_MIN, most = INT32_MAX;
+
+  // A value that this setting takes.
+  int32_t within(int32_t inValue) const { return std::clamp(inValue, least, most); }
 };
 
 #define SETTING(name, initial, isFrozen) \
   Setting { #name, TYKO_Config_set##name, TYKO_Config_get##name, initial, isFrozen }
+#define RANGED(name, initial, isFrozen, least, most) \
+  Setting { #name, TYKO_Config_set##name, TYKO_Config_get##name, initial, isFrozen, least, most }
+
+// The ranges as the header gives them.
+#define MAX_MSG_SIZE RANGED(MaxMsgSize, 3000, true, TYKO_CONFIG_MIN_MSG_SIZE, TYKO_CONFIG_MAX_MSG_SIZE)
+#define MAX_OBJ_SIZE RANGED(MaxObjSize, 100000, true, TYKO_CONFIG_MIN_OBJ_SIZE, TYKO_CONFIG_MAX_OBJ_SIZE)
+#define MAX_NET_RETRIES RANGED(MaxNetRetries, 3, true, 0, TYKO_CONFIG_MAX_NET_RETRIES)
+#define ALTERNATIVE_DL RANGED(AlternativeDL, 0, false, 0, 1)
+#define NOTIFICATION_MODE                                                                                              \
+  RANGED(NotificationVerificationMode, TYKO_NOTIFICATION_VERIFY_KEEP_ZERO_NONCE, true, TYKO_NOTIFICATION_VERIFY_NEVER, \
+         TYKO_NOTIFICATION_VERIFY_STRICT)
 
 const Setting kSettings[] = {
     SETTING(EncodeWBXMLMsg, 1, true),
-    SETTING(MaxNetRetries, 3, true),
-    SETTING(AlternativeDL, 0, false),
+    MAX_NET_RETRIES,
+    ALTERNATIVE_DL,
     SETTING(IfRangeInsteadOfIfMatch, 0, true),
-    SETTING(MaxMsgSize, 3000, true),
-    SETTING(MaxObjSize, 100000, true),
+    MAX_MSG_SIZE,
+    MAX_OBJ_SIZE,
     SETTING(TndsEnabled, 1, true),
     SETTING(DMAccSingle, 0, true),
     SETTING(AllowBootstrapOverwriteAccount, 0, false),
@@ -41,7 +58,7 @@ const Setting kSettings[] = {
     SETTING(SessionIDAsDec, 0, true),
     SETTING(DDVersionCheck, 1, true),
     SETTING(IsOMADLAbsoluteURL, 0, true),
-    SETTING(NotificationVerificationMode, 2, true),
+    NOTIFICATION_MODE,
     SETTING(PCDataOpaqueAsCDATA, 1, true),
     SETTING(IsDMAccNameOptional, 0, true),
     SETTING(InstallNotifySuccessOnly, 0, true),
@@ -50,21 +67,20 @@ const Setting kSettings[] = {
      TYKO_Config_getIsUsingSAVOServer, 0, true},
 };
 
-// Each value is within the range of the two sizes.
 constexpr int32_t kFirstValue = 1000;
 
 TEST_F(ConfigTest, EachSettingHasItsOwnValueAndMostFreezeWhileStarted) {
   int32_t value = kFirstValue;
   for (const Setting& s : kSettings) {
     EXPECT_EQ(s.get(), s.initial) << s.name;
-    EXPECT_EQ(s.set(++value), TYKO_ERR_OK) << s.name;
+    EXPECT_EQ(s.set(s.within(++value)), TYKO_ERR_OK) << s.name;
   }
   start();
   value = kFirstValue;
   for (const Setting& s : kSettings) {
-    EXPECT_EQ(s.get(), ++value) << s.name;
-    EXPECT_EQ(s.set(-1), s.isFrozen ? TYKO_ERR_INVALID_STATE : TYKO_ERR_OK) << s.name;
-    EXPECT_EQ(s.get(), s.isFrozen ? value : -1) << s.name;
+    EXPECT_EQ(s.get(), s.within(++value)) << s.name;
+    EXPECT_EQ(s.set(s.within(-1)), s.isFrozen ? TYKO_ERR_INVALID_STATE : TYKO_ERR_OK) << s.name;
+    EXPECT_EQ(s.get(), s.within(s.isFrozen ? value : -1)) << s.name;
   }
   EXPECT_EQ(TYKO_Config_setPkgURLIsAlwaysDD(), TYKO_ERR_INVALID_STATE);
   EXPECT_EQ(TYKO_Config_setIgnoreMissingETag(), TYKO_ERR_INVALID_STATE);
@@ -73,7 +89,7 @@ TEST_F(ConfigTest, EachSettingHasItsOwnValueAndMostFreezeWhileStarted) {
   EXPECT_EQ(TYKO_Config_setDMProxy("proxy:8080"), TYKO_ERR_OK);
 
   TYKO_stop();
-  for (const Setting& s : kSettings) EXPECT_EQ(s.set(kFirstValue), TYKO_ERR_OK) << s.name;
+  for (const Setting& s : kSettings) EXPECT_EQ(s.set(s.within(kFirstValue)), TYKO_ERR_OK) << s.name;
   TYKO_Config_setPkgURLIsAlwaysDD();
   EXPECT_EQ(TYKO_Config_getPkgURLIsAlwaysDD() - TYKO_Config_getIgnoreMissingETag(), 1);
   TYKO_Config_setIgnoreMissingETag();
@@ -91,23 +107,30 @@ TEST_F(ConfigTest, EachSettingHasItsOwnValueAndMostFreezeWhileStarted) {
   EXPECT_EQ(TYKO_Config_getDMProxy(), nullptr);
 }
 
-TEST_F(ConfigTest, ASizeOutsideItsRangeIsRefusedAndTheSizeInForceStays) {
-  const struct {
-    Setting setting;
-    int32_t least, most;
-  } sizes[] = {
-      {SETTING(MaxMsgSize, 3000, true), TYKO_CONFIG_MIN_MSG_SIZE, TYKO_CONFIG_MAX_MSG_SIZE},
-      {SETTING(MaxObjSize, 100000, true), TYKO_CONFIG_MIN_OBJ_SIZE, TYKO_CONFIG_MAX_OBJ_SIZE},
-  };
-  for (const auto& [s, least, most] : sizes) {
-    for (const int32_t refused : {-5, 0, least - 1, most + 1, 2000000000, INT32_MIN}) {
+// A mode meant as stricter must not give a weaker check, nor a negative count a huge one.
+TEST_F(ConfigTest, ASizeCountOrModeOutsideItsRangeIsRefusedAndTheValueInForceStays) {
+  const Setting dmVersion = {
+      "DMAccountConfiguration",
+      [](int32_t inVersion) { return TYKO_Config_setDMAccountConfiguration(inVersion, "./DMAcc", 1, 0); },
+      TYKO_Config_getDMVersion,
+      TYKO_DM_VERSION_12,
+      true,
+      TYKO_DM_VERSION_112,
+      TYKO_DM_VERSION_12};
+  const Setting ranged[] = {MAX_MSG_SIZE, MAX_OBJ_SIZE, MAX_NET_RETRIES, ALTERNATIVE_DL, NOTIFICATION_MODE, dmVersion};
+  for (const Setting& s : ranged) {
+    for (const int32_t refused : {s.least - 1, s.most + 1, INT32_MIN, INT32_MAX}) {
       EXPECT_EQ(s.set(refused), TYKO_ERR_INVALID_INPUT) << s.name << " " << refused;
       EXPECT_EQ(s.get(), s.initial) << s.name << " " << refused;
     }
-    for (const int32_t taken : {least, most}) {
+    for (const int32_t taken : {s.least, s.most, s.initial}) {
       EXPECT_EQ(s.set(taken), TYKO_ERR_OK) << s.name << " " << taken;
       EXPECT_EQ(s.get(), taken) << s.name;
     }
+  }
+  for (const int32_t refused : {0, 3, -1}) {
+    TYKO_Config_setDMVersion(refused);
+    EXPECT_EQ(TYKO_Config_getDMVersion(), TYKO_DM_VERSION_12) << refused;
   }
 }
 

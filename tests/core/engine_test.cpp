@@ -168,8 +168,8 @@ TEST_F(RoutingTest, FindsTheDefaultAccountOfTheVersionInForce) {
   EXPECT_EQ(accountFor(HUX_TRG_INIT_DM_CLIENT), "./DMAcc/New");
   TYKO_Config_setDMVersion(TYKO_DM_VERSION_112);
   EXPECT_EQ(accountFor(HUX_TRG_INIT_DM_CLIENT), "./SyncML/DMAcc/Old");
-  TYKO_Config_setDMVersion(5);
-  EXPECT_EQ(route(HUX_TRG_INIT_DM_CLIENT, "./DMAcc/New"), TYKO_ERR_INVALID_CALL);
+  TYKO_Config_setDMVersion(5);  // not taken: the version in force stays
+  EXPECT_EQ(accountFor(HUX_TRG_INIT_DM_CLIENT), "./SyncML/DMAcc/Old");
 
   engine.destroy();
   engine.create();

@@ -59,7 +59,7 @@ TEST_F(NotificationTest, VerifiesAsTheModeSays) {
   } cases[] = {
       {0, TYKO_ERR_OK, TYKO_ERR_OK, kServerNonce}, {1, TYKO_ERR_OK, kForged, kServerNonce},
       {2, TYKO_ERR_OK, kForged, kZeroNonce},       {3, kForged, kForged, kServerNonce},
-      {4, TYKO_ERR_OK, kForged, kServerNonce},
+      {4, TYKO_ERR_OK, kForged, kZeroNonce},  // refused, so the default stays
   };
   for (const DmVersion version : {DmVersion::k112, DmVersion::k12}) {
     for (const auto& c : cases) {

@@ -88,7 +88,7 @@ public class ConfigProxy extends PLProxy {
   /**
    * Sets the DM version and where its accounts are.
    *
-   * @param version {@link #DM_1_1_2} or {@link #DM_1_2}, the default
+   * @param version {@link #DM_1_1_2} or {@link #DM_1_2}, the default; another throws TykoException with INVALID_INPUT
    * @param dm12root the root of DM 1.2 accounts, "./DMAcc"; null keeps it
    * @param isExclusive only accounts of that version are used
    * @param updateInactiveDMAccount accounts are mirrored into the other version's layout
@@ -122,7 +122,8 @@ public class ConfigProxy extends PLProxy {
 
   /**
    * How a notification's digest is checked: 0 not at all, 1 with a second try under the zero nonce, 2 the same and that
-   * nonce is then stored (the default), 3 without a second try. Returns false, and does not throw, when refused.
+   * nonce is then stored (the default), 3 without a second try. Returns false, and does not throw, when refused: for
+   * another mode, and from the start on. The mode in force then stays.
    */
   public native boolean setNotificationVerificationMode(int mode);
 
@@ -158,7 +159,10 @@ public class ConfigProxy extends PLProxy {
 
   // Connections: "Dm" for DM sessions, "Dl" for downloads.
 
-  /** How often a broken connection is opened again; 3. */
+  /**
+   * How often a broken connection is opened again, from 0 to 100; 3. Another count throws TykoException with
+   * INVALID_INPUT and the count in force stays.
+   */
   public native void setMaxNetRetries(int value);
 
   public native int getMaxNetRetries();

@@ -29,8 +29,8 @@ struct SettingRow {
 
 constexpr SettingRow kSettings[] = {
     {"isWBXMLMsgEncoding", 1},
-    {"maxNetRetries", 3},
-    {"alternativeDL", 0, kAnyTime},
+    {"maxNetRetries", 3, kFrozen, 0, nullptr, 0, TYKO_CONFIG_MAX_NET_RETRIES},
+    {"alternativeDL", 0, kAnyTime, 0, nullptr, 0, 1},
     {"isIfRangeInsteadOfIfMatch", 0},
     {"minServerAuthType", 0, kFrozen, 0, TYKO_Config_getMinServerAuthType},
     {"maxServerAuthType", 0, kFrozen, 0, TYKO_Config_getMaxServerAuthType},
@@ -42,7 +42,8 @@ constexpr SettingRow kSettings[] = {
     {"isAllowBootstrapOverwriteAccount", 0, kAnyTime},
     {"isSwapCpPeers", 0},
     {"isDmAccExclusiveVersion", 0},
-    {"dmVersion", TYKO_DM_VERSION_12, kAnyTimeLocked, TYKO_DM_VERSION_12},
+    {"dmVersion", TYKO_DM_VERSION_12, kAnyTimeLocked, TYKO_DM_VERSION_12, nullptr, TYKO_DM_VERSION_112,
+     TYKO_DM_VERSION_12},
     {"isDmAccountsLocked", 0},
     {"isAbortIfClientCommandFailed", 0},
     {"isClientNoncePerMessage", 1},
@@ -55,7 +56,8 @@ constexpr SettingRow kSettings[] = {
     {"isCheckDDVersion", 1},
     {"isOMADLUseAbsoluteURL", 0},
     {"isPkgUrlIsAlwaysDD", 0},
-    {"notificationVerificationMode", TYKO_NOTIFICATION_VERIFY_KEEP_ZERO_NONCE},
+    {"notificationVerificationMode", TYKO_NOTIFICATION_VERIFY_KEEP_ZERO_NONCE, kFrozen, 0, nullptr,
+     TYKO_NOTIFICATION_VERIFY_NEVER, TYKO_NOTIFICATION_VERIFY_STRICT},
     {"isPCDataOpaqueAsCDATA", 1},
     {"isUseSequentialNonces", 0},
     {"isDMAccNameIsOptional", 0},
@@ -104,12 +106,17 @@ int32_t get(Setting inSetting) {
   return settings != nullptr ? (*settings)[inSetting].load() : kSettings[inSetting.index].withoutEngine;
 }
 
+bool isInRange(Setting inSetting, int32_t inValue) {
+  const SettingRow& row = kSettings[inSetting.index];
+  return inValue >= row.least && inValue <= row.most;
+}
+
 TYKO_Error store(Setting inSetting, int32_t inValue) {
   const SettingRow& row = kSettings[inSetting.index];
   const Rule rule = row.rule;
   const LockGuard guard(rule == kFrozenLocked || rule == kAnyTimeLocked ? TYKO_CORE_Mutex_get() : nullptr);
   if (rule == kAnyTime || rule == kAnyTimeLocked ? config() == nullptr : isFrozen()) return TYKO_ERR_INVALID_STATE;
-  if (inValue < row.least || inValue > row.most) return TYKO_ERR_INVALID_INPUT;
+  if (!isInRange(inSetting, inValue)) return TYKO_ERR_INVALID_INPUT;
   (*config())[inSetting] = inValue;
   return TYKO_ERR_OK;
 }
@@ -134,6 +141,7 @@ TYKO_Error setDMAccRootUri(TYKO_ConfigContext& ioConfig, const char* inRoot) {
 
 TYKO_Error setAccounts(int32_t inVersion, const char* inRoot, int32_t inIsExclusive, int32_t inIsMirrored) {
   if (isFrozen()) return TYKO_ERR_INVALID_STATE;
+  if (!isInRange("dmVersion", inVersion)) return TYKO_ERR_INVALID_INPUT;
   TYKO_ConfigContext& settings = *config();
   constexpr std::string_view kRoot112 = TYKO_DM_112_ACCOUNT_ROOT;
   const char* root = inRoot != nullptr ? inRoot : settings.dmAccRootURI.get();

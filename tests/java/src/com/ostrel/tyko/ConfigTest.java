@@ -7,6 +7,9 @@ import java.io.IOException;
 import java.lang.reflect.Method;
 import java.util.HashMap;
 import java.util.Map;
+import java.util.function.IntConsumer;
+import java.util.function.IntPredicate;
+import java.util.function.IntSupplier;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 
@@ -64,14 +67,57 @@ class ConfigTest extends EngineFixture {
     alternativeDownloads.destroy();
   }
 
-  @Test
-  void aSizeOutOfRangeIsRefusedAndTheSizeInForceStays() {
-    for (int refused : new int[] {-5, 0, 2_000_000_000}) {
-      assertThrowsCode(ResultCode.INVALID_INPUT, () -> config.setMaxMsgSize(refused));
-      assertThrowsCode(ResultCode.INVALID_INPUT, () -> config.setMaxObjSize(refused));
+  /** A setting with a range, and how its setter reports a refusal: by INVALID_INPUT, or by its false result. */
+  static final class Ranged {
+    final String name;
+    final IntPredicate set;
+    final IntSupplier get;
+    final int initial, least, most;
+
+    Ranged(String name, IntPredicate set, IntSupplier get, int initial, int least, int most) {
+      this.name = name;
+      this.set = set;
+      this.get = get;
+      this.initial = initial;
+      this.least = least;
+      this.most = most;
     }
-    assertEquals(3000, config.getMaxMsgSize());
-    assertEquals(100000, config.getMaxObjSize());
+  }
+
+  static IntPredicate throwing(IntConsumer setter) {
+    return value -> {
+      try {
+        setter.accept(value);
+        return true;
+      } catch (TykoException e) {
+        assertEquals(ResultCode.INVALID_INPUT, e.code());
+        return false;
+      }
+    };
+  }
+
+  @Test
+  void aSizeCountOrModeOutOfRangeIsRefusedAndTheValueInForceStays() {
+    Ranged[] settings = {
+        new Ranged("MaxMsgSize", throwing(config::setMaxMsgSize), config::getMaxMsgSize, 3000, 160, 1048576),
+        new Ranged("MaxObjSize", throwing(config::setMaxObjSize), config::getMaxObjSize, 100000, 1, 16777216),
+        new Ranged("MaxNetRetries", throwing(config::setMaxNetRetries), config::getMaxNetRetries, 3, 0, 100),
+        new Ranged("NotificationVerificationMode", config::setNotificationVerificationMode,
+            config::getNotificationVerificationMode, 2, 0, 3),
+        new Ranged("DmAccConfiguration",
+            throwing(version -> config.setDmAccConfiguration(version, "./DMAcc", true, false)),
+            () -> config.getDmAccConfiguration(null), ConfigProxy.DM_1_2, ConfigProxy.DM_1_1_2, ConfigProxy.DM_1_2),
+    };
+    for (Ranged s : settings) {
+      for (int refused : new int[] {s.least - 1, s.most + 1, Integer.MIN_VALUE, Integer.MAX_VALUE}) {
+        assertFalse(s.set.test(refused), s.name + " " + refused);
+        assertEquals(s.initial, s.get.getAsInt(), s.name + " " + refused);
+      }
+      for (int taken : new int[] {s.least, s.most, s.initial}) {
+        assertTrue(s.set.test(taken), s.name + " " + taken);
+        assertEquals(taken, s.get.getAsInt(), s.name);
+      }
+    }
   }
 
   static class Partial {
