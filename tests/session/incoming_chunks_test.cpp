@@ -179,6 +179,40 @@ TEST_P(IncomingChunks, AnUnfinishedLeafNeverOutlivesTheSession) {
   }
 }
 
+// An Add that stores its chunks in the leaf makes the leaf's missing ancestors at once; they go with it when it fails.
+TEST_P(IncomingChunks, AnAddThatDoesNotCompleteLeavesNoneOfTheNodesItMade) {
+  constexpr char kDeep[] = "./New/Deep/Big";
+  const auto onSecond = [](std::vector<ServerMessage> inScript, std::function<void(std::string&)> inEdit) {
+    inScript.at(1).editXml = std::move(inEdit);
+    return inScript;
+  };
+  std::vector<ServerMessage> brokenOff = chunked("Add", kDeep, meta("chr", "", 10), {"0123"}, true);
+  brokenOff.push_back({replace(kMode, "2")});
+  std::vector<ServerMessage> ended = chunked("Add", kDeep, meta("chr", "", 10), {"0123"}, true);
+  ended.push_back({});
+  const struct {
+    const char* name;
+    std::vector<ServerMessage> script;
+    std::vector<int> codes;
+  } cases[] = {
+      {"fewer bytes than its size", chunked("Add", kDeep, meta("chr", "", 5), {"ab", "cd"}), {213, 424}},
+      {"more bytes than its size", chunked("Add", kDeep, meta("chr", "", 3), {"ab", "cd"}), {213, 424}},
+      {"broken off", brokenOff, {213, 200}},
+      {"left at the session's end", ended, {213}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(codesOfScript(c.script), c.codes) << c.name;
+    EXPECT_FALSE(TYKO_Tree_nodeExists("./New")) << c.name;
+    EXPECT_THAT(storedTree(), Not(HasSubstr("<name>New</name>"))) << c.name;
+  }
+
+  // What the application put there meanwhile stays, with the nodes above it.
+  const auto addOther = [](std::string&) { TYKO_Tree_addLeafNode("./New/Other", nullptr, nullptr, "o", 1); };
+  EXPECT_THAT(codesOfScript(onSecond(chunked("Add", kDeep, meta("chr", "", 5), {"ab", "cd"}), addOther)),
+              ElementsAre(213, 424));
+  EXPECT_EQ(valueOf("./New"), "Other");
+}
+
 TEST_P(IncomingChunks, ALeafThatTheApplicationReplacedMeanwhileKeepsItsValue) {
   tree.leaf(kBig, "");
   std::vector<ServerMessage> script = chunked("Replace", kBig, meta("chr", "", 10), {"0123", "456789"});

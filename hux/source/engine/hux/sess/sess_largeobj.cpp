@@ -125,18 +125,24 @@ uint32_t acceptSize(SESS_LargeObject& ioObject, SessItem& ioItem) {
 }
 
 // TYKO_ERR_NO_DIRECT_STORAGE when the object must be collected in memory.
-TYKO_Error startDirectStorage(const char* inServerId, const SessCmd& inCmd, const SessItem& inItem, uint32_t inSize) {
+TYKO_Error startDirectStorage(const char* inServerId, const SessCmd& inCmd, const SessItem& inItem,
+                              SESS_LargeObject& ioObject) {
   const char* target = inItem.targetURI.get();
   // A server id is judged whole, when the object is complete.
   if (isNullOrEmpty(target) || parseURI(target) != nullptr || SESS_isServerIdPath(target)) {
     return TYKO_ERR_NO_DIRECT_STORAGE;
   }
   const SessMetaView meta = SESS_combineMeta(inCmd.meta, inItem.meta);
-  if (inCmd.cmdType == SESS_CMD_REPLACE) return TMAN_loReplaceStart(inServerId, target, meta.type, meta.format, inSize);
+  if (inCmd.cmdType == SESS_CMD_REPLACE) {
+    return TMAN_loReplaceStart(inServerId, target, meta.type, meta.format, ioObject.expected);
+  }
   if (inCmd.cmdType != SESS_CMD_ADD || orEmpty(meta.format) == kFormatNode || SESS_isInboxUri(target)) {
     return TYKO_ERR_NO_DIRECT_STORAGE;
   }
-  return TMAN_loAddStart(inServerId, target, meta.type, meta.format, inItem.meta->size);
+  TYKO_TRY(TREE_firstMissingPath(target, ioObject.madeTop));
+  const TYKO_Error result = TMAN_loAddStart(inServerId, target, meta.type, meta.format, inItem.meta->size);
+  if (result != TYKO_ERR_OK) ioObject.madeTop.reset();
+  return result;
 }
 
 TYKO_Error startObject(SESS_SessionData& ioSession, const SessCmd& inCmd, SessItem& ioItem) {
@@ -147,7 +153,7 @@ TYKO_Error startObject(SESS_SessionData& ioSession, const SessCmd& inCmd, SessIt
   if (!ioItem.targetURI) return TYKO_ERR_NODE_MISSING;
   if (!assignText(object.path, ioItem.targetURI.get())) return TYKO_ERR_NO_MEMORY;
 
-  const TYKO_Error result = startDirectStorage(ioSession.serverId.c_str(), inCmd, ioItem, object.expected);
+  const TYKO_Error result = startDirectStorage(ioSession.serverId.c_str(), inCmd, ioItem, object);
   if (result == TYKO_ERR_NO_DIRECT_STORAGE) {
     HUX_TRACE(SESSION, "LARGE OBJECT: Buffering data\n");
     if (!object.buffer.emplace().reserve(object.expected)) return TYKO_ERR_NO_MEMORY;
@@ -179,12 +185,33 @@ TYKO_Error completeObject(SESS_SessionData& ioSession, SessItem& ioItem) {
   return ioItem.data ? TYKO_ERR_OK : answerChunk(ioItem, kStatusOk);
 }
 
+// An Add that does not complete leaves none of the nodes that it made, unless the application has put others below
+// them meanwhile.
+void abortAdd(const SESS_LargeObject& inObject) {
+  const TREE_NodeWatch top(inObject.madeTop ? TREE_findNode(inObject.madeTop.get()) : nullptr);
+  TREE_NodeWatch node(TREE_findParentNode(inObject.path.get(), true));
+  TMAN_loAddAbort(inObject.path.get());
+  while (TREE_Node* current = node.get()) {
+    if (top.get() == nullptr || current->parent == nullptr || TREE_isLeaf(current) || current->firstChild != nullptr) {
+      return;
+    }
+    const bool isTop = current == top.get();
+    const TREE_NodeWatch parent(current->parent);
+    TREE_deleteNode(current);
+    node.reset(isTop ? nullptr : parent.get());
+  }
+}
+
 // Returns the path that the object had.
 OwnedText dropObject(SESS_SessionData& ioSession) {
   HUX_TRACE(SESSION, "LARGE OBJECT: Cancel reading large object\n");
   SESS_LargeObject object = std::exchange(ioSession.incoming, {});
   if (object.isPending() && !object.buffer) {
-    (object.cmdType == SESS_CMD_REPLACE ? TMAN_loReplaceAbort : TMAN_loAddAbort)(object.path.get());
+    if (object.cmdType == SESS_CMD_REPLACE) {
+      TMAN_loReplaceAbort(object.path.get());
+    } else {
+      abortAdd(object);
+    }
   }
   return std::move(object.path);
 }

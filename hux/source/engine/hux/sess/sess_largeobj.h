@@ -15,6 +15,7 @@ struct SESS_LargeObject {
   SessCmdType cmdType = SESS_CMD_UNDEFINED;
   SessMeta meta;  // the first chunk's
   tyko::OwnedText path;
+  tyko::OwnedText madeTop;         // of an Add straight into the leaf: the first node that it made
   std::optional<SessData> buffer;  // none while the chunks go straight into the leaf
   uint32_t received = 0;
   uint32_t expected = 0;

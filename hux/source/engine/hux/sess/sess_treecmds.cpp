@@ -274,7 +274,7 @@ class TndsUndo {
   template <typename Change>
   TYKO_Error add(const char* inPath, Change inChange) {
     Kept kept{.what = Kept::kAddedSubtree};
-    TYKO_TRY(keepTopOfAdd(inPath, kept));
+    TYKO_TRY(TREE_firstMissingPath(inPath, kept.path));
     return record(std::move(kept), inChange());
   }
   template <typename Change>
@@ -303,15 +303,6 @@ class TndsUndo {
   TYKO_Error record(Kept inKept, TYKO_Error inResult) {
     if (inResult != TYKO_ERR_OK) return inResult;
     return orNoMemory(kept_.push(std::move(inKept)));  // cannot fail: the room is there
-  }
-
-  // The first node on the way to the path that is missing: the Add makes it, and all below it.
-  static TYKO_Error keepTopOfAdd(const char* inPath, Kept& ioKept) {
-    const char* rest = nullptr;
-    if (TREE_findParent(inPath, &rest, false) == nullptr) rest = inPath;
-    const char* end = TYKO_PL_strchr(rest, '/');
-    ioKept.path = copyText(std::string_view(inPath, end != nullptr ? end : rest + TYKO_PL_strlen(rest)));
-    return orNoMemory(ioKept.path != nullptr);
   }
 
   static bool copyIfSet(OwnedText& outCopy, const OwnedText& inText) {

@@ -123,6 +123,10 @@ bool HUX_TREE_findNode(const char* inPath);
 TREE_Node* TREE_findParent(const char* inPath, const char** outRest, bool inStrict);
 TREE_Node* TREE_findParentNode(const char* inPath, bool inStrict);
 
+// The path, in the form given, of the first node on the way to the path that is missing: the node that an Add of the
+// path makes first, with the rest below it. The path itself when only its last name is missing, or nothing is.
+TYKO_Error TREE_firstMissingPath(const char* inPath, tyko::OwnedText& outPath);
+
 // The named child, or the link that points to it. `inNode` may be null.
 TREE_Node* TREE_findChild(TREE_Node* inNode, std::string_view inName);
 TREE_Node** TREE_findChildPtr(TREE_Node* inNode, const char* inName);

@@ -119,6 +119,14 @@ TREE_Node* TREE_findParentNode(const char* inPath, bool inStrict) {
   return TREE_findParent(inPath, &rest, inStrict);
 }
 
+TYKO_Error TREE_firstMissingPath(const char* inPath, OwnedText& outPath) {
+  const char* rest = nullptr;
+  if (TREE_findParent(inPath, &rest, false) == nullptr) rest = inPath;
+  const char* end = TYKO_PL_strchr(rest, '/');
+  outPath = copyText(std::string_view(inPath, end != nullptr ? end : rest + TYKO_PL_strlen(rest)));
+  return orNoMemory(outPath != nullptr);
+}
+
 TREE_Node* TREE_findNode(const char* inPath) {
   const TREE_Context* context = TREE_Context_get();
   if (context == nullptr) return nullptr;
