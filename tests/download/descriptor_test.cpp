@@ -23,8 +23,8 @@ constexpr std::string_view kFull = R"(<?xml version='1.1' encoding = "US-ASCII" 
 <!----><?style sheet?>
 <media xmlns='http://www.openmobilealliance.org/xmlns/dd' >
   <!-- first - second -->
-  <objectURI>http://a/?b=1&amp;c=2</objectURI> <objectURI>http://later/</objectURI>
-  <size>4294967295</size><size>7</size>
+  <objectURI>http://a/?b=1&amp;c=2</objectURI>
+  <size>4294967295</size>
   < type >a/b</type ><type>c/d</type>
   <?pi?><nextURL / >
   <unknown >passed over</unknown>
@@ -32,7 +32,7 @@ constexpr std::string_view kFull = R"(<?xml version='1.1' encoding = "US-ASCII" 
   <installParam><![CDATA[<a>&amp;]]]></installParam>
 </media >)";
 
-TEST_F(DescriptorTest, KeepsTheFirstValueOfEachElementAndHandsAllOn) {
+TEST_F(DescriptorTest, KeepsTheFirstTypeAndHandsAllOn) {
   ASSERT_TRUE(parse(std::string(kFull) + "<not read"));
   EXPECT_EQ(parsed.size, 4294967295u);
   EXPECT_STREQ(parsed.text[TYKO_DD_OBJECT_URI], "http://a/?b=1&c=2");
@@ -41,6 +41,73 @@ TEST_F(DescriptorTest, KeepsTheFirstValueOfEachElementAndHandsAllOn) {
   EXPECT_STREQ(parsed.text[TYKO_DD_INSTALL_PARAM], "<a>&amp;]");
   EXPECT_EQ(parsed.text[TYKO_DD_NEXT_URL], nullptr);
   EXPECT_STREQ(TYKO_Downloader_getDD()->strField[TYKO_DD_TYPE], "a/b;c/d");
+}
+
+// Only the type may come twice: a second value of another element would leave the engine with the first and the host
+// with the last.
+TEST_F(DescriptorTest, RefusesASecondOfAnElementThatComesOnce) {
+  for (const char* name : DDFields) {
+    const std::string value = name == std::string_view("size") ? "5" : "x";
+    const std::string once = "<" + std::string(name) + ">" + value + "</" + name + ">";
+    const std::string empty = "<" + std::string(name) + "/>";
+    EXPECT_TRUE(parse("<media>" + once + "<other>1</other><other>2</other></media>")) << name;
+    const bool mayRepeat = name == std::string_view("type");
+    for (const std::string& twice : {once + once, once + "<!-- -->" + once, empty + once, once + empty}) {
+      EXPECT_EQ(parse("<media>" + twice + "</media>"), mayRepeat) << twice;
+    }
+  }
+  ASSERT_FALSE(parse("<media><size>5</size><size>70000</size></media>"));
+  EXPECT_EQ(TYKO_Downloader_getDD()->size, 5u);
+}
+
+// The schema's integer may have blanks around it, as any XML reader of that type takes it.
+TEST_F(DescriptorTest, TakesASizeWithBlanksAround) {
+  const std::pair<const char*, uint32_t> cases[] = {
+      {" 5 ", 5}, {"\t\r\n70000\n", 70000}, {"<![CDATA[ 6 ]]>", 6}, {" ", 0}, {"5 6", 0}, {" 0 ", 0}, {"&#32;7", 7},
+  };
+  for (const auto& [written, size] : cases) {
+    EXPECT_EQ(parse("<media><size>" + std::string(written) + "</size></media>"), size != 0) << written;
+    EXPECT_EQ(parsed.size, size) << written;
+    if (size != 0) {
+      EXPECT_EQ(TYKO_Downloader_getDD()->size, size) << written;
+    }
+  }
+}
+
+// The declaration is read as other XML readers read it: the encoding's name in any case, and only at the very start.
+// Every byte is a character that XML allows, in that encoding.
+TEST_F(DescriptorTest, ReadsTheDeclarationAndTheCharactersAsXmlReadersDo) {
+  const std::pair<std::string, bool> cases[] = {
+      {R"(<?xml version="1.0" encoding="utf-8"?>)", true},
+      {R"(<?xml version="1.0" encoding="Utf-8" standalone="yes"?>)", true},
+      {R"(<?xml version='1.0' encoding='us-ascii' ?>)", true},
+      {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>", true},
+      {R"(<?xml-stylesheet href="a"?>)", true},
+      {R"(<?xml version="1.0" encoding="UTF-16"?>)", false},
+      {R"(<?xml encoding="UTF-8" version="1.0"?>)", false},
+      {R"(<?xml?>)", false},
+      {R"( <?xml version="1.0"?>)", false},
+      {R"(<!-- --><?xml version="1.0" encoding="UTF-8"?>)", false},
+      {R"(<?XML version="1.0"?>)", false},
+      {"<media><?xml version=\"1.0\"?>", false},
+      {"<media><name>a\x01"
+       "b</name>",
+       false},
+      {"<media><name>a\x1F"
+       "b</name>",
+       false},
+      {"<media><!-- \x01 -->", false},
+      {"<media><name>\xFF</name>", false},
+      {"<media><name>\xC0\xAF</name>", false},
+      {"<media><name>\xC3\xA9\x7F</name>", true},
+      {"<?xml version=\"1.0\" encoding=\"US-ASCII\"?><media><name>\xC3\xA9</name>", false},
+      // Latin-1, which other readers take, is not read here: its values would grow on the way to UTF-8.
+      {R"(<?xml version="1.0" encoding="ISO-8859-1"?>)", false},
+  };
+  for (const auto& [start, accepted] : cases) {
+    const std::string media = start.find("<media>") == std::string::npos ? "<media>" : "";
+    EXPECT_EQ(parse(start + media + "</media>"), accepted) << start;
+  }
 }
 
 TEST_F(DescriptorTest, RefusesADescriptorThatIsCutAnywhere) {

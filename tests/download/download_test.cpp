@@ -136,6 +136,44 @@ TEST_F(DownloadTest, TakesADescriptorBehindAByteOrderMark) {
   EXPECT_EQ(notified(), "900 Success");
 }
 
+// A descriptor is read as other XML readers read it and as its schema allows. What it refuses, it refuses before
+// anything is fetched, with the descriptor's code and without install notification, whatever the setting.
+TEST_F(DownloadTest, ReadsTheDescriptorAsXmlAndItsSchemaAllow) {
+  const std::string size = "<size>12000</size>";
+  const auto edited = [&](const std::string& inFrom, const std::string& inTo) {
+    std::string text = descriptor(object.size());
+    return text.replace(text.find(inFrom), inFrom.size(), inTo);
+  };
+  const struct {
+    const char* name;
+    std::string descriptor;
+    TYKO_Error code;
+  } cases[] = {
+      {"encoding in lower case", edited("UTF-8", "utf-8"), TYKO_ERR_OK},
+      {"encoding in mixed case", edited("UTF-8", "uTf-8"), TYKO_ERR_OK},
+      {"size with blanks", edited(size, "<size> 12000\r\n</size>"), TYKO_ERR_OK},
+      {"size twice", edited(size, "<size>5</size><size>70000</size>"), TYKO_ERR_DL_BAD_DESCRIPTOR},
+      {"object URL twice", edited(size, size + "<objectURI>http://other.example/x</objectURI>"),
+       TYKO_ERR_DL_BAD_DESCRIPTOR},
+      {"notify URL twice", edited(size, size + "<installNotifyURI>http://other.example/n</installNotifyURI>"),
+       TYKO_ERR_DL_BAD_DESCRIPTOR},
+      {"control byte", edited("octet-stream", "octet\x1B-stream"), TYKO_ERR_DL_BAD_DESCRIPTOR},
+      {"declaration after a blank", " " + descriptor(object.size()), TYKO_ERR_DL_BAD_DESCRIPTOR},
+      {"declaration after a comment", "<!-- -->" + descriptor(object.size()), TYKO_ERR_DL_BAD_DESCRIPTOR},
+  };
+  for (const bool notifiesAll : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      startOver();
+      configure = [notifiesAll] { TYKO_Config_setInstallNotifySuccessOnly(notifiesAll); };
+      serveDescriptor(c.descriptor);
+      EXPECT_EQ(download(), c.code);
+      EXPECT_EQ(notified(), c.code == TYKO_ERR_OK ? "900 Success" : "");
+      EXPECT_EQ(requestsTo(kObjectUrl).empty(), c.code != TYKO_ERR_OK);
+    }
+  }
+}
+
 TEST_F(DownloadTest, KeepsItsModeWhenTheAlternativeIsSwitchedOnMeanwhile) {
   serveAlways(kDescriptorUrl, interrupted(descriptorReply(descriptor(object.size())).splitInto({20}), TYKO_RUK_create));
   EXPECT_EQ(download(), TYKO_ERR_OK);

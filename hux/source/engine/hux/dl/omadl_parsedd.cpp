@@ -4,6 +4,7 @@
 #include "tyko_downloader.h"
 #include "tyko_utl_cursor.h"
 #include "tyko_utl_utf8.h"
+#include "xltscanner.h"
 
 // Traces why the descriptor is refused, and is false.
 #define REFUSE(...) (HUX_TRACE(DOWNLOAD, __VA_ARGS__), false)
@@ -105,23 +106,22 @@ bool parseAttrib(ByteReader& ioReader, Attribute& outAttribute) {
   return true;
 }
 
-bool parseXmlDeclaration(ByteReader& ioReader) {
-  if (!ioReader.consume("<?xml ")) return true;
+// The name of the processing instruction behind "<?", or behind "<" when the reader stands on the '?'.
+std::string_view targetOf(ByteReader inReader) {
+  inReader.consume('<');
+  inReader.consume('?');
+  return inReader.takeWhile([](char inChar) { return inChar != '?' && !isBlank(inChar); });
+}
+
+// Reads the declaration as a DM message's is read, encoding names in any case, and gives the encoding, UTF-8 without
+// one. A processing instruction whose name only begins with "xml", such as a style sheet, is no declaration.
+bool parseXmlDeclaration(ByteReader& ioReader, XltXmlEncoding& outEncoding) {
+  outEncoding = XltXmlEncoding::kUtf8;
+  if (!ioReader.startsWith("<?") || targetOf(ioReader) != "xml") return true;
   HUX_TRACE(DOWNLOAD, "found '<?xml'\n");
-  std::string_view encoding = "UTF-8";
-  Attribute attribute;
-  do {
-    if (!parseAttrib(ioReader, attribute)) return REFUSE("error: parseAttrib failed\n");
-    const std::string_view name = orEmpty(attribute.name);
-    if (name.starts_with("version")) HUX_TRACE(DOWNLOAD, "parsed xml version (%s)\n", attribute.value);
-    if (name.starts_with("encoding")) {
-      HUX_TRACE(DOWNLOAD, "parse xml encoding (%s)\n", attribute.value);
-      encoding = attribute.value;
-    }
-  } while (attribute.name != nullptr);
-  if (!ioReader.consume("?>")) return REFUSE("parseXmlDeclaration doesn't end '?>'\n");
-  return encoding == "UTF-8" || encoding == "US-ASCII" ||
-         REFUSE("NOT using UTF-8/US-ASCII. Using '%s'!\n", encoding.data());
+  if (KX_xltDecXmlDeclaration(ioReader, &outEncoding) != SML_ERR_OK) return REFUSE("error: bad XML declaration\n");
+  // The values are decoded in place, where the UTF-8 form of Latin-1 would not fit.
+  return outEncoding != XltXmlEncoding::kLatin1 || REFUSE("NOT using UTF-8/US-ASCII\n");
 }
 
 // From here to parseEndOfDD each reads behind a "<". An aside is a comment or a processing instruction.
@@ -134,6 +134,8 @@ bool ignoreXMLComment(ByteReader& ioReader) {
 }
 
 bool ignoreProcessingInstruction(ByteReader& ioReader) {
+  // Only the first bytes may declare the document: a declaration anywhere else would name an encoding that is not read.
+  if (equalsIgnoreCase(targetOf(ioReader), "xml")) return REFUSE("error: XML declaration not at the start\n");
   HUX_TRACE(DOWNLOAD, "ignoring XML Processing instruction\n");
   std::string_view text;
   return ioReader.takeUntil("?>", &text);
@@ -168,68 +170,85 @@ bool parseMediaAttributes(ByteReader& ioReader) {
   return consumeAfterBlanks(ioReader, '>');
 }
 
-// Reads the content and the closing tag, and hands the element on. Content is either text or one CDATA section.
-bool parseContent(ByteReader& ioReader, const char* inName, const char*& outValue) {
-  std::string_view value;
+// Reads the content and the closing tag. Content is either text or one CDATA section.
+bool parseContent(ByteReader& ioReader, const char* inName, std::string_view& outValue) {
   if (ioReader.consume("<![CDATA[")) {
-    if (!ioReader.takeUntil("]]>", &value)) return REFUSE("didn't match CDATA section end\n");
+    if (!ioReader.takeUntil("]]>", &outValue)) return REFUSE("didn't match CDATA section end\n");
   } else {
-    value = ioReader.takeWhile([](char inChar) { return inChar != '<'; });
+    outValue = ioReader.takeWhile([](char inChar) { return inChar != '<'; });
     if (ioReader.atEnd()) return REFUSE("didn't match the next '<' tag\n");
-    if (!decodeReferences(value, Place::kContent)) return false;
+    if (!decodeReferences(outValue, Place::kContent)) return false;
   }
   if (!ioReader.consume("</") || !ioReader.consume(inName)) return REFUSE("Closing tag doesn't match\n");
-  if (!consumeAfterBlanks(ioReader, '>')) return REFUSE("Closing tag didn't match '>'\n");
-  outValue = terminate(value);
-  TYKO_Downloader_setDdAttribute(inName, outValue);
-  return true;
+  return consumeAfterBlanks(ioReader, '>') || REFUSE("Closing tag didn't match '>'\n");
+}
+
+// Terminates the value, which has been read, and hands the element on.
+const char* handOn(const char* inName, std::string_view inValue) {
+  const char* value = terminate(inValue);
+  TYKO_Downloader_setDdAttribute(inName, value);
+  return value;
 }
 
 bool recordValue(DownloadDescriptor& ioDescriptor, size_t inField, const char* inValue) {
   if (inField == TYKO_DD_SIZE) {
-    if (ioDescriptor.size == 0) ioDescriptor.size = parseNumber(inValue).value_or(0);
+    ioDescriptor.size = parseNumber(inValue).value_or(0);
     return ioDescriptor.size != 0 || REFUSE("error: fail, size was 0!");
   }
   if (ioDescriptor.text[inField] == nullptr) {
     HUX_TRACE(DOWNLOAD, "Recording %s to %s\n", DDFields[inField], inValue);
     ioDescriptor.text[inField] = inValue;
-  } else if (inField == TYKO_DD_TYPE) {
-    HUX_TRACE(DOWNLOAD, "Ignoring type='%s'", inValue);
   } else {
-    HUX_TRACE(DOWNLOAD, "Ignoring repeated %s", DDFields[inField]);
+    HUX_TRACE(DOWNLOAD, "Ignoring type='%s'", inValue);
   }
   return true;
 }
 
-bool parseKnownElement(ByteReader& ioReader, size_t inField, DownloadDescriptor& ioDescriptor) {
+// The known elements met so far, empty ones too.
+using Seen = std::array<bool, TYKO_DD_FIELD_COUNT>;
+
+bool parseKnownElement(ByteReader& ioReader, size_t inField, DownloadDescriptor& ioDescriptor, Seen& ioSeen) {
   HUX_TRACE(DOWNLOAD, "Found a match for %s\n", DDFields[inField]);
+  // Only the type may come more than once. A second value of another element would leave the engine with the first
+  // and the host with the last, and a second size could pass the checks with a size that is not the object's.
+  if (std::exchange(ioSeen[inField], true) && inField != TYKO_DD_TYPE) {
+    return REFUSE("error: repeated %s\n", DDFields[inField]);
+  }
   const bool isEmpty = consumeAfterBlanks(ioReader, '/');
   if (!consumeAfterBlanks(ioReader, '>')) return REFUSE("didn't match the closing '>'\n");
-  const char* value = nullptr;
-  return isEmpty || (parseContent(ioReader, DDFields[inField], value) && recordValue(ioDescriptor, inField, value));
+  if (isEmpty) return true;
+  std::string_view value;
+  if (!parseContent(ioReader, DDFields[inField], value)) return false;
+  // The size is an integer, which may have blanks around it.
+  if (inField == TYKO_DD_SIZE) value = trimBlanks(value);
+  return recordValue(ioDescriptor, inField, handOn(DDFields[inField], value));
 }
 
-bool parseElement(ByteReader& ioReader, DownloadDescriptor& ioDescriptor) {
+bool parseElement(ByteReader& ioReader, DownloadDescriptor& ioDescriptor, Seen& ioSeen) {
   const std::string_view start = ByteReader(ioReader).takeUpTo(4);
   HUX_TRACE(DOWNLOAD, "about to process %.*s...\n", static_cast<int>(start.size()), start.data());
   // A name that merely begins with a known one is taken for that, and so refused.
   for (size_t field = 0; field < TYKO_DD_FIELD_COUNT; ++field) {
-    if (ioReader.consume(DDFields[field])) return parseKnownElement(ioReader, field, ioDescriptor);
+    if (ioReader.consume(DDFields[field])) return parseKnownElement(ioReader, field, ioDescriptor, ioSeen);
   }
   const std::string_view name = ioReader.takeWhile([](char inChar) { return inChar != '>' && !isBlank(inChar); });
   if (!consumeAfterBlanks(ioReader, '>')) return REFUSE("error: Failed to find > for start tag of unknown attrib\n");
-  const char* value = nullptr;
-  return parseContent(ioReader, terminate(name), value);
+  const char* terminatedName = terminate(name);
+  std::string_view value;
+  if (!parseContent(ioReader, terminatedName, value)) return false;
+  handOn(terminatedName, value);
+  return true;
 }
 
 bool parseDownloadDescriptor(ByteReader& ioReader, DownloadDescriptor& ioDescriptor) {
   if (!findStartOfDD(ioReader)) return REFUSE("error: failed to find the starting '<media..>'\n");
   if (!parseMediaAttributes(ioReader)) return false;
+  Seen seen{};
   while (consumeAfterBlanks(ioReader, '<')) {
     ioReader.skipBlanks();
     if (ioReader.startsWith("/")) return parseEndOfDD(ioReader);
     if (!startsAside(ioReader)) {
-      if (!parseElement(ioReader, ioDescriptor)) return false;
+      if (!parseElement(ioReader, ioDescriptor, seen)) return false;
     } else if (!ignoreAside(ioReader)) {
       break;
     }
@@ -245,6 +264,11 @@ bool OMADL_parseDD(std::span<char> ioText, DownloadDescriptor& outDescriptor) {
   ByteReader reader(ByteReader(std::string_view(ioText.data(), ioText.size())).takeField('\0'));
   // Some tools put a byte order mark before the document; it is no character of it.
   reader.consume(kByteOrderMark);
-  if (!parseXmlDeclaration(reader)) return REFUSE("error: parseXmlDeclaration failed\n");
+  const std::string_view text = reader.restText();
+  XltXmlEncoding encoding = XltXmlEncoding::kUtf8;
+  if (!parseXmlDeclaration(reader, encoding)) return REFUSE("error: parseXmlDeclaration failed\n");
+  // As in a DM message, every byte is a character that XML allows, in the declared encoding: a control character in
+  // a URL could split the request that carries it.
+  if (KX_xltDecXmlCheck(encoding, text, nullptr) != SML_ERR_OK) return REFUSE("error: no XML text\n");
   return parseDownloadDescriptor(reader, outDescriptor) || REFUSE("error: parseDownloadDescriptor failed\n");
 }

@@ -6,7 +6,7 @@
 
 #include "tyko/download.h"
 
-// The first value of each known element. The texts lie in the parsed buffer.
+// The value of each known element, and the first type. The texts lie in the parsed buffer.
 struct DownloadDescriptor {
   uint32_t size = 0;
   std::array<const char*, TYKO_DD_FIELD_COUNT> text{};  // by TYKO_DDField; null when absent, and for the size
@@ -15,6 +15,7 @@ struct DownloadDescriptor {
 // Parses in place and allocates nothing. Each element that has content, known or not, also goes to
 // TYKO_Downloader_setDdAttribute as it is met.
 //
-// It is strict: one flat `media` element, no DOCTYPE, no attribute but the namespace, UTF-8 or US-ASCII, and no
-// reference to a character that XML forbids. One byte order mark may come first.
+// It is strict: one flat `media` element in which no known element but `type` comes twice, no DOCTYPE, no attribute
+// but the namespace, and UTF-8 or US-ASCII, named in any case, of characters that XML allows, also where references
+// give them. One byte order mark may come first, and the XML declaration only right after it.
 [[nodiscard]] bool OMADL_parseDD(std::span<char> ioText, DownloadDescriptor& outDescriptor);
