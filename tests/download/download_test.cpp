@@ -302,6 +302,45 @@ TEST_F(DownloadTest, RefusesEachFaultWithItsCodeAndInstallStatus) {
   }
 }
 
+// At the default level a download that a response ends writes one line, which names the URL it came from.
+TEST_F(DownloadTest, LogsOneErrorLineWithTheUrlOfTheResponseThatEndsIt) {
+  constexpr int kErrorPriority = 6;
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    TYKO_Error code;
+    std::string said;
+  } cases[] = {
+      {"descriptor 404", [] { serveAlways(kDescriptorUrl, httpReply("", "", 404)); }, 0x6340,
+       std::string(kDescriptorUrl) + " failed: unexpected status (HTTP status 404)"},
+      {"descriptor too long", [] { serveDescriptor(descriptor(1) + std::string(5120, ' ')); }, 0x6302, kDescriptorUrl},
+      {"descriptor malformed", [] { serveDescriptor("<media><size>12a</size></media>"); }, 0x6407, kDescriptorUrl},
+      {"object URL without path",
+       [] { serveAlways("http://user:secret@a", {}), serveDescriptor(descriptor(1, "http://user:secret@a")); }, 0x6406,
+       "No request can be made for http://a: it needs"},
+      {"object 404", [] { serveAlways(kObjectUrl, httpReply("", "", 404)); }, 0x6340,
+       std::string(kObjectUrl) + " failed: unexpected status (HTTP status 404)"},
+      {"notification refused", [] { serveAlways(kNotifyUrl, httpReply("", "", 300)); }, 0x6302,
+       std::string(kNotifyUrl) + " failed: the install notification was refused (HTTP status 300)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    startOver();
+    c.arrange();
+    clearLog();
+    EXPECT_EQ(download(), c.code);
+    std::vector<std::string> errors;
+    for (const LogRecord& record : logRecords()) {
+      if (record.priority == kErrorPriority) errors.push_back(record.text);
+    }
+    // The scheduler may add its line of the trigger's result, which names no URL.
+    EXPECT_EQ(
+        std::ranges::count_if(errors, [&](const std::string& inLine) { return inLine.find(c.said) != inLine.npos; }), 1)
+        << testing::PrintToString(errors);
+    EXPECT_THAT(logText(), testing::Not(testing::HasSubstr("secret")));
+  }
+}
+
 TEST_F(DownloadTest, SendsNoRequestThatIsUnsafeOrTooLong) {
   EXPECT_EQ(download("http://dl.example/package.dd x"), TYKO_ERR_BAD_URL);
   EXPECT_EQ(download(kDescriptorUrl + std::string(5000, 'x')), TYKO_ERR_BAD_URL);

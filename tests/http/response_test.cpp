@@ -205,6 +205,38 @@ TEST_F(HttpTest, SendsAuthorizationOnlyToTheOriginOfTheLoginUrl) {
   EXPECT_EQ(sentRequests().back().field("Authorization"), "Basic c2VjcmV0");
 }
 
+// At the default level a failed exchange writes one line, which names the URL without its credentials and its query.
+TEST_F(HttpTest, LogsOneErrorLineForEachFailureWithItsUrl) {
+  constexpr int kErrorPriority = 6;
+  struct Case {
+    const char* name;
+    std::string url;
+    Reply reply;
+    TYKO_Error code;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"no scheme", "htp://user:secret@dm.example/manage?token=secret", httpReply("x"), TYKO_ERR_COMMS_BAD_HOST,
+       "htp://dm.example/manage"},
+      {"closed unanswered", "http://user:secret@dm.example:8080/manage?token=secret", Reply{}, TYKO_ERR_COMMS_NON_FATAL,
+       "http://dm.example:8080/manage"},
+      {"not found", "http://dm.example:8080/manage#secret", httpReply("gone", "", 404), TYKO_ERR_COMMS_HTTP_ERROR,
+       "http://dm.example:8080/manage failed with 0x6340: HTTP status 404"},
+  };
+  for (const Case& c : cases) {
+    serveInOrder("http", {c.reply});
+    clearLog();
+    EXPECT_EQ(post(c.url).code, c.code) << c.name;
+    std::vector<std::string> errors;
+    for (const LogRecord& record : logRecords()) {
+      if (record.priority == kErrorPriority) errors.push_back(record.text);
+    }
+    ASSERT_EQ(errors.size(), 1u) << c.name << ": " << logText();
+    EXPECT_THAT(errors[0], testing::HasSubstr(c.said)) << c.name;
+    EXPECT_THAT(errors[0], testing::Not(testing::HasSubstr("secret"))) << c.name;
+  }
+}
+
 TEST_F(HttpTest, DeliversTheWholeReplyOrFailsWhicheverCallFails) {
   params = {"proxy", "agent", TYKO_HTTP_AUTH_BASIC, "YQ==", TYKO_HTTP_AUTH_BASIC, "Yg=="};
   const TYKO_HTTP_HMAC hmac{nullptr, "device", "bWFj"};

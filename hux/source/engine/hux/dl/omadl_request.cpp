@@ -1,6 +1,7 @@
 // The download's requests.
 #include "omadl_state.h"
 #include "tyko_comm.h"
+#include "tyko_utl_logger.h"
 
 namespace tyko::dl {
 namespace {
@@ -93,8 +94,14 @@ bool usesIfRange(const DlState& inState) {
 }
 
 TYKO_Error createRequest(const DlState& inState, ByteBuffer& outRequest) {
-  TYKO_TRY(createRequestOfState(inState, outRequest));
-  return outRequest.size() <= DlState::kBufferSize ? TYKO_ERR_OK : TYKO_ERR_BAD_URL;
+  TYKO_Error result = createRequestOfState(inState, outRequest);
+  if (result == TYKO_ERR_OK && outRequest.size() > DlState::kBufferSize) result = TYKO_ERR_BAD_URL;
+  if (result == TYKO_ERR_BAD_URL) {
+    TYKO_LOG(DOWNLOAD, ERROR,
+             "No request can be made for %s: it needs a scheme, a host and a path, and must be short\n",
+             http::LoggedUrl(orEmpty(currentURL(inState))).c_str());
+  }
+  return result;
 }
 
 }  // namespace tyko::dl

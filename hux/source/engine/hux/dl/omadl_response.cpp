@@ -4,11 +4,18 @@
 #include "omadl_state.h"
 #include "tyko/config.h"
 #include "tyko_downloader.h"
+#include "tyko_utl_logger.h"
 
 namespace tyko::dl {
 namespace {
 
 using http::ResponseHeader;
+
+// The one line at the default level of a download that a response ends: what went wrong, with which URL.
+void logFailure(const DlState& inState, const char* inWhat, uint32_t inStatus) {
+  TYKO_LOG(DOWNLOAD, ERROR, "The download from %s failed: %s (HTTP status %u)\n",
+           http::LoggedUrl(orEmpty(currentURL(inState))).c_str(), inWhat, inStatus);
+}
 
 // A response can end the download while the step that read it has succeeded.
 TYKO_Error endOnResponse(DlState& ioState, TYKO_Error inError) {
@@ -64,7 +71,7 @@ TYKO_Error parseDD(DlState& ioState, std::span<char> ioText) {
   DownloadDescriptor descriptor;
   if (!OMADL_parseDD(ioText, descriptor)) {
     HUX_TRACE(DOWNLOAD, "parseDD: Failed\n");
-    HUX_TRACE(DOWNLOAD, "Failed to parse DD!\n");
+    logFailure(ioState, "the descriptor cannot be read", http::kStatusOk);
     return endOnResponse(ioState, TYKO_ERR_DL_BAD_DESCRIPTOR);
   }
   HUX_TRACE(DOWNLOAD, "parseDD: Success!\n");
@@ -87,7 +94,10 @@ void check_for_chunked_DD(DlState& ioState, uint32_t inStart) {
 TYKO_Error gatherDescriptor(DlState& ioState, const ResponseHeader& inHeader, uint32_t inNewBodyStart) {
   if (ioState.chunked) {
     check_for_chunked_DD(ioState, inNewBodyStart);
-    if (ioState.chunks.isBroken()) return completeSession(ioState, TYKO_ERR_COMMS_FATAL);
+    if (ioState.chunks.isBroken()) {
+      logFailure(ioState, "the descriptor's chunks are malformed", http::kStatusOk);
+      return endOnResponse(ioState, TYKO_ERR_COMMS_FATAL);
+    }
     if (!ioState.chunks.isComplete()) return TYKO_ERR_OK;
   }
   const std::span<char> body = std::span(ioState.buf).first(ioState.bytesInBuf).subspan(ioState.headerLen);
@@ -102,11 +112,17 @@ TYKO_Error onFirstResponse(DlState& ioState, const ResponseHeader& inHeader, uin
     const TYKO_Error result = openConn(ioState, ioState.url.get());
     return result == TYKO_ERR_OK ? result : completeSession(ioState, result);
   }
-  if (!isAccepted(ioState, status)) return endOnResponse(ioState, errorOfStatus(status));
+  if (!isAccepted(ioState, status)) {
+    logFailure(ioState, "unexpected status", status);
+    return endOnResponse(ioState, errorOfStatus(status));
+  }
   if (!isProbe && (checkIfDDContentType(inHeader) || TYKO_Config_getPkgURLIsAlwaysDD() != 0)) {
     return gatherDescriptor(ioState, inHeader, inNewBodyStart);
   }
-  if (!takeSizeFromHeader(ioState, inHeader)) return endOnResponse(ioState, TYKO_ERR_PACKAGE_TOO_LARGE);
+  if (!takeSizeFromHeader(ioState, inHeader)) {
+    logFailure(ioState, "the object is larger than 4 GiB", status);
+    return endOnResponse(ioState, TYKO_ERR_PACKAGE_TOO_LARGE);
+  }
   // When the URL turns out to be the object's own, nobody is asked.
   return isProbe ? askForConfirmation(ioState) : startDownloadObject(ioState);
 }
@@ -115,12 +131,12 @@ TYKO_Error onObjectResponse(DlState& ioState, const ResponseHeader& inHeader) {
   const uint32_t status = inHeader.status();
   if (refusesResume(ioState, inHeader) && restartFromScratch(ioState)) return startDownloadObject(ioState);
   if (!isAccepted(ioState, status)) {
-    HUX_TRACE(DOWNLOAD, "Unexpected HTTP Object response code %u!\n", status);
+    logFailure(ioState, "unexpected status", status);
     return reportStatus(ioState, HUL_STATUS_LOADER_ERROR, errorOfStatus(status));
   }
   if (status == http::kStatusOk) {
     if (usesIfRange(ioState)) {
-      HUX_TRACE(DOWNLOAD, "Unexpected HTTP Object response code %u!, we expected 206\n", status);
+      logFailure(ioState, "the whole object came where its rest was asked for", status);
       forgetResumePoint(ioState);
       return reportStatus(ioState, HUL_STATUS_ATTRIBUTE_MISMATCH, TYKO_ERR_DL_OBJECT_CHANGED);
     }
@@ -135,6 +151,7 @@ TYKO_Error onObjectResponse(DlState& ioState, const ResponseHeader& inHeader) {
 TYKO_Error onNotifyResponse(DlState& ioState, uint32_t inStatus) {
   const bool succeeded = inStatus >= http::kStatusOk && inStatus < http::kStatusMultipleChoices;
   HUX_TRACE(DOWNLOAD, "reportingStatus %s (%u)\n", succeeded ? "succeeded" : "has failed", inStatus);
+  if (!succeeded) logFailure(ioState, "the install notification was refused", inStatus);
   return endOnResponse(ioState, succeeded || ioState.error != TYKO_ERR_OK ? ioState.error : TYKO_ERR_COMMS_FATAL);
 }
 
@@ -155,8 +172,9 @@ std::optional<ResponseHeader> checkForHttpHeader(DlState& ioState) {
 TYKO_Error recvHeaderData(DlState& ioState) {
   const uint32_t before = ioState.bytesInBuf;
   if (before == DlState::kBufferSize) {
-    HUX_TRACE(DOWNLOAD, "recvHeaderData: DD or some chunk is larger than %u bytes\n", DlState::kBufferSize);
-    return completeSession(ioState, TYKO_ERR_COMMS_FATAL);
+    TYKO_LOG(DOWNLOAD, ERROR, "The download from %s failed: a header or descriptor is larger than %u bytes\n",
+             http::LoggedUrl(orEmpty(currentURL(ioState))).c_str(), DlState::kBufferSize);
+    return endOnResponse(ioState, TYKO_ERR_COMMS_FATAL);
   }
   uint32_t length = 0;
   if (const TYKO_Error error = receivePiece(ioState, std::span(ioState.buf).subspan(before), length)) {

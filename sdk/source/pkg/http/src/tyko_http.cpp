@@ -57,11 +57,14 @@ TYKO_Error openExchange(TYKO_HTTP_Context& ioContext, int32_t& outConnId, const 
   uint32_t hostLength = 0;
   TYKO_HTTP_getHost(inUrl, &host, &hostLength, &path);
   if (host == nullptr) {
-    TYKO_LOG(HTTP, VERBOSE, "Unable to determine host\n");
+    TYKO_LOG(HTTP, ERROR, "Unable to determine host of %s: it needs http:// or https://\n",
+             http::LoggedUrl(inUrl).c_str());
     return TYKO_ERR_COMMS_BAD_HOST;
   }
 
   ScopeExit closeOnFailure([&] { TYKO_HTTP_close(&ioContext, ioContext.connId); });
+  ioContext.loggedUrl.emplace(inUrl);
+  TYKO_TRY(orNoMemory(ioContext.loggedUrl->isWhole()));
   TYKO_HTTP_Request& request = *ioContext.request;
   request.method = inMethod;
   request.toForeignHost = !isLoginOrigin(inLoginUrl, inUrl);
@@ -110,6 +113,16 @@ TYKO_Error deliver(TYKO_HTTP_Context& ioContext, std::span<uint8_t> outBuffer, u
   return TYKO_ERR_OK;
 }
 
+// A failure that the connection service reported has its line already, with the cause that only the service knows.
+void logFailedReceive(const TYKO_HTTP_Context& inContext, TYKO_Error inError) {
+  const TYKO_HTTP_Response& response = inContext.response;
+  const char* url = inContext.loggedUrl ? inContext.loggedUrl->c_str() : "";
+  const TYKO_LogLevel level = inContext.lastError != TYKO_ERR_OK ? TYKO_LOG_VERBOSE : TYKO_LOG_ERROR;
+  logRecord(TYKO_COMPONENT_HTTP, level, TYKO_FILE_TAIL, __LINE__,
+            "The answer from %s failed with 0x%x: HTTP status %u, %u bytes received\n", url, inError, response.status,
+            response.bytesRead);
+}
+
 }  // namespace
 
 TYKO_Error TYKO_HTTP_open(TYKO_HTTP_Context* ioContext, int32_t* outConnId, const char* inUrl, uint32_t inMsgLength,
@@ -153,6 +166,7 @@ TYKO_Error TYKO_HTTP_receive(TYKO_HTTP_Context* ioContext, int32_t inConnId, voi
   }
   if (result != TYKO_ERR_OK) {
     TYKO_LOG(HTTP, VERBOSE, "TYKO_HTTP_receive returns 0x%x\n", result);
+    logFailedReceive(*ioContext, result);
     return TYKO_HTTP_reportFailure(*ioContext, connId, result);
   }
   ioContext->observer.notifyTransport(ioContext->observer.context, connId);
@@ -170,6 +184,7 @@ void TYKO_HTTP_close(TYKO_HTTP_Context* ioContext, int32_t inConnId) {
   TYKO_HTTP_cleanRequest(ioContext->request.get());
   TYKO_HTTP_resetContextBuffers(ioContext);
   ioContext->hostUrl.reset();
+  ioContext->loggedUrl.reset();
   ioContext->contentType.reset();
   ioContext->lastError = TYKO_ERR_OK;
   ioContext->response = {};

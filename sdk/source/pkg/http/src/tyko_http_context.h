@@ -45,6 +45,7 @@ struct TYKO_HTTP_Context {
 
   // Of the current exchange.
   int32_t connId = TYKO_CONN_ID_NONE;
+  std::optional<tyko::http::LoggedUrl> loggedUrl;  // for its failure's log line
   tyko::OwnedText hostUrl;
   tyko::OwnedText contentType;
   TYKO_Error lastError = TYKO_ERR_OK;  // as the connection service reported it

@@ -28,6 +28,19 @@ std::optional<Url> splitUrl(std::string_view inUrl) {
   return Url{inUrl, host, reader.restText()};
 }
 
+LoggedUrl::LoggedUrl(std::string_view inUrl) {
+  const std::string_view shown = inUrl.substr(0, inUrl.find_first_of("?#"));
+  const auto url = splitUrl(shown);
+  if (!url) {
+    isWhole_ = text_.append(shown.substr(0, shown.find('/')));
+    return;
+  }
+  std::string_view host = url->host;
+  if (const size_t at = host.rfind('@'); at != std::string_view::npos) host.remove_prefix(at + 1);
+  const std::string_view scheme = url->origin.substr(0, url->origin.size() - url->host.size());
+  isWhole_ = text_.appendAll({scheme, host, url->path});
+}
+
 bool isSameOrigin(const Url& inLeft, const Url& inRight) {
   return equalsIgnoreCase(originWithoutDefaultPort(inLeft), originWithoutDefaultPort(inRight));
 }

@@ -34,6 +34,21 @@ struct Url {
 // Nothing without "://".
 std::optional<Url> splitUrl(std::string_view inUrl);
 
+// A URL as a log line may show it: without the credentials that may stand before an "@" in its host part, and without
+// its query and fragment, which may carry tokens. A text without "://" is cut at its first "/", "?" or "#".
+class LoggedUrl {
+ public:
+  explicit LoggedUrl(std::string_view inUrl);
+  const char* c_str() const { return text_.c_str(); }
+
+  // False when memory was short: the text is then empty, or shorter.
+  bool isWhole() const { return isWhole_; }
+
+ private:
+  ByteBuffer text_;
+  bool isWhole_ = false;
+};
+
 // Whether both name the same scheme, host and port. A scheme's default port may be left out.
 bool isSameOrigin(const Url& inLeft, const Url& inRight);
 

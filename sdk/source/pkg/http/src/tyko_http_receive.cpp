@@ -10,7 +10,8 @@ TYKO_Error validateResultCode(uint32_t inStatus) {
   if (inStatus == http::kStatusUnauthorized || inStatus == http::kStatusProxyUnauthorized) {
     return TYKO_ERR_AUTHENTICATION_FAILED;
   }
-  TYKO_LOG(HTTP, ERROR, "Unexpected HTTP Object response code %u!\n", inStatus);
+  // The failed receive's line names the status with the URL.
+  TYKO_LOG(HTTP, VERBOSE, "Unexpected HTTP Object response code %u!\n", inStatus);
   return TYKO_ERR_COMMS_HTTP_ERROR;
 }
 
