@@ -239,8 +239,8 @@ std::string wbxml2xmlType(const std::string& inWbxml) {
 
 // The public identifier says which code pages the tags are on. To a reader of WML 1.3 (0x0A) the bytes of a SyncML
 // Replace are WML elements, and of provisioning (0x0B) or DevInf unknown ones: no command at all. We read SyncML's own
-// ids, as a number or as a text in the string table, and 1 (unknown), which says nothing else; any other is refused,
-// as a foreign namespace is in XML.
+// ids as a number, the texts of the versions that DM speaks in the string table, and 1 (unknown), which says nothing
+// else; any other is refused, as a foreign namespace is in XML.
 TEST(WbxmlReaders, ReadAMessageAsTheDocumentTypeThatItsPublicIdNames) {
   const std::string usual = wbxmlMessage(fromHex("60 0B 54 4F 03 78 00 01 01 01"));
   constexpr size_t kUsualHeaderSize = 5 + 29;
@@ -260,6 +260,8 @@ TEST(WbxmlReaders, ReadAMessageAsTheDocumentTypeThatItsPublicIdNames) {
       {"SyncML 1.0 by number", fromHex("02 9F 51 6A 00"), "SyncML", SML_ERR_OK},
       {"SyncML 1.2 by text", byText("-//SYNCML//DTD SyncML 1.2//EN"), "SyncML", SML_ERR_OK},
       {"SyncML 1.1 by text", byText("-//SYNCML//DTD SyncML 1.1//EN"), "SyncML", SML_ERR_OK},
+      // A text must name a version that DM speaks, as a namespace must in XML, where SYNCML:SYNCML1.0 is refused.
+      {"SyncML 1.0 by text", byText("-//SYNCML//DTD SyncML 1.0//EN"), "SyncML", SML_ERR_UNKNOWN_NAMESPACE},
       {"unknown", fromHex("02 01 6A 00"), "refused", SML_ERR_OK},
       {"WML 1.3", fromHex("02 0A 6A 00"), "wml", SML_ERR_UNKNOWN_NAMESPACE},
       {"provisioning", fromHex("02 0B 6A 00"), "wap-provisioningdoc", SML_ERR_UNKNOWN_NAMESPACE},

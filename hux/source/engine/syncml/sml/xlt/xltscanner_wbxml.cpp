@@ -162,20 +162,23 @@ SmlResult wbxmlPublicID(ByteReader& ioInput, PublicId& outId) {
   return ioInput.consume('\0') ? parseInt(ioInput, &outId.index.emplace()) : parseInt(ioInput, &outId.number);
 }
 
-// A message must say that it is SyncML, by the number or the text of a version that the tag tables serve (in any
-// letter case, as XML namespaces are), or not say what it is (the number for unknown). Other readers read a document of
-// another type by that type's code pages, where the same bytes are other elements: a Replace for us could be WML to
-// them, and hold no command at all.
+// A message must say that it is SyncML, by the number of a version that the tag tables serve, by the text of a version
+// that DM speaks (in any letter case, as the namespace is read in XML, where SyncML 1.0 is refused as well), or not say
+// what it is (the number for unknown). Other readers read a document of another type by that type's code pages, where
+// the same bytes are other elements: a Replace for us could be WML to them, and hold no command at all.
 bool isSyncMLDocument(const XltWbxmlScanner& inScanner, const PublicId& inId) {
   constexpr uint32_t kUnknownPublicId = 1;
-  std::string_view text;
-  if (inId.index) text = ByteReader(inScanner.stringTable.view().substr(*inId.index)).takeField('\0');
-  if (!inId.index && inId.number == kUnknownPublicId) return true;
-  for (const SmlVersion version : {SML_VERSION_1_0, SML_VERSION_1_1, SML_VERSION_1_2}) {
-    const XltVersionNames& names = KX_getVersionNames(version);
-    if (inId.index ? tyko::equalsIgnoreCase(text, names.fpi) : inId.number == names.publicId) return true;
+  if (inId.index) {
+    const std::string_view text = ByteReader(inScanner.stringTable.view().substr(*inId.index)).takeField('\0');
+    for (const SmlVersion version : {SML_VERSION_1_1, SML_VERSION_1_2}) {
+      if (tyko::equalsIgnoreCase(text, KX_getVersionNames(version).fpi)) return true;
+    }
+    return false;
   }
-  return false;
+  for (const SmlVersion version : {SML_VERSION_1_0, SML_VERSION_1_1, SML_VERSION_1_2}) {
+    if (inId.number == KX_getVersionNames(version).publicId) return true;
+  }
+  return inId.number == kUnknownPublicId;
 }
 
 // The MIBenum numbers of the charsets that are read. A document that names none is read as UTF-8, the charset of
