@@ -150,6 +150,19 @@ TEST_P(Tnds, GetWritesEachTypeInItsOwnElement) {
   EXPECT_FALSE(type.has("MIME"));
 }
 
+// A leaf of Format b64 holds its bytes, and its Format tells the reader that the Value is their base64, as in the
+// Results of a Get of the leaf itself (base64 by openssl). A bin leaf's bytes go as they are.
+TEST_P(Tnds, GetWritesTheValueOfABase64LeafInBase64) {
+  const std::string bytes("\x00\x01\x02\xFF", 4);
+  tree.leaf("./E/File", bytes, "b64").leaf("./E/Text", "hi", "b64").leaf("./E/Raw", "\xFF\xFE", "bin");
+  const Element document = getTnds("./E?list=TNDS");
+  std::map<std::string, Element> values;
+  for (const Element& leaf : document["Node"].all("Node")) values[leaf["NodeName"].text] = leaf["Value"];
+  EXPECT_EQ(values["File"].text, peerBase64(bytes));
+  EXPECT_EQ(values["Text"].text, peerBase64("hi"));
+  EXPECT_EQ(values["Raw"].text, "\xFF\xFE");
+}
+
 TEST_P(Tnds, AddBuildsTheSubtreeBelowItsTarget) {
   const std::string nodes = node("X", node("Y", leaf("a", "1", "int")) + leaf("b", "aGk=", "b64")) +
                             node("Hollow", properties("node", "urn:hollow"));

@@ -1,5 +1,6 @@
 #include "tree_tnds.h"
 
+#include "hux_base64.h"
 #include "sml_owned.h"
 #include "tman.h"
 #include "tree_internal.h"
@@ -12,6 +13,7 @@ namespace {
 
 constexpr std::string_view kDtdVersion = "1.2";
 constexpr std::string_view kDtdPublicId = "-//OMA//DTD-DM-DDF 1.2//EN";
+constexpr std::string_view kTravelsInBase64Format = "b64";
 
 // Builds the TNDS tree along a walk. Each node is linked before it is filled, so the tree owns all that was made.
 class Exporter {
@@ -67,10 +69,15 @@ class Exporter {
     return TREE_isLeaf(inNode) ? setValue(inNode, outNode) : TYKO_ERR_OK;
   }
 
+  // A leaf of Format "b64" holds its bytes, and the Format tells the reader to decode the Value, so it goes in base64.
   TYKO_Error setValue(TREE_Node* inLeaf, TndsNode* outNode) {
     ByteBuffer value;
     TYKO_TRY(TREE_readValue(inLeaf, value));
-    return value.empty() ? TYKO_ERR_OK : setText(outNode->Value, value.view());
+    if (value.empty()) return TYKO_ERR_OK;
+    if (std::string_view(orEmpty(formatOf(inLeaf))) == kTravelsInBase64Format) {
+      TYKO_TRY(encodeBase64(value.bytes(), value));
+    }
+    return setText(outNode->Value, value.view());
   }
 
   TYKO_Error setProperty(uint8_t inMaskBit, SmlPcdata*& outField, const char* inText) {
