@@ -35,7 +35,9 @@ class Package1Test : public DialectTest {};
 TYKO_TEST_IN_DIALECTS(Package1Test, kAllDialects);
 
 TEST_P(Package1Test, IntroducesTheDevice) {
+  // A b64 leaf holds its bytes, which go in base64 in both encodings, as in the Results of a Get (base64 by openssl).
   tree.leaf("./DevInfo/Ext/Key", "\x01\x02\xFF", "bin", "application/x-key")
+      .leaf("./DevInfo/Ext/Seed", "hi", "b64")
       .leaf("./DevInfo/Long", std::string(256, 'x'));
   ASSERT_EQ(runSession(), TYKO_ERR_OK);
 
@@ -60,7 +62,7 @@ TEST_P(Package1Test, IntroducesTheDevice) {
               ElementsAre("./DevInfo/DevId||chr|||IMEI:490154203237518", "./DevInfo/Man||chr|||Ostrel",
                           dialect.isWbxml ? "./DevInfo/Ext/Key||bin|application/x-key||\x01\x02\xFF"
                                           : "./DevInfo/Ext/Key||b64|application/x-key||AQL/",
-                          "./DevInfo/Long||chr|||(none)"));
+                          "./DevInfo/Ext/Seed||b64|||" + peerBase64("hi"), "./DevInfo/Long||chr|||(none)"));
 }
 
 TEST_P(Package1Test, AndTheAnswersAfterItAreReadByOtherPrograms) {

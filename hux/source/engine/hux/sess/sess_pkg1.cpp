@@ -1,11 +1,13 @@
 #include "sess_pkg1.h"
 
+#include "hux_base64.h"
 #include "hux_context.h"
 #include "hux_dm.h"
 #include "sess_account.h"
 #include "sess_message.h"
 #include "sess_outgoing.h"
 #include "sess_status.h"
+#include "sess_utils.h"
 #include "sml.h"
 #include "tree.h"
 #include "tyko_client_pl_huxdebug.h"
@@ -30,6 +32,8 @@ TYKO_Error storeValueCallback(TREE_Node* inNode, TREE_WalkKind inKind, void* ioL
   if (!isUnreadable(result) && length <= sizeof value) {
     TYKO_TRY(result);
     if (!leaf.value.emplace().assign(std::string_view(value, length))) return TYKO_ERR_NO_MEMORY;
+    // A leaf of Format "b64" holds its bytes, and the server is told to decode what it gets, as in a Get's Results.
+    if (orEmpty(leaf.format.get()) == kFormatBase64) TYKO_TRY(encodeBase64(leaf.value->bytes(), *leaf.value));
   }
   return orNoMemory(static_cast<Vector<SessReplaceItem>*>(ioLeaves)->push(std::move(leaf)));
 }
