@@ -357,6 +357,36 @@ TEST_P(AuthenticationTest, ServerWithoutCredentialsIsObeyedOnlyInDm112) {
   EXPECT_EQ(valueOf("./New"), "(missing)");
 }
 
+// A reply without credentials is answered with a challenge, and its commands with refusals. Where the client's messages
+// are too small for that answer, the session ends as it does when the same server answers the challenge without
+// credentials again: the server did not prove itself, whatever the reply said of the client.
+class UnprovedReplyTest : public AuthenticationTest {};
+TYKO_TEST_IN_DIALECTS(UnprovedReplyTest, kAllDialects);
+
+TEST_P(UnprovedReplyTest, TooLargeToRefuseEndsAsAServerThatDidNotProveItself) {
+  if (dialect.version == DmVersion::k112) tree.leaf("./Ext/MinServerAuth", "syncml:auth-basic");
+  startDevice();
+  for (const char* preferred : {"BASIC", "DIGEST", "HMAC"}) {
+    tree.leaf(account.authPref, preferred);
+    setStoredItem(TYKO_STORAGE_TYPE_TREE, tree.text());
+    for (int32_t room = 400; room <= 1500; room += 50) {
+      restartDevice([room] {
+        ASSERT_EQ(TYKO_Config_setMaxMsgSize(room), TYKO_ERR_OK);
+        TYKO_UTL_Logger_setComponentLevel(TYKO_COMPONENT_AUTH, TYKO_LOG_VERBOSE);
+      });
+      for (const int verdict : {200, 212}) {
+        const ServerMessage forged =
+            from(ServerAuth::kNone, "",
+                 {.commands = dm::alert(1222) + dm::alert(1222), .isFinal = false, .headerStatus = verdict});
+        const TYKO_Error result = runSession({forged, forged});
+        if (server.received().empty()) continue;  // too small for package 1 itself
+        EXPECT_EQ(result, TYKO_ERR_AUTHENTICATION_FAILED) << preferred << ", " << verdict << " in " << room << " bytes";
+      }
+    }
+  }
+  EXPECT_THAT(logText(), HasSubstr("server did not prove itself"));
+}
+
 TEST_P(AuthenticationTest, TheTreeSetsTheWeakestServerType) {
   tree.leaf("./Ext/MinServerAuth", "syncml:auth-md5");
   const ServerMessage proven = from(ServerAuth::kMd5, kServerSecret, {dm::get(".")});

@@ -340,12 +340,8 @@ bool needsPackage1(const SESS_SessionData& inSession, const DmState& inDm) {
          (isAuthenticated(inSession.serverAuthState) || !TYKO_Config_getAllowChallengeWithPkg1());
 }
 
-TYKO_Error startSetupExchange(SESS_SessionData& ioSession, DmState& ioDm) {
-  if (++ioDm.setupCount > kMaxSetupMessages) {
-    HUX_TRACE(AUTH, "SESS_setupSession() ABORT - too many retries\n");
-    return TYKO_ERR_AUTHENTICATION_FAILED;
-  }
-  if (needsPackage1(ioSession, ioDm)) {
+TYKO_Error prepareSetupMessage(SESS_SessionData& ioSession, const DmState& inDm) {
+  if (needsPackage1(ioSession, inDm)) {
     HUX_TRACE(AUTH, "SESS_setupSession() >>> prepare package1\n");
     TYKO_TRY(SESS_Context_getVTable().preparePkg1(ioSession));
   } else {
@@ -353,7 +349,35 @@ TYKO_Error startSetupExchange(SESS_SessionData& ioSession, DmState& ioDm) {
     TYKO_TRY(SESS_processStatusQ(ioSession));
   }
   HUX_TRACE(AUTH, "SESS_setupSession() <<< send message\n");
-  TYKO_TRY(SESS_endMessage(ioSession, true));
+  return SESS_endMessage(ioSession, true);
+}
+
+// Whether the message stopped for want of room while it answered the reply. Messages too small for the answer ever to
+// shrink are told from other failures of the same code by the answer's being part made: some of it is in the message,
+// the rest waits in STATUS.
+bool hasRunOutOfRoom(const SESS_SessionData& inSession, TYKO_Error inResult) {
+  if (inResult == SML_ERR_BUFFER_FULL) return true;
+  return inResult == TYKO_ERR_UNSPECIFIED && inSession.commandCount != 0 &&
+         SESS_queuePeekHead(SESS_Context_getQueues().status) != nullptr;
+}
+
+// The answer to a reply whose server has not proved itself challenges it and refuses its commands. A reply may hold
+// more than one message can refuse, whatever it says of the client's credentials: the session then ends as it ends
+// when the same server answers the challenge without proof.
+TYKO_Error refuseUnprovedReply(const SESS_SessionData& inSession, TYKO_Error inResult) {
+  if (!hasRunOutOfRoom(inSession, inResult) || isAuthenticated(inSession.serverAuthState)) return inResult;
+  HUX_TRACE(AUTH, "SESS_setupSession() ABORT - server did not prove itself, and its reply is too large to refuse\n");
+  return TYKO_ERR_AUTHENTICATION_FAILED;
+}
+
+TYKO_Error startSetupExchange(SESS_SessionData& ioSession, DmState& ioDm) {
+  if (++ioDm.setupCount > kMaxSetupMessages) {
+    HUX_TRACE(AUTH, "SESS_setupSession() ABORT - too many retries\n");
+    return TYKO_ERR_AUTHENTICATION_FAILED;
+  }
+  const TYKO_Error prepared = prepareSetupMessage(ioSession, ioDm);
+  // Package 1 answers no reply.
+  TYKO_TRY(ioDm.setupCount == 1 ? prepared : refuseUnprovedReply(ioSession, prepared));
   return SESS_sendPkg(ioSession);
 }
 
