@@ -313,6 +313,7 @@ TEST(WbxmlScanner, JoinsThePiecesOfAValue) {
               {
                   {"C0 40 78 00 82 81 00 03 61 00", SML_ERR_UNSPECIFIED},  // extension tokens in a value
                   {"03 61 00 40 78 00", SML_ERR_UNSPECIFIED},
+                  {"40 78 00 00 00", SML_ERR_UNSPECIFIED},  // alone in the value, before a page switch
                   {"03 61 00 80 01 03 62 00", SML_ERR_UNSPECIFIED},
                   {"C0", SML_ERR_UNSPECIFIED},
                   {"02 C4 80 00", SML_ERR_BAD_CONTENT},
@@ -328,14 +329,16 @@ TEST(WbxmlScanner, JoinsThePiecesOfAValue) {
               });
 }
 
-// Between elements an extension token stands for no text, and is passed over; at the start of a value it is refused.
-TEST(WbxmlScanner, SkipsExtensionTokensBetweenElementsOnly) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"C0 40 78 00 80 01 4F 03 61 00 01", "a"},
-      {"4F 03 61 00 01 C0 80 01", "a"},
-      {"4F C2 03 61 00 01", "refused"},
-  };
-  for (const auto& [hex, expected] : cases) EXPECT_EQ(dataOf(wbxmlWithItem(hex), kWbxml), expected) << hex;
+// Before a tag, after an end tag and at the start of a value alike.
+TEST(WbxmlScanner, RefusesExtensionTokensBetweenElementsToo) {
+  expectCodes(kWbxml, wbxmlWithItem,
+              {
+                  {"4F 03 61 00 01", SML_ERR_OK},
+                  {"C0 4F 03 61 00 01", SML_ERR_UNSPECIFIED},
+                  {"40 78 00 4F 03 61 00 01", SML_ERR_UNSPECIFIED},
+                  {"4F 03 61 00 01 80 01", SML_ERR_UNSPECIFIED},
+                  {"4F C2 03 61 00 01", SML_ERR_UNSPECIFIED},
+              });
 }
 
 TEST(WbxmlScanner, TheStringTableCannotBlowADocumentUp) {

@@ -280,6 +280,32 @@ TEST(WbxmlReaders, ReadAMessageAsTheDocumentTypeThatItsPublicIdNames) {
   }
 }
 
+// SyncML defines no extension token, and readers differ on one between elements too: to wbxml2xml, EXT_I_0 and its
+// text make the next command an unknown element, and EXT_T_0 and its number end the body before it. We refuse one
+// wherever it stands, as an instruction is refused.
+TEST(WbxmlReaders, SeeOtherCommandsAfterAnExtensionToken) {
+  const auto theirs = [](const std::string& inMessage) {
+    const std::string count = "count(/*[local-name()='SyncML']/*[local-name()='SyncBody']/*[local-name()='Replace'])";
+    std::string view =
+        runPeer("wbxml2xml -m 0 -o - - 2>/dev/null | xmllint --xpath \"" + count + "\" - 2>/dev/null || echo refused",
+                inMessage);
+    if (!view.empty() && view.back() == '\n') view.pop_back();
+    return view;
+  };
+  const std::string replace = "60 0B 54 4F 03 78 00 01 01 01";
+  const std::tuple<std::string, std::string, std::string, SmlResult> rows[] = {
+      {"nothing", "", "2", SML_ERR_OK},
+      {"EXT_0", "C0", "2", SML_ERR_UNSPECIFIED},
+      {"EXT_I_0 and its text", "40 78 00", "1", SML_ERR_UNSPECIFIED},
+      {"EXT_T_0 and its number", "80 01", "1", SML_ERR_UNSPECIFIED},
+  };
+  for (const auto& [name, between, replaces, ours] : rows) {
+    const std::string message = wbxmlMessage(fromHex(replace + between + replace));
+    EXPECT_EQ(theirs(message), replaces) << name;
+    EXPECT_EQ(decodeMessage(message, kWbxml).result, ours) << name;
+  }
+}
+
 // A URI names a node in answers over XML too, so it must be text there. By the charset's rules: in UTF-8, E9 alone is
 // no character; in US-ASCII, no byte from 0x80 is one, though wbxml2xml passes C3 A9 on as UTF-8; ISO-8859-1 is read
 // into UTF-8 (wbxml2xml reads no document in it); opaque data has no charset, and must be UTF-8.

@@ -32,18 +32,16 @@ struct XltWbxmlScanner {
   SmlPcdataExtension vocabulary = SML_EXT_SYNCML;  // in which tags are looked up; each page switch sets it anew
   uint8_t tagPage = 0;
   tyko::ByteBuffer stringTable;
-  uint64_t tableTextLeft = 0;                  // the bytes that references to the table may still stand for
-  bool isLatin1 = false;                       // the strings are ISO-8859-1, and are read into UTF-8
-  bool isAscii = false;                        // the strings are US-ASCII, and are read as they are
-  XltTokenKind lastKind = XltTokenKind::kEnd;  // of the token read last
+  uint64_t tableTextLeft = 0;  // the bytes that references to the table may still stand for
+  bool isLatin1 = false;       // the strings are ISO-8859-1, and are read into UTF-8
+  bool isAscii = false;        // the strings are US-ASCII, and are read as they are
 };
 
 // Reads the document's header. SML_ERR_UNKNOWN_NAMESPACE when a SyncML message names another document type, as in XML;
 // SML_ERR_BAD_CONTENT for a charset other than UTF-8, US-ASCII, ISO-8859-1 or none named.
 SmlResult KX_xltDecWbxmlInit(XltWbxmlScanner& ioScanner, tyko::ByteReader& ioInput);
 
-// Skips attributes, and extension tokens between elements. SML_ERR_UNSPECIFIED for a processing instruction, as in
-// XML, and for an extension token in a value;
+// Skips attributes. SML_ERR_UNSPECIFIED for a processing instruction, as in XML, and for an extension token;
 // SML_ERR_WBXML_STRUCTURE once the references to the string table add up to hundreds of times the size of the
 // document.
 SmlResult KX_xltDecWbxmlNextToken(XltWbxmlScanner& ioScanner, tyko::ByteReader& ioInput, XltToken& outToken);

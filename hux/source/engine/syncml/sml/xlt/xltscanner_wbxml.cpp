@@ -200,35 +200,6 @@ SmlResult wbxmlStrtbl(XltWbxmlScanner& ioScanner, ByteReader& ioInput) {
   return tyko::orNoMemory(table.empty() || ioScanner.stringTable.assign(table));
 }
 
-// Next to text, or alone in an element, an extension token stands in a value. SyncML defines none, and readers differ
-// on what one there means: one drops it, another shows an element, another stops. Between elements it changes nothing.
-bool standsInValue(const XltWbxmlScanner& inScanner, ByteReader inRest) {
-  if (inScanner.lastKind == XltTokenKind::kContent) return true;
-  uint8_t next = 0;
-  if (!inRest.takeU8(&next)) return false;
-  if (isData(next) || next == wbxml::kEntity) return true;
-  return next == wbxml::kEnd && inScanner.lastKind == XltTokenKind::kStart;
-}
-
-SmlResult nextToken(XltWbxmlScanner& ioScanner, ByteReader& ioInput, XltToken& outToken) {
-  for (uint8_t byte = 0; ioInput.takeU8(&byte);) {
-    if (isData(byte)) {
-      std::string_view bytes;
-      TYKO_TRY(readData(ioScanner, byte, ioInput, &bytes));
-      if (byte == wbxml::kOpaque) return outToken.setContent(SML_PCDATA_OPAQUE, bytes);
-      return ioScanner.isLatin1 ? setLatin1Content(bytes, outToken) : outToken.setContent(SML_PCDATA_STRING, bytes);
-    }
-    if (byte == wbxml::kEntity) return wbxmlEntityToken(ioInput, outToken);
-    // Refused as in XML. Readers disagree on what a page switch inside one changes, so the elements after it would
-    // not be the same to all of them.
-    if (byte == wbxml::kProcessingInstruction) return SML_ERR_UNSPECIFIED;
-    if (!isExtension(byte)) return wbxmlTagToken(ioScanner, byte, ioInput, outToken);
-    TYKO_TRY(skipExtension(byte, ioInput));
-    if (standsInValue(ioScanner, ioInput)) return SML_ERR_UNSPECIFIED;
-  }
-  return SML_ERR_END_OF_BUFFER;
-}
-
 }  // namespace
 
 SmlResult KX_xltDecWbxmlInit(XltWbxmlScanner& ioScanner, ByteReader& ioInput) {
@@ -245,7 +216,20 @@ SmlResult KX_xltDecWbxmlInit(XltWbxmlScanner& ioScanner, ByteReader& ioInput) {
 }
 
 SmlResult KX_xltDecWbxmlNextToken(XltWbxmlScanner& ioScanner, ByteReader& ioInput, XltToken& outToken) {
-  TYKO_TRY(nextToken(ioScanner, ioInput, outToken));
-  ioScanner.lastKind = outToken.kind;
-  return SML_ERR_OK;
+  uint8_t byte = 0;
+  if (!ioInput.takeU8(&byte)) return SML_ERR_END_OF_BUFFER;
+  if (isData(byte)) {
+    std::string_view bytes;
+    TYKO_TRY(readData(ioScanner, byte, ioInput, &bytes));
+    if (byte == wbxml::kOpaque) return outToken.setContent(SML_PCDATA_OPAQUE, bytes);
+    return ioScanner.isLatin1 ? setLatin1Content(bytes, outToken) : outToken.setContent(SML_PCDATA_STRING, bytes);
+  }
+  if (byte == wbxml::kEntity) return wbxmlEntityToken(ioInput, outToken);
+  // Refused as in XML. Readers disagree on what a page switch inside one changes, so the elements after it would not
+  // be the same to all of them.
+  if (byte == wbxml::kProcessingInstruction) return SML_ERR_UNSPECIFIED;
+  // SyncML defines none, and readers differ on what one means: one drops it with its text, another shows an element in
+  // its place or in place of the element after it, another stops. So it is refused wherever it stands.
+  if (isExtension(byte)) return SML_ERR_UNSPECIFIED;
+  return wbxmlTagToken(ioScanner, byte, ioInput, outToken);
 }
