@@ -345,6 +345,22 @@ TEST_P(Tnds, ATreeThatGivesAnAccountATakenServerIdMakesNothing) {
   EXPECT_EQ(storedNodes(), stored);
 }
 
+// An account that goes takes its server id out of every ACL first. When that fails for one account of a tree, no
+// account of the tree has gone yet.
+TEST_P(Tnds, AnAccountThatCannotGoKeepsEveryAccountOfItsTree) {
+  tree.leaf("./DMAcc/one/ServerID", "one").leaf("./DMAcc/two/ServerID", "two");
+  tree.acl("./DMAcc/one", "Delete=srv&Get=srv").acl("./DMAcc/two", "Delete=srv&Get=srv");
+  startDevice();
+  const TYKO_Tree_ReadExternalCB refuse = [](void*, uint32_t, void*, uint32_t, uint32_t*) {
+    return TYKO_ERR_FORBIDDEN;
+  };
+  ASSERT_EQ(TYKO_Tree_registerExternalStorage("./DMAcc/two/ServerID", refuse, nullptr, nullptr), TYKO_ERR_OK);
+  const std::string accounts = node("one", leaf("ServerID", "one")) + node("two", leaf("ServerID", "two"));
+  EXPECT_THAT(codesOf(tnds("Delete", "./DMAcc", accounts)), ElementsAre(403));
+  EXPECT_TRUE(TYKO_Tree_nodeExists("./DMAcc/one/ServerID"));
+  EXPECT_TRUE(TYKO_Tree_nodeExists("./DMAcc/two"));
+}
+
 // A node keeps the ACL that its tree gives it, as a Replace of that ACL by the same server would set it; a tree whose
 // ACL such a Replace would refuse is refused whole.
 TEST_P(Tnds, ANodeTakesTheAclThatItsTreeGivesIt) {

@@ -259,7 +259,7 @@ TYKO_Error validateTnds(const char* inServerId, const TREE_NodeList& inEntry) {
 // for the whole tree, is written: the top of each subtree that was added, and what a node had before its value or its
 // ACL was replaced. Restoring has the application's rights and goes through the node's handlers and notifies, as the
 // change did; an external leaf whose read handler could not give its old value keeps the new one. Deletions are the
-// last changes of a tree and are not taken back.
+// last changes of a tree, made once nothing is left that can fail, and so are never taken back.
 class TndsUndo {
  public:
   TndsUndo() = default;
@@ -386,12 +386,28 @@ TYKO_Error performTnds(const SESS_SessionData& inSession, const SessCmd& inCmd, 
     case TREE_LIST_INTERIOR:
       return replaceTndsAcl(serverId, inEntry, ioUndo);
     case TREE_LIST_TREE_ONLY: {
-      // The node was there when it was validated, so one that is missing now went with its ancestor.
-      const TYKO_Error result = TMAN_deleteNode(serverId, path);
-      return result == TYKO_ERR_NODE_MISSING ? TYKO_ERR_OK : result;
+      // The Delete was validated and its account's rights released already. A node that is missing now went with its
+      // ancestor.
+      TREE_Node* node = TREE_findNode(path);
+      return node != nullptr ? TREE_deleteNode(node) : TYKO_ERR_OK;
     }
   }
   return TYKO_ERR_UNSPECIFIED;
+}
+
+// The accounts among the nodes that the tree deletes, from `inFirstDelete` on, take their servers' ids out of every ACL
+// before any node goes, as their Delete would: all ids are read before any ACL changes, so that a failure here leaves
+// every node of the tree where it was. What is left of a deletion after that cannot fail.
+TYKO_Error releaseDeletedAccounts(const TREE_NodeList* inFirstDelete) {
+  Vector<ByteBuffer> serverIds;
+  for (const TREE_NodeList* entry = inFirstDelete; entry != nullptr; entry = entry->next) {
+    bool hasId = false;
+    ByteBuffer serverId;
+    TYKO_TRY(TMAN_readAccountServerId(entry->path.get(), &hasId, serverId));
+    if (hasId && !serverIds.push(std::move(serverId))) return TYKO_ERR_NO_MEMORY;
+  }
+  for (const ByteBuffer& serverId : serverIds) TYKO_TRY(TMAN_pruneAcls(serverId.view()));
+  return TYKO_ERR_OK;
 }
 
 // The tree is taken whole or not at all: first every check that can be made before a change, then the changes, which
@@ -415,7 +431,12 @@ TYKO_Error handleTNDSCmd(const SESS_SessionData& inSession, SessCmd& ioCmd) {
   }
   TndsUndo undo;
   if (!undo.reserve(kMostChangesOfAnEntry * count)) return TYKO_ERR_NO_MEMORY;
+  bool hasReleasedAccounts = false;
   for (const TREE_NodeList* entry = list->next; entry != nullptr; entry = entry->next) {
+    // The deletions come after every other change of the tree.
+    if (entry->kind == TREE_LIST_TREE_ONLY && !std::exchange(hasReleasedAccounts, true)) {
+      TYKO_TRY(releaseDeletedAccounts(entry));
+    }
     const TYKO_Error result = performTnds(inSession, ioCmd, *entry, undo);
     if (result == TYKO_ERR_NOT_SUPPORTED || SESS_failsBlock(result)) return result;
   }

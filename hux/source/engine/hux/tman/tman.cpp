@@ -12,19 +12,11 @@ using namespace tyko;
 namespace {
 
 // A server whose account goes loses its rights, so that they do not pass to whoever takes its id next.
-TYKO_Error pruneIfAccount(TREE_Node* inNode, const char* inPath) {
-  const bool isDm11 = TYKO_Config_getDMVersion() == TYKO_DM_VERSION_112;
-  const char* rest = nullptr;
-  if (!TMAN_checkPrefix(inPath, isDm11 ? TYKO_DM_112_ACCOUNT_ROOT : HUX_Context_getAccRoot(), &rest) ||
-      rest != nullptr) {
-    return TYKO_ERR_OK;
-  }
-  HUX_TRACE(ENGINE, "TMAN_deleteNode is about to delete a DM account\n");
-  TREE_Node* leaf = TREE_findChild(inNode, isDm11 ? "ServerId" : "ServerID");
-  if (leaf == nullptr || !TREE_isLeaf(leaf)) return TYKO_ERR_OK;
+TYKO_Error pruneIfAccount(const char* inPath) {
+  bool hasId = false;
   ByteBuffer serverId;
-  TYKO_TRY(TREE_readValue(leaf, serverId));
-  return TMAN_pruneAcls(upToNul(serverId.view()));
+  TYKO_TRY(TMAN_readAccountServerId(inPath, &hasId, serverId));
+  return hasId ? TMAN_pruneAcls(serverId.view()) : TYKO_ERR_OK;
 }
 
 }  // namespace
@@ -76,10 +68,28 @@ TYKO_Error TMAN_validateDelete(const char* inRequester, const char* inPath) {
       node, [](const TREE_Node* inNode) { return TREE_isPermanent(inNode) ? TYKO_ERR_PERMANENT_NODE : TYKO_ERR_OK; });
 }
 
+TYKO_Error TMAN_readAccountServerId(const char* inPath, bool* outHasId, ByteBuffer& outServerId) {
+  *outHasId = false;
+  const bool isDm11 = TYKO_Config_getDMVersion() == TYKO_DM_VERSION_112;
+  const char* rest = nullptr;
+  if (!TMAN_checkPrefix(inPath, isDm11 ? TYKO_DM_112_ACCOUNT_ROOT : HUX_Context_getAccRoot(), &rest) ||
+      rest != nullptr) {
+    return TYKO_ERR_OK;
+  }
+  HUX_TRACE(ENGINE, "TMAN_deleteNode is about to delete a DM account\n");
+  TREE_Node* account = TREE_findNode(inPath);
+  TREE_Node* leaf = account != nullptr ? TREE_findChild(account, isDm11 ? "ServerId" : "ServerID") : nullptr;
+  if (leaf == nullptr || !TREE_isLeaf(leaf)) return TYKO_ERR_OK;
+  TYKO_TRY(TREE_readValue(leaf, outServerId));
+  *outHasId = true;
+  // An id ends at its first zero byte, as every id that the tree compares does.
+  return orNoMemory(outServerId.resize(upToNul(outServerId.view()).size()));
+}
+
 TYKO_Error TMAN_deleteNode(const char* inRequester, const char* inPath) {
   TYKO_TRY(TMAN_validateDelete(inRequester, inPath));
   const TREE_NodeWatch node(TREE_findNode(inPath));
-  TYKO_TRY(pruneIfAccount(node.get(), inPath));
+  TYKO_TRY(pruneIfAccount(inPath));
   return node.get() != nullptr ? TREE_deleteNode(node.get()) : TYKO_ERR_NODE_MISSING;
 }
 

@@ -123,6 +123,15 @@ TYKO_Error TMAN_loStoreData(const char* inPath, uint32_t inOffset, const void* i
 // TYKO_ERR_PERMANENT_NODE when the subtree holds one, TYKO_ERR_NOT_ALLOWED for the root.
 TYKO_Error TMAN_validateDelete(const char* inRequester, const char* inPath);
 
+// The server id of the account of the configured DM version that the path names, which its Delete takes out of every
+// ACL, up to its first zero byte. `outHasId` is false, and the result 0, when the path names no such account or the
+// account has no id leaf. Checks no rights.
+TYKO_Error TMAN_readAccountServerId(const char* inPath, bool* outHasId, tyko::ByteBuffer& outServerId);
+
+// Takes a server's id out of every ACL, as the Delete of its account does. TYKO_ERR_UNSPECIFIED when some ACL has an
+// entry without "="; a failure changes no ACL.
+TYKO_Error TMAN_pruneAcls(std::string_view inServerId);
+
 // For an account of the configured DM version, its server id is first taken out of every ACL. That gives
 // TYKO_ERR_UNSPECIFIED when some ACL has an entry without "="; a failure changes no ACL.
 TYKO_Error TMAN_deleteNode(const char* inRequester, const char* inPath);

@@ -7,9 +7,6 @@
 uint8_t getInteriorFlags(const char* inPath);
 uint8_t getLeafFlags(const char* inPath);
 
-// Takes a server's id out of every ACL: see TMAN_deleteNode.
-TYKO_Error TMAN_pruneAcls(std::string_view inServerId);
-
 // Whether the ACL text has an entry for the access type's command that lists "*".
 bool TMAN_aclGrantsEveryone(std::string_view inAcl, TREE_NodeFlags inAccessType);
 
