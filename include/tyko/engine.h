@@ -27,7 +27,9 @@ TYKO_API TYKO_Error TYKO_run(void);
 /* Ends the running sessions, drops all that is queued and stops the engine for good. With a wake-up object the host
  * thread does that work and this call waits for it, so the two must be different threads. Without one the calling
  * thread does it. The caller may not hold the engine mutex. A stop does not write the tree, except that a DM session
- * that the calling thread ends between two turns stores its changes. Always TYKO_ERR_OK; a second stop does nothing. */
+ * that the calling thread ends between two turns stores its changes. TYKO_ERR_OK, also for a second stop, which does
+ * nothing. On the thread inside TYKO_run, that is from a callback, it is refused with TYKO_ERR_INVALID_STATE and an
+ * error record, and the engine goes on: stop it from another thread, or after that turn. */
 TYKO_API TYKO_Error TYKO_stop(void);
 
 /* Stops the engine as TYKO_stop does, unless that has happened, and frees it. Other threads may still be in TYKO_run,

@@ -99,8 +99,8 @@ TYKO_Error TYKO_run() {
 }
 
 TYKO_Error TYKO_stop() {
-  if (const CoreCall core; core) TYKO_MQ_Scheduler_stop(*core->scheduler);
-  return TYKO_ERR_OK;
+  const CoreCall core;
+  return core ? TYKO_MQ_Scheduler_stop(*core->scheduler) : TYKO_ERR_OK;
 }
 
 void TYKO_destroy() {

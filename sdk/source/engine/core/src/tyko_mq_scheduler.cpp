@@ -33,7 +33,8 @@ struct TYKO_MQ_Scheduler {
   std::atomic<bool> isClosed{false};
   std::atomic<bool> isEngineLost{false};  // a failed start took its contexts with it
   std::atomic<bool> isStopCalled{false};
-  std::atomic<bool> isShutdownTaken{false};  // the host thread has got to the request
+  std::atomic<bool> isShutdownTaken{false};       // the host thread has got to the request
+  std::atomic<uint32_t> turnThread{kNoThreadId};  // the thread inside a run turn
   TYKO_MQ_TimedEvent shutdownEvent{};
 
   uint32_t sessionCounts[kSessionTypeCount] = {};  // under the engine mutex
@@ -361,21 +362,33 @@ TYKO_Error TYKO_MQ_Scheduler_start(Scheduler& ioScheduler) {
 
 TYKO_Error TYKO_MQ_Scheduler_dispatch(Scheduler& ioScheduler) {
   const LockGuard guard(ioScheduler.dispatchMutex);
+  // Given back on the way out: a callback of this turn may call for a turn of its own, on the same thread.
+  const uint32_t outerThread = ioScheduler.turnThread.exchange(TYKO_PL_getCurrentThreadId());
   TYKO_LOG(CORE, VERBOSE, "+Scheduler_dispatch\n");
   const TYKO_Error result = runTurn(ioScheduler);
   TYKO_LOG(CORE, VERBOSE, "-Scheduler_dispatch (0x%hx)\n", result);
+  ioScheduler.turnThread = outerThread;
   return result;
 }
 
-void TYKO_MQ_Scheduler_stop(Scheduler& ioScheduler) {
-  if (ioScheduler.isStopCalled.exchange(true)) return;
-  const bool hasHostThread = ioScheduler.wakeUp != nullptr && TYKO_PL_getCurrentThreadId() != kNoThreadId;
-  if (hasHostThread && TYKO_MQ_Scheduler_requestShutdown(ioScheduler)) return;
+TYKO_Error TYKO_MQ_Scheduler_stop(Scheduler& ioScheduler) {
+  const uint32_t caller = TYKO_PL_getCurrentThreadId();
+  if (caller != kNoThreadId && ioScheduler.turnThread == caller) {
+    TYKO_LOG(CORE, ERROR,
+             "TYKO_stop: refused (0x%x) inside a run turn, which it would wait for; stop from another "
+             "thread\n",
+             TYKO_ERR_INVALID_STATE);
+    return TYKO_ERR_INVALID_STATE;
+  }
+  if (ioScheduler.isStopCalled.exchange(true)) return TYKO_ERR_OK;
+  const bool hasHostThread = ioScheduler.wakeUp != nullptr && caller != kNoThreadId;
+  if (hasHostThread && TYKO_MQ_Scheduler_requestShutdown(ioScheduler)) return TYKO_ERR_OK;
 
   // Closing first makes a turn that is under way give up the dispatch mutex after its current trigger.
   ioScheduler.isClosed = true;
   const LockGuard guard(ioScheduler.dispatchMutex);
   TYKO_MQ_Scheduler_enterShutdown(ioScheduler);
+  return TYKO_ERR_OK;
 }
 
 TYKO_MQ_TimedEvent* TYKO_MQ_Scheduler_enqueueTimedEvent(Scheduler& ioScheduler, uint32_t inDelaySeconds,

@@ -28,7 +28,9 @@ TYKO_Error TYKO_enqueueTrigger(const TRG_Data& inTrigger, const TYKO_MQ_TriggerE
 // The bodies of TYKO_start, TYKO_run and TYKO_stop.
 TYKO_Error TYKO_MQ_Scheduler_start(TYKO_MQ_Scheduler& ioScheduler);
 TYKO_Error TYKO_MQ_Scheduler_dispatch(TYKO_MQ_Scheduler& ioScheduler);
-void TYKO_MQ_Scheduler_stop(TYKO_MQ_Scheduler& ioScheduler);
+// TYKO_ERR_INVALID_STATE on the thread inside a run turn (from a callback), which the stop would wait for, or under
+// whose trigger it would end the engine; the engine goes on as before.
+TYKO_Error TYKO_MQ_Scheduler_stop(TYKO_MQ_Scheduler& ioScheduler);
 
 // Null after a stop, without a clock, or when memory is short.
 TYKO_MQ_TimedEvent* TYKO_MQ_Scheduler_enqueueTimedEvent(TYKO_MQ_Scheduler& ioScheduler, uint32_t inDelaySeconds,
