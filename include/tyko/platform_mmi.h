@@ -24,7 +24,7 @@ typedef struct TYKO_MMI_Observer {
 
 typedef struct TYKO_MMI_ScreenContext {
   const char* displayText; /* may be NULL */
-  uint32_t minDisplayTime; /* in seconds; 0 when the server gave none */
+  uint32_t minDisplayTime; /* in seconds; 0 when the server gave none; neither is above INT32_MAX */
   uint32_t maxDisplayTime;
 } TYKO_MMI_ScreenContext;
 
@@ -51,7 +51,7 @@ enum {
 typedef struct TYKO_MMI_InputQueryInfo {
   uint32_t inputType;      /* TYKO_MMI_INPUT_* */
   uint32_t echoType;       /* TYKO_MMI_ECHO_* */
-  uint32_t maxLength;      /* 0 when the server gave none */
+  uint32_t maxLength;      /* 0 when the server gave none; not above INT32_MAX */
   const char* defaultText; /* may be NULL */
 } TYKO_MMI_InputQueryInfo;
 

@@ -134,6 +134,24 @@ TEST_P(Alerts, OptionsHoldUpToTheFirstMalformedOne) {
   }
 }
 
+// A host in Java takes the times and the length as ints, which must not come out negative.
+TEST_P(Alerts, ATimeOrALengthAboveTheLargestIntIsMalformed) {
+  startDevice();
+  const Screen largest = screenOf(1102, "MINDT=2147483647&MAXDT=2147483647&MAXLEN=2147483647");
+  EXPECT_EQ(largest.minDisplayTime, 2147483647u);
+  EXPECT_EQ(largest.maxDisplayTime, 2147483647u);
+  EXPECT_EQ(largest.maxLength, 2147483647u);
+
+  const Screen tooLarge = screenOf(1102, "MINDT=4294967295&MAXDT=2147483648&MAXLEN=4294967295");
+  EXPECT_EQ(tooLarge.minDisplayTime + tooLarge.maxDisplayTime + tooLarge.maxLength, 0u);
+  for (const std::string option : {"MINDT=2147483648", "MAXDT=4294967295", "MAXLEN=2147483648"}) {
+    const Screen screen = screenOf(1102, "ET=P&" + option + "&IT=N");
+    EXPECT_EQ(screen.echoType, uint32_t{TYKO_MMI_ECHO_PASSWORD}) << option;
+    EXPECT_EQ(screen.minDisplayTime + screen.maxDisplayTime + screen.maxLength, 0u) << option;
+    EXPECT_EQ(screen.inputType, 0u) << option;
+  }
+}
+
 TEST_P(Alerts, ASecondAnswerNeitherCountsNorAnswersTheNextScreen) {
   beginSession({{confirm + confirm}});
   sayNo();

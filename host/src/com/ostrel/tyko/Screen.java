@@ -11,7 +11,10 @@ import java.util.List;
 public abstract class Screen {
   /** May be null. */
   public final String text;
-  /** How long to show it at least and at most; 0 when the server does not say. The application keeps the time. */
+  /**
+   * How long to show it at least and at most; 0 when the server does not say, never negative: a server's time beyond
+   * the largest int is refused as malformed. The application keeps the time.
+   */
   public final int minSeconds, maxSeconds;
 
   final MmiProxy mmi;
@@ -63,7 +66,7 @@ public abstract class Screen {
     }
   }
 
-  /** A text to enter. A type or length is 0 when the server does not give it. */
+  /** A text to enter. A type or length is 0 when the server does not give it; a length is never negative. */
   public static final class Input extends Screen {
     public static final int ALPHANUMERIC = 1, NUMERIC = 2, DATE = 3, TIME = 4, PHONE_NUMBER = 5, IP_ADDRESS = 6;
     public static final int ECHO_TEXT = 1, ECHO_PASSWORD = 2;

@@ -37,9 +37,11 @@ bool hasChoices(const SessCmd& inAlert) {
 
 // ---- The option text, such as "MINDT=10&DR=1" ----
 
+// A time or a length above the largest int is malformed: a host in Java takes each as an int, and a count must not
+// reach it as a negative one.
 TYKO_Error parseNumberOption(std::string_view inValue, uint32_t& outNumber) {
   const std::optional<uint32_t> number = parseNumber(inValue);
-  if (!number) return TYKO_ERR_UI_BAD_OPTION;
+  if (!number || *number > INT32_MAX) return TYKO_ERR_UI_BAD_OPTION;
   outNumber = *number;
   return TYKO_ERR_OK;
 }
