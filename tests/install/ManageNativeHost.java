@@ -8,7 +8,8 @@ import java.util.List;
 
 /**
  * Starts the current folder's native host twice on a copy of the given tree: each run must find what the last stored.
- * Further arguments are the command of an emulator that runs the host.
+ * A third run meets a server that proves itself with a weaker type than the tree names for it, and must refuse it
+ * before any of its commands runs. Further arguments are the command of an emulator that runs the host.
  */
 public final class ManageNativeHost {
   public static void main(String[] arguments) throws Exception {
@@ -17,16 +18,35 @@ public final class ManageNativeHost {
       server.queue(Command.replace("./Apn", "fast.example.net"));
       for (int start = 1; start <= 2; ++start) {
         server.queue(Command.get("./Starts"));
-        List<String> command = new ArrayList<>(List.of(arguments).subList(1, arguments.length));
-        command.addAll(List.of("./native_host", server.url()));
-        Process host = new ProcessBuilder(command).redirectErrorStream(true).start();
-        String output = new String(host.getInputStream().readAllBytes());
-        System.out.print(output);
+        Process host = start(arguments, server);
+        String output = outputOf(host);
         if (host.waitFor() != 0 || !server.session().isAuthenticated() || !output.contains("start number " + start)
             || !output.contains("./Apn is fast.example.net")) {
           throw new AssertionError("Run " + start + " went wrong");
         }
       }
+
+      server.proveWithBasic();
+      server.queue(Command.replace("./Apn", "weak.example.net"));
+      Process host = start(arguments, server);
+      String output = outputOf(host);
+      if (host.waitFor() == 0 || server.session().isAuthenticated()
+          || !output.contains("Could not complete the session: 0x6011")
+          || Files.readString(Path.of("tree.xml")).contains("weak.example.net")) {
+        throw new AssertionError("The host took a server that proved itself with Basic where its tree names DIGEST");
+      }
     }
+  }
+
+  private static Process start(String[] arguments, DmServer server) throws Exception {
+    List<String> command = new ArrayList<>(List.of(arguments).subList(1, arguments.length));
+    command.addAll(List.of("./native_host", server.url()));
+    return new ProcessBuilder(command).redirectErrorStream(true).start();
+  }
+
+  private static String outputOf(Process host) throws Exception {
+    String output = new String(host.getInputStream().readAllBytes());
+    System.out.print(output);
+    return output;
   }
 }

@@ -7,9 +7,13 @@ import java.security.NoSuchAlgorithmException;
 import java.security.SecureRandom;
 import java.util.Base64;
 
-/** How one side proves itself with "syncml:auth-md5": a name, a password, and the nonce that the other side gave. */
+/**
+ * How one side proves itself with "syncml:auth-md5", or with "syncml:auth-basic": a name, a password, and for the
+ * digest the nonce that the other side gave.
+ */
 public final class Credentials {
   static final String TYPE = "syncml:auth-md5";
+  static final String BASIC_TYPE = "syncml:auth-basic";
 
   public final String name;
   public final String password;
@@ -23,6 +27,11 @@ public final class Credentials {
 
   public byte[] nonce() {
     return nonce.clone();
+  }
+
+  /** B64(name:password). */
+  String basic() {
+    return Base64.getEncoder().encodeToString((name + ":" + password).getBytes(UTF_8));
   }
 
   /** B64(MD5(B64(MD5(name:password)):nonce)). */

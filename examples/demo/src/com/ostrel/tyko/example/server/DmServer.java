@@ -42,6 +42,7 @@ public final class DmServer implements AutoCloseable {
   private final AtomicInteger messageCount = new AtomicInteger();
   private volatile Session session;
   private volatile Consumer<Session> sessionEnds = ended -> {};
+  private volatile boolean provesWithBasic;
 
   /** Serves HTTP on a free port. */
   public DmServer() throws IOException {
@@ -94,6 +95,18 @@ public final class DmServer implements AutoCloseable {
    */
   public void onSessionEnd(Consumer<Session> listener) {
     sessionEnds = listener;
+  }
+
+  /**
+   * From now on the server proves itself with Basic, which is weaker than the digest that it asks of the device: a
+   * peer for a device that must refuse it.
+   */
+  public void proveWithBasic() {
+    provesWithBasic = true;
+  }
+
+  boolean provesWithBasic() {
+    return provesWithBasic;
   }
 
   /** How many messages have arrived, in all sessions. */

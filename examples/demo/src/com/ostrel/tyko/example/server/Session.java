@@ -81,8 +81,15 @@ public final class Session {
   private String header(Xml message) {
     return tag("SyncHdr", leaf("VerDTD", "1.2"), leaf("VerProto", "DM/1.2"), leaf("SessionID", id),
         leaf("MsgID", messageId), tag("Target", leaf("LocURI", message.text("SyncHdr/Source/LocURI"))),
-        tag("Source", leaf("LocURI", server.url()), leaf("LocName", server.identity.name)),
-        tag("Cred", tag("Meta", digestMeta()), leaf("Data", server.identity.digest())));
+        tag("Source", leaf("LocURI", server.url()), leaf("LocName", server.identity.name)), credentials());
+  }
+
+  private String credentials() {
+    if (server.provesWithBasic()) {
+      String meta = meta("Format", "b64") + meta("Type", Credentials.BASIC_TYPE);
+      return tag("Cred", tag("Meta", meta), leaf("Data", server.identity.basic()));
+    }
+    return tag("Cred", tag("Meta", digestMeta()), leaf("Data", server.identity.digest()));
   }
 
   // A nonce serves once: right or wrong, the credentials are answered with the next one.
