@@ -5,11 +5,20 @@ import static org.junit.jupiter.api.Assertions.*;
 import com.ostrel.tyko.ruk.TykoRukProxy;
 import java.io.IOException;
 import java.lang.reflect.Method;
+import java.lang.reflect.Modifier;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
 import java.util.HashMap;
+import java.util.List;
 import java.util.Map;
+import java.util.Set;
+import java.util.TreeSet;
 import java.util.function.IntConsumer;
 import java.util.function.IntPredicate;
 import java.util.function.IntSupplier;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 
@@ -118,6 +127,55 @@ class ConfigTest extends EngineFixture {
         assertEquals(taken, s.get.getAsInt(), s.name);
       }
     }
+  }
+
+  /** The guide's table of settings names each setter as the header spells it, and as ConfigProxy does or "none". */
+  @Test
+  void theGuidesSettingsTableNamesEachSetterInCAndInJava() throws IOException {
+    Path sources = Path.of(System.getProperty("tyko.sources"));
+    Set<String> inHeader = new TreeSet<>();
+    Matcher declared = Pattern.compile("TYKO_API \\w+ TYKO_Config_((?:set|disable)\\w*)\\(")
+                           .matcher(Files.readString(sources.resolve("include/tyko/config.h")));
+    while (declared.find()) {
+      inHeader.add(declared.group(1));
+    }
+    Set<String> inJava = new TreeSet<>();
+    for (Method method : ConfigProxy.class.getDeclaredMethods()) {
+      if (Modifier.isPublic(method.getModifiers()) && method.getName().startsWith("set")) {
+        inJava.add(method.getName());
+      }
+    }
+
+    String guide = Files.readString(sources.resolve("docs/integration.md"));
+    int start = guide.indexOf("| Setter | In Java |");
+    assertTrue(start >= 0, "the table has no column for Java");
+    Set<String> rowsOfC = new TreeSet<>();
+    Set<String> rowsOfJava = new TreeSet<>();
+    for (String row : guide.substring(start, guide.indexOf("\n\n", start)).split("\n")) {
+      String[] cells = row.split(" \\| ");
+      if (!row.startsWith("| `")) {
+        continue;
+      }
+      List<String> c = namesIn(cells[0]);
+      List<String> java = namesIn(cells[1]);
+      if (java.isEmpty()) {
+        assertEquals("none", cells[1], row);
+      } else {
+        assertEquals(c.size(), java.size(), row);
+      }
+      rowsOfC.addAll(c);
+      rowsOfJava.addAll(java);
+    }
+    assertEquals(inHeader, rowsOfC);
+    assertEquals(inJava, rowsOfJava);
+  }
+
+  private static List<String> namesIn(String cell) {
+    List<String> names = new ArrayList<>();
+    for (Matcher name = Pattern.compile("`(\\w+)`").matcher(cell); name.find();) {
+      names.add(name.group(1));
+    }
+    return names;
   }
 
   static class Partial {
