@@ -358,11 +358,15 @@ class TndsUndo {
 constexpr size_t kMostChangesOfAnEntry = 2;
 
 // The ACL that a node of the tree gives itself is set as a Replace of its ACL property by the same server would set
-// it. A node that the tree added goes with its ACL when the tree is taken back.
+// it. A node that the tree added goes with its ACL when the tree is taken back. An export gives each node the ACL that
+// it goes by, its own or an ancestor's; the same ACL sent back changes nothing, needs no right and leaves a node that
+// inherits it inheriting.
 TYKO_Error replaceTndsAcl(const char* inServerId, const TREE_NodeList& inEntry, TndsUndo& ioUndo) {
   const char* acl = itemOf(inEntry).acl.get();
   if (acl == nullptr) return TYKO_ERR_OK;
   const char* path = inEntry.path.get();
+  const TREE_Node* node = TREE_findNode(path);
+  if (node != nullptr && std::string_view(orEmpty(TREE_effectiveAcl(node))) == acl) return TYKO_ERR_OK;
   const auto replace = [&] {
     return TMAN_replaceProperty(inServerId, path, TREE_PROPERTY_ACL.data(), acl,
                                 static_cast<uint32_t>(TYKO_PL_strlen(acl)));
