@@ -193,8 +193,8 @@ class ConnectionTest extends EngineFixture {
         {"http://no-such-host.invalid", "java.net.UnknownHostException", ResultCode.COMMS_NON_FATAL, 2},
         {plain, "javax.net.ssl.SSLException", ResultCode.COMMS_FATAL, 1},
         {silentServer().replace("http:", "https:"), "java.net.SocketTimeoutException", ResultCode.COMMS_NON_FATAL, 2},
-        {oldTls, "javax.net.ssl.SSLHandshakeException: Received fatal alert: protocol_version", ResultCode.COMMS_FATAL,
-            1},
+        // Java runtimes word the alert's message differently, and each names the alert.
+        {oldTls, "javax.net.ssl.SSLHandshakeException", ResultCode.COMMS_FATAL, 1, "protocol_version"},
     };
     for (Object[] c : cases) {
       String url = (String) c[0];
@@ -208,6 +208,7 @@ class ConnectionTest extends EngineFixture {
       assertEquals((int) c[2], end[0].result, log);
       String where = url.matches(".*:\\d+") ? url : url + ":80";
       assertTrue(log.contains("Java open for " + where + " threw") && log.contains("caused by " + c[1]), log);
+      assertTrue(c.length < 5 || log.contains((String) c[4]), log);
       assertEquals((int) c[3], calls.size(), log);
     }
   }
