@@ -3,6 +3,7 @@
 #include "hux_context.h"
 #include "hux_engine.h"
 #include "sess_context.h"
+#include "tree.h"
 #include "tyko/download.h"
 #include "tyko/log.h"
 #include "tyko_core_debugflags.h"
@@ -137,8 +138,9 @@ class RoutingTest : public EngineTest {
     return info ? info->account : "dropped";
   }
 
-  const std::string bothLayouts = treeFile(interiorNode("DMAcc", interiorNode("New")) +
-                                           interiorNode("SyncML", interiorNode("DMAcc", interiorNode("Old"))));
+  const std::string bothLayouts =
+      treeFile(interiorNode("DMAcc", interiorNode("New", leafNode("ServerID", "new"))) +
+               interiorNode("SyncML", interiorNode("DMAcc", interiorNode("Old", leafNode("ServerId", "old")))));
 };
 
 TEST_F(RoutingTest, WithoutAnAccountOnlySessionsThatNeedOneAreDropped) {
@@ -179,8 +181,36 @@ TEST_F(RoutingTest, FindsTheDefaultAccountOfTheVersionInForce) {
   EXPECT_EQ(accountFor(HUX_TRG_INIT_DM_CLIENT), "./Only");
 }
 
+// Whoever may write below a root can put anything beside the accounts; only a child with its own server id leaf is one.
+TEST_F(RoutingTest, TheDefaultAccountIsTheFirstChildThatIsAnAccount) {
+  const std::string account = leafNode("ServerID", "srv") + leafNode("ServerId", "srv");
+  const auto noAccounts = [&](const std::string& inSuffix) {
+    return leafNode("Note" + inSuffix, "1") + interiorNode("Empty" + inSuffix) +
+           interiorNode("Deeper" + inSuffix, interiorNode("Ext", account)) +
+           interiorNode("Interior" + inSuffix, interiorNode("ServerID") + interiorNode("ServerId"));
+  };
+  start(treeFile(interiorNode("DMAcc", leafNode("ServerID", "srv") + noAccounts("1") + interiorNode("First", account) +
+                                           noAccounts("2") + interiorNode("Second", account) + noAccounts("3")) +
+                 interiorNode("SyncML", interiorNode("DMAcc", leafNode("ServerId", "srv") + noAccounts("1") +
+                                                                  interiorNode("Old", account) + noAccounts("2")))));
+  std::string firstInOrder;
+  for (const TREE_Node* node = TREE_findNode("./DMAcc")->firstChild; firstInOrder.empty(); node = node->nextSibling) {
+    const std::string_view name = node->name.get();
+    if (name == "First" || name == "Second") firstInOrder = name;
+  }
+  EXPECT_EQ(accountFor(HUX_TRG_INIT_DM_CLIENT), "./DMAcc/" + firstInOrder);
+  TYKO_Config_setDMVersion(TYKO_DM_VERSION_112);
+  EXPECT_EQ(accountFor(HUX_TRG_INIT_DM_CLIENT), "./SyncML/DMAcc/Old");
+
+  engine.destroy();
+  engine.create();
+  start(treeFile(interiorNode("DMAcc", leafNode("ServerID", "srv") + noAccounts(""))));
+  for (const HUX_TRG_Type type : {2, 3, 5}) EXPECT_EQ(route(type), TYKO_ERR_NODE_MISSING) << type;
+  EXPECT_EQ(accountFor(HUX_TRG_BOOTSTRAP), "");
+}
+
 TEST_F(RoutingTest, RefusesAnAccountPathThatDoesNotFit) {
-  start(treeFile(interiorNode("DMAcc", interiorNode(std::string(248, 'a')))));
+  start(treeFile(interiorNode("DMAcc", interiorNode(std::string(248, 'a'), leafNode("ServerID", "srv")))));
   const std::string longest(255, 'a');
   EXPECT_EQ(accountFor(HUX_TRG_INIT_DM_CLIENT, longest.c_str()), longest);
   EXPECT_EQ(route(HUX_TRG_INIT_DM_CLIENT, (longest + "a").c_str()), TYKO_ERR_BUFFER_OVERFLOW);

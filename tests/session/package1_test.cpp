@@ -165,7 +165,10 @@ TEST_P(AccountTest, ABadOneAbortsItsSessionAndBlocksNoOther) {
     const std::string good = valueOf(c.path);
     TYKO_Tree_deleteNode(c.path.c_str());
     if (c.value) set(c.path, *c.value);
-    EXPECT_EQ(runSession(), c.result);
+    // Named, since a node without its server id is no default account.
+    server.script({});
+    ASSERT_EQ(TYKO_triggerDMSession(account.account.c_str(), nullptr, nullptr, 0, nullptr), TYKO_ERR_OK);
+    EXPECT_EQ(finishSession(), c.result);
     EXPECT_THAT(server.received(), IsEmpty());
     set(c.path, good);
     EXPECT_EQ(runSession(), TYKO_ERR_OK);

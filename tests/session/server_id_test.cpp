@@ -92,6 +92,12 @@ TEST_P(ServerIds, TakesALeafOfThatNameElsewhereForAnOrdinaryLeaf) {
   EXPECT_THAT(codesOf(get(kGuarded)), ElementsAre(425));
 }
 
+// Where the tree lets a server add nodes beside the accounts, the next session without an account still finds its own.
+TEST_P(ServerIds, ANodeBesideTheAccountsIsNoDefaultAccount) {
+  EXPECT_THAT(codesOf(add(root() + "/Note", "1") + add(root() + "/Other", "", meta("node"))), ElementsAre(200, 200));
+  EXPECT_THAT(codesOf(get(kGuarded)), ElementsAre(425));
+}
+
 TEST_P(ServerIds, AServerMayTakeAFreeIdWhereTheTreeAllowsIt) {
   EXPECT_THAT(codesOf(replace(kStaging + "/acc/" + otherIdLeaf(), "loose") + replace(kStaging + "?prop=Name", "DMAcc")),
               ElementsAre(200, 200));

@@ -5,6 +5,7 @@
 #include "hux_dm.h"
 #include "omadl.h"
 #include "sess_context.h"
+#include "sess_layout.h"
 #include "sml_context.h"
 #include "tman.h"
 #include "trg_context.h"
@@ -55,16 +56,26 @@ TYKO_Error setAccount(TrgInfo& ioInfo, std::initializer_list<std::string_view> i
   return fits ? TYKO_ERR_OK : TYKO_ERR_BUFFER_OVERFLOW;
 }
 
+// The root's first child in tree order that has its own server id leaf. Whoever may write below the root can put other
+// nodes and leaves beside the accounts, and none of them is one.
+const TREE_Node* findFirstAccount(TREE_Node* inRoot, SESS_Layout inLayout) {
+  for (TREE_Node* child = inRoot->firstChild; child != nullptr; child = child->nextSibling) {
+    const TREE_Node* serverId = TREE_findChild(child, SESS_serverIdLeaf(inLayout));
+    if (serverId != nullptr && TREE_isLeaf(serverId)) return child;
+  }
+  return nullptr;
+}
+
 TYKO_Error setDefaultAccount(TrgInfo& ioInfo) {
   const int32_t version = TYKO_Config_getDMVersion();
+  const SESS_Layout layout = version == TYKO_DM_VERSION_112 ? SESS_Layout::kDm112 : SESS_Layout::kDm12;
   const char* root = "";
-  if (version == TYKO_DM_VERSION_112) root = TYKO_DM_112_ACCOUNT_ROOT;
-  if (version == TYKO_DM_VERSION_12) root = HUX_Context_getAccRoot();
+  if (version == TYKO_DM_VERSION_112 || version == TYKO_DM_VERSION_12) root = SESS_accountRoot(layout);
   if (TYKO_Config_getDMAccSingle() != 0) return setAccount(ioInfo, {root});
 
-  const TREE_Node* accounts = isNullOrEmpty(root) ? nullptr : TREE_findNode(root);
-  if (accounts != nullptr && accounts->firstChild != nullptr) {
-    return setAccount(ioInfo, {root, "/", accounts->firstChild->name.get()});
+  TREE_Node* accounts = isNullOrEmpty(root) ? nullptr : TREE_findNode(root);
+  if (const TREE_Node* account = accounts != nullptr ? findFirstAccount(accounts, layout) : nullptr) {
+    return setAccount(ioInfo, {root, "/", account->name.get()});
   }
   // A bootstrap makes the first account.
   return ioInfo.type == HUX_TRG_BOOTSTRAP ? TYKO_ERR_OK : TYKO_ERR_NODE_MISSING;

@@ -52,7 +52,7 @@ class DownloadTest extends EngineFixture {
       }
       tyko.start(Factory.tree());
       // Without any account, the engine drops every request but a bootstrap.
-      tyko.tree().addInteriorNode("./DMAcc/any", null);
+      Factory.addText(tyko.tree(), "./DMAcc/any/ServerID", "any");
       tyko.tree().replaceStringValue(URL_NODE, url);
     }
   }
