@@ -157,6 +157,7 @@ TEST_F(PlainBootstrapTest, StoresOnlyTextThatXmlCanCarry) {
     }
     EXPECT_EQ(bootstrap(dm12("./DMAcc/new" + text)), kRefused) << "account name: " << fault;
     EXPECT_EQ(bootstrap(dm112("./SyncML/DMAcc/new", {.userName = text})), kRefused) << "UserName: " << fault;
+    EXPECT_EQ(bootstrap(with({"./DMAcc/new/Ext/A", "1", "chr" + text})), kRefused) << "Format: " << fault;
   }
   // A server id that is text only in base64, and a node's type.
   EXPECT_EQ(bootstrap(withServerId({"./DMAcc/new/ServerID", "AQ==", "b64"})), kRefused);

@@ -203,13 +203,14 @@ TYKO_Error verifyItem(BootAccount& ioAccount, SessItem& ioItem) {
   return TYKO_ERR_OK;
 }
 
-// A later answer in XML must carry what the Add stores: node names, types, and the values that are not binary. The
-// message's opaque data can hold any bytes.
+// A later answer in XML must carry what the Add stores: node names, types, formats, and the values that are not binary.
+// The message's opaque data can hold any bytes.
 TYKO_Error verifyText(const SessItem& inItem) {
   const bool isBinary = hasFormat(inItem, kNonceFormat) || hasFormat(inItem, kFormatBase64);
-  const char* type = inItem.meta ? inItem.meta->type.get() : nullptr;
-  if (tyko::isXmlText(inItem.targetURI.get()) && (type == nullptr || tyko::isXmlText(type)) &&
-      (isBinary || !inItem.data || tyko::isXmlText(inItem.data->view()))) {
+  const char* properties[] = {inItem.targetURI.get(), inItem.meta ? inItem.meta->type.get() : nullptr,
+                              inItem.meta ? inItem.meta->format.get() : nullptr};
+  const auto isText = [](const char* inText) { return inText == nullptr || tyko::isXmlText(inText); };
+  if (std::ranges::all_of(properties, isText) && (isBinary || !inItem.data || tyko::isXmlText(inItem.data->view()))) {
     return TYKO_ERR_OK;
   }
   return SESS_REFUSE_BOOT("BOOT: an item holds no text\n");
