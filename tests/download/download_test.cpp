@@ -302,7 +302,7 @@ TEST_F(DownloadTest, RefusesEachFaultWithItsCodeAndInstallStatus) {
   }
 }
 
-// At the default level a download that a response ends writes one line, which names the URL it came from.
+// At the default level a download that a response ends writes one error line, which names the URL it came from.
 TEST_F(DownloadTest, LogsOneErrorLineWithTheUrlOfTheResponseThatEndsIt) {
   constexpr int kErrorPriority = 6;
   const struct {
@@ -333,10 +333,8 @@ TEST_F(DownloadTest, LogsOneErrorLineWithTheUrlOfTheResponseThatEndsIt) {
     for (const LogRecord& record : logRecords()) {
       if (record.priority == kErrorPriority) errors.push_back(record.text);
     }
-    // The scheduler may add its line of the trigger's result, which names no URL.
-    EXPECT_EQ(
-        std::ranges::count_if(errors, [&](const std::string& inLine) { return inLine.find(c.said) != inLine.npos; }), 1)
-        << testing::PrintToString(errors);
+    ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(errors);
+    EXPECT_THAT(errors[0], testing::HasSubstr(c.said));
     EXPECT_THAT(logText(), testing::Not(testing::HasSubstr("secret")));
   }
 }

@@ -275,9 +275,13 @@ void TYKO_MQ_Scheduler_dispatchTrigger(Scheduler& ioScheduler, TYKO_MQ_QueuedTri
   const std::optional<TYKO_SessionType> requested = TYKO_CORE_Session_takeRequest(ioItem);
   const char* name = TYKO_DbgTriggerTypeAsString(ioItem.record->type);
   TYKO_LOG(CORE, INFO, "Tyko Dispatch (=%s)\t >>>>>>>>>>>>>>>>>>>>>>>>>>>>>>\n", name);
+  const uint32_t errorsBefore = TYKO_UTL_Logger_errorsOfThisThread();
   const TYKO_Error result = TYKO_CORE_HUXAdapater_run(*ioItem.record);
+  // A failure whose own error line names what failed and where gets no second one that names only its code.
+  const bool isLogged = TYKO_UTL_Logger_errorsOfThisThread() != errorsBefore;
+  const TYKO_LogLevel level = result == TYKO_ERR_OK ? TYKO_LOG_VERBOSE : isLogged ? TYKO_LOG_DEBUG : TYKO_LOG_ERROR;
   if (result != TYKO_ERR_NO_MEMORY) {
-    logRecord(TYKO_COMPONENT_CORE, result == TYKO_ERR_OK ? TYKO_LOG_VERBOSE : TYKO_LOG_ERROR, TYKO_FILE_TAIL, __LINE__,
+    logRecord(TYKO_COMPONENT_CORE, level, TYKO_FILE_TAIL, __LINE__,
               "TRG_HUX_run for (%s) returned (0x%hx) >>==========>>\n", name, result);
   }
   // No session report will come for a request that the engine refused.

@@ -25,6 +25,8 @@ constexpr size_t kDumpRowSize = 16;
 // memory that another thread's TYKO_destroy may be freeing.
 std::atomic<uint32_t> gHighestThreshold{0};
 
+thread_local uint32_t tErrorsWritten = 0;
+
 uint32_t* ownThreshold(const TYKO_UTL_Logger& inLogger, int32_t inComponent) {
   return static_cast<uint32_t*>(TYKO_UTL_DynArray_getItem(inLogger.thresholds.get(), inComponent));
 }
@@ -103,6 +105,8 @@ TYKO_Error TYKO_UTL_Logger_setComponentLevel(int32_t inComponent, uint32_t inThr
   return TYKO_ERR_OK;
 }
 
+uint32_t TYKO_UTL_Logger_errorsOfThisThread() { return tErrorsWritten; }
+
 bool TYKO_UTL_Logger_isAboveThreshold(int32_t inComponent, uint32_t inLevel) {
   if (inLevel > gHighestThreshold) return false;
   const TYKO_UTL_Logger* logger = TYKO_Client_PL_logGetContext();
@@ -141,6 +145,7 @@ void TYKO_UTL_Logger_dumpHex(const char* inName, const void* inData, uint32_t in
 void tyko::logRecord(TYKO_LogComponent inComponent, TYKO_LogLevel inLevel, const char* inFile, uint32_t inLine,
                      const char* inFormat, ...) {
   if (!TYKO_UTL_Logger_isAboveThreshold(inComponent, inLevel)) return;
+  if (inLevel == TYKO_LOG_ERROR) ++tErrorsWritten;
   const LoggerLock lock;
   TYKO_Client_PL_logPrefix(inLevel, "[%02d] %s.%5u: ", inComponent, inFile, inLine);
   va_list arguments;

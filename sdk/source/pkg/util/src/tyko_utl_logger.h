@@ -25,6 +25,10 @@ void TYKO_UTL_Logger_term();
 // Whether a record of that level would be written.
 bool TYKO_UTL_Logger_isAboveThreshold(int32_t inComponent, uint32_t inLevel);
 
+// How many records of level TYKO_LOG_ERROR the calling thread has written: a caller that compares two counts knows
+// whether the work between them has said already what failed.
+uint32_t TYKO_UTL_Logger_errorsOfThisThread();
+
 // The lock is recursive, and the innermost of the engine's. Both do nothing without a logger.
 void TYKO_UTL_Logger_lock();
 void TYKO_UTL_Logger_unlock();
