@@ -38,7 +38,7 @@ typedef struct TrgInfo {
   uint32_t msgLen;
   char account[HUX_ACCOUNT_PATH_SIZE]; /* empty when the tree has no account */
   const char* uri;
-  int32_t errCode; /* why a connection broke, or the result that a report carries */
+  int32_t errCode; /* why a connection broke, the result that a report carries, or a cancel's cause (below) */
   const char* alertType;
   uint16_t vendorDataLength;
   const uint8_t* vendorData;

@@ -29,6 +29,8 @@ enum {
 /* The alerts of a HUX_TRG_MULTIPLE_GENERIC_ALERTS request, for the caller to free. NULL from the second call on. */
 typedef TYKO_GenericAlert* (*TRG_GenAlertsCreator)(void);
 
+/* A HUX_TRG_CMD_CANCEL whose errCode is TYKO_ERR_SESSION_STOPPED comes from the engine's stop, not from the host's
+ * cancel: the DM session that it ends has no failure of its own and ends with that code. */
 /* What a type does not use is 0. The engine gets the scheduler's copy, which is freed when the trigger has run. */
 typedef struct TRG_Data {
   HUX_TRG_Type type;
@@ -40,7 +42,7 @@ typedef struct TRG_Data {
   const char* account; /* NULL selects the default account */
   const char* uri;     /* the node that holds a download's URL, or the source of a report */
   int32_t connId;
-  int32_t errCode; /* why a connection broke, or the result that a report carries */
+  int32_t errCode; /* why a connection broke, the result that a report carries, or a cancel's cause (below) */
   const char* alertType;
   const char* correlator;
   TRG_GenAlertsCreator genAlertsCreator;

@@ -174,7 +174,8 @@ TYKO_Error DmRun(const TrgInfo& inInfo, int32_t inConnId) {
     return isRequest && HUX_Context_getBsState() == nullptr ? createSession(inInfo) : TYKO_ERR_INVALID_STATE;
   }
   if (inInfo.type == HUX_TRG_CMD_CANCEL) {
-    dm->lastResult = TYKO_ERR_CANCELLED;
+    const bool isStop = inInfo.errCode == TYKO_ERR_SESSION_STOPPED;
+    dm->lastResult = isStop ? TYKO_ERR_SESSION_STOPPED : TYKO_ERR_CANCELLED;
     storeTree(*dm, "DmRun: ");
     DmTerm();
     return TYKO_ERR_INVALID_STATE;

@@ -155,7 +155,9 @@ void TYKO_MQ_Scheduler_enterShutdown(Scheduler& ioScheduler) {
   switchState(ioScheduler, E_SchedState_ShuttingDown);
   if (wasBusy) {
     const LockGuard engine(TYKO_CORE_Mutex_get());
-    TYKO_CORE_HUXAdapater_run(triggerOf(HUX_TRG_CMD_CANCEL));
+    TRG_Data cancel = triggerOf(HUX_TRG_CMD_CANCEL);
+    cancel.errCode = TYKO_ERR_SESSION_STOPPED;
+    TYKO_CORE_HUXAdapater_run(cancel);
   }
   TYKO_MQ_TEventQueue_purge(ioScheduler.timedEvents.get());
   TYKO_MQ_TrgQueue_purge(ioScheduler.triggers.get());

@@ -274,9 +274,9 @@ class LifeCycleTest extends EngineFixture {
         tyko.close();
       });
       for (SessionEvent event : events) {
-        // Cut off in a connection it ends with SHUTDOWN, elsewhere as cancelled; never as a connection failure.
-        boolean isFailure = event.result == ResultCode.COMMS_FATAL || event.result == ResultCode.COMMS_NON_FATAL;
-        assertFalse(event.isEnd() && isFailure, event::toString);
+        // Cut off in a connection it ends with SHUTDOWN, elsewhere as stopped; never as a failure or a cancel.
+        boolean isStop = event.result == ResultCode.SHUTDOWN || event.result == ResultCode.SESSION_STOPPED;
+        assertTrue(!event.isEnd() || isStop, event::toString);
       }
       events.clear();
       assertFalse(log.contains("\n<6> ") || log.startsWith("<6> "), log);
