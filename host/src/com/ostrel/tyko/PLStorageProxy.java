@@ -22,6 +22,8 @@ public class PLStorageProxy extends PLProxy {
   private final ResumeRecordFile resumeRecord;
   // Read in place of a missing tree file, and stored only once the engine has loaded it.
   private byte[] factoryTree;
+  // Which tree the engine last opened to read, in words for a failure that names it; null before the first.
+  private String treeRead;
 
   public PLStorageProxy(Path folder) {
     this.folder = new PrivateFolder(folder);
@@ -48,6 +50,18 @@ public class PLStorageProxy extends PLProxy {
     if (factoryTree != null) {
       installTree(factoryTree);
     }
+  }
+
+  /**
+   * Which tree the engine last opened to read: the stored tree file, with its path, or the factory tree. Null when it
+   * has read none, or nothing since {@link #forgetTreeRead}.
+   */
+  String treeRead() {
+    return treeRead;
+  }
+
+  void forgetTreeRead() {
+    treeRead = null;
   }
 
   /** Null when there is no such item to read. */
@@ -90,7 +104,12 @@ public class PLStorageProxy extends PLProxy {
 
   private byte[] storedTreeOrFactoryTree() throws IOException {
     byte[] stored = folder.read(TREE_FILE);
-    return stored != null ? stored : factoryTree;
+    if (stored != null) {
+      treeRead = "the stored tree file " + folder.resolve(TREE_FILE);
+      return stored;
+    }
+    treeRead = factoryTree != null ? "the factory tree (no stored tree file " + folder.resolve(TREE_FILE) + ")" : null;
+    return factoryTree;
   }
 
   protected void delete(int type) throws IOException {

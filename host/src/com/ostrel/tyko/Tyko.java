@@ -101,7 +101,10 @@ public final class Tyko implements AutoCloseable {
     return packages.packageFile();
   }
 
-  /** Starts from the stored tree. Throws {@link ResultCode#STORAGE_OPEN_FAILED} when there is none. */
+  /**
+   * Starts from the stored tree. Throws {@link ResultCode#STORAGE_OPEN_FAILED} when there is none, and {@link
+   * ResultCode#INVALID_INPUT} when it does not load, with a cause that names the file.
+   */
   public void start() {
     startEngine();
     hostThread.start();
@@ -109,7 +112,8 @@ public final class Tyko implements AutoCloseable {
 
   /**
    * Starts from the stored tree, or, on a device that has none yet, from this tree file, which is stored once it has
-   * loaded. A tree that does not load throws {@link ResultCode#INVALID_INPUT} and is not stored.
+   * loaded. A tree that does not load throws {@link ResultCode#INVALID_INPUT}, with a cause that says whether that was
+   * the stored tree file or this one, and is not stored.
    *
    * @throws IOException when the loaded tree could not be stored; the engine runs all the same
    */
@@ -130,7 +134,14 @@ public final class Tyko implements AutoCloseable {
     if (started || closed) {
       throw new IllegalStateException("The engine starts once");
     }
-    TykoException.check(engine.start());
+    storage.forgetTreeRead();
+    int result = engine.start();
+    // Reading the tree is the last step of a start, so a tree read before a failure is the tree that failed. The log
+    // says where the tree breaks, but not which tree, and a stored tree is read in place of the factory tree.
+    if (result != ResultCode.OK && storage.treeRead() != null) {
+      throw new TykoException(result, new IOException(storage.treeRead() + " does not load"));
+    }
+    TykoException.check(result);
     started = true;
   }
 

@@ -112,6 +112,33 @@ class LifeCycleTest extends EngineFixture {
     assertEquals("<huxtree><ver", Files.readString(folder.resolve(PLStorageProxy.TREE_FILE)));
   }
 
+  // A stored tree is read in place of the factory tree, so a failure that does not say which one failed sends the user
+  // to check a factory tree that is fine.
+  @Test
+  void theTreeThatDoesNotLoadIsNamed() throws IOException {
+    byte[] broken = "<huxtree><version>1.02</version>\n<node>\n  <name>.".getBytes();
+    create();
+    TykoException factory = assertThrows(TykoException.class, () -> tyko.start(broken));
+    assertEquals(ResultCode.INVALID_INPUT, factory.code());
+    assertEquals("the factory tree (no stored tree file " + folder.resolve(PLStorageProxy.TREE_FILE).toAbsolutePath()
+            + ")"
+            + " does not load",
+        factory.getCause().getMessage());
+    tyko.close();
+
+    Files.createDirectories(folder);
+    Files.write(folder.resolve(PLStorageProxy.TREE_FILE), broken);
+    for (Executable start : new Executable[] {() -> tyko.start(Factory.tree()), () -> tyko.start()}) {
+      create();
+      TykoException stored = assertThrows(TykoException.class, start);
+      assertEquals(ResultCode.INVALID_INPUT, stored.code());
+      assertEquals(
+          "the stored tree file " + folder.resolve(PLStorageProxy.TREE_FILE).toAbsolutePath() + " does not load",
+          stored.getCause().getMessage());
+      tyko.close();
+    }
+  }
+
   @Test
   void keepsAFactoryTreeOnlyOnceItHasLoaded() throws IOException {
     create();
