@@ -33,8 +33,11 @@ TYKO_API TYKO_Error TYKO_run(void);
 TYKO_API TYKO_Error TYKO_stop(void);
 
 /* Stops the engine as TYKO_stop does, unless that has happened, and frees it. Other threads may still be in TYKO_run,
- * in a request or in an answer, but not in a configuration or tree call, and may not hold the engine mutex. */
-TYKO_API void TYKO_destroy(void);
+ * in a request or in an answer, but not in a configuration or tree call, and may not hold the engine mutex.
+ * TYKO_ERR_OK, also without an engine. On the thread inside TYKO_run, that is from a callback, it is refused with
+ * TYKO_ERR_INVALID_STATE and an error record, and nothing is stopped or freed: destroy from another thread, or after
+ * that turn. */
+TYKO_API TYKO_Error TYKO_destroy(void);
 
 typedef enum TYKO_EngineState {
   TYKO_ENGINE_STATE_DOWN = 0,    /* nothing was ever queued or run; with a wake-up object a stop leaves it so */

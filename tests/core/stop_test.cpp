@@ -70,41 +70,54 @@ TEST_F(StopTest, WaitsForTheRunningTriggerThenCancelsOnTheHostThread) {
   expectStoppedForGood();
 }
 
-std::promise<TYKO_Error>* stopInObserver = nullptr;
+struct EndingCall {
+  const char* name;
+  TYKO_Error (*call)();
+};
+const EndingCall* callInObserver = nullptr;
+std::promise<TYKO_Error>* resultInObserver = nullptr;
 
-void stopAtStart(TYKO_SessionType, TYKO_SessionState inState, TYKO_Error, uint32_t, TYKO_SessionContext**) {
-  if (inState == TYKO_SESSION_STATE_STARTED) stopInObserver->set_value(TYKO_stop());
+void endAtStart(TYKO_SessionType, TYKO_SessionState inState, TYKO_Error, uint32_t, TYKO_SessionContext**) {
+  if (inState == TYKO_SESSION_STATE_STARTED) resultInObserver->set_value(callInObserver->call());
 }
 
-// Inside a run turn a stop would wait for that turn, or end the engine under the trigger that is running.
-TEST_F(StopTest, FromAnObserverIsRefusedAndALaterStopEndsTheEngine) {
+// Inside a run turn a stop would wait for that turn, or end the engine under the trigger that is running; a destroy
+// would also free it there.
+TEST_F(StopTest, AStopOrDestroyFromAnObserverIsRefusedAndALaterStopEndsTheEngine) {
   onTrigger = [](const TRG_Data& inTrigger) {
     if (inTrigger.type == HUX_TRG_INIT_DM_CLIENT) begin(kDm);
   };
-  for (const bool hasHostThread : {true, false}) {
-    SCOPED_TRACE(hasHostThread ? "threaded host" : "host without a wake-up object");
-    types.clear();
-    termCount = 0;
-    std::promise<TYKO_Error> fromObserver;
-    stopInObserver = &fromObserver;
-    start(hasHostThread ? &wakeUp : nullptr);
-    ASSERT_EQ(TYKO_registerSessionStateObserver(stopAtStart), TYKO_ERR_OK);
-    requestClient();
-    if (hasHostThread) {
-      const HostThread host(wakeUp);
-      EXPECT_EQ(fromObserver.get_future().get(), TYKO_ERR_INVALID_STATE);
-      EXPECT_EQ(termCount, 0);
-      EXPECT_EQ(TYKO_stop(), TYKO_ERR_OK);
-      EXPECT_EQ(types, (Types{HUX_TRG_INIT_DM_CLIENT, HUX_TRG_CMD_CANCEL}));
-    } else {
-      EXPECT_EQ(run(), Types{HUX_TRG_INIT_DM_CLIENT});
-      EXPECT_EQ(fromObserver.get_future().get(), TYKO_ERR_INVALID_STATE);
-      EXPECT_EQ(termCount, 0);
-      EXPECT_EQ(TYKO_stop(), TYKO_ERR_OK);
+  constexpr EndingCall kCalls[] = {{"TYKO_stop", TYKO_stop}, {"TYKO_destroy", TYKO_destroy}};
+  for (const EndingCall& ending : kCalls) {
+    for (const bool hasHostThread : {true, false}) {
+      SCOPED_TRACE(std::string(ending.name) + (hasHostThread ? ", threaded host" : ", host without a wake-up object"));
+      types.clear();
+      termCount = 0;
+      clearLog();
+      std::promise<TYKO_Error> fromObserver;
+      callInObserver = &ending;
+      resultInObserver = &fromObserver;
+      start(hasHostThread ? &wakeUp : nullptr);
+      ASSERT_EQ(TYKO_registerSessionStateObserver(endAtStart), TYKO_ERR_OK);
+      requestClient();
+      if (hasHostThread) {
+        const HostThread host(wakeUp);
+        EXPECT_EQ(fromObserver.get_future().get(), TYKO_ERR_INVALID_STATE);
+        EXPECT_EQ(termCount, 0);
+        EXPECT_EQ(TYKO_getEngineState(), TYKO_ENGINE_STATE_RUNNING);
+        EXPECT_EQ(TYKO_stop(), TYKO_ERR_OK);
+        EXPECT_EQ(types, (Types{HUX_TRG_INIT_DM_CLIENT, HUX_TRG_CMD_CANCEL}));
+      } else {
+        EXPECT_EQ(run(), Types{HUX_TRG_INIT_DM_CLIENT});
+        EXPECT_EQ(fromObserver.get_future().get(), TYKO_ERR_INVALID_STATE);
+        EXPECT_EQ(termCount, 0);
+        EXPECT_EQ(TYKO_getEngineState(), TYKO_ENGINE_STATE_RUNNING);
+        EXPECT_EQ(TYKO_stop(), TYKO_ERR_OK);
+      }
+      EXPECT_THAT(logText(), ::testing::HasSubstr(std::string(ending.name) + ": refused (0x6500) inside a run turn"));
+      EXPECT_EQ(TYKO_getEngineState(), TYKO_ENGINE_STATE_STOPPED);
+      expectStoppedForGood();
     }
-    EXPECT_THAT(logText(), ::testing::HasSubstr("TYKO_stop: refused (0x6500) inside a run turn"));
-    EXPECT_EQ(TYKO_getEngineState(), TYKO_ENGINE_STATE_STOPPED);
-    expectStoppedForGood();
   }
 }
 

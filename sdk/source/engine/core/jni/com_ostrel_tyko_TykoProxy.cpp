@@ -154,8 +154,9 @@ TYKO_NATIVE jint Java_com_ostrel_tyko_TykoProxy__1create(JNIEnv* inEnv, jobject 
 }
 
 TYKO_NATIVE void Java_com_ostrel_tyko_TykoProxy__1destroy(JNIEnv* inEnv, jobject) {
-  // Until the engine has stopped, the host thread may still be making a descriptor object.
-  TYKO_destroy();
+  // Until the engine has stopped, the host thread may still be making a descriptor object. Refused inside a run turn,
+  // the engine keeps what it calls.
+  if (TYKO_destroy() != TYKO_ERR_OK) return;
   TYKO_JCore_terminateJDD(inEnv);
   s_proxy.setObject(inEnv, nullptr);
   tyko::deleteGlobalRef(inEnv, std::exchange(s_thread, nullptr));

@@ -103,7 +103,9 @@ TYKO_Error TYKO_stop() {
   return core ? TYKO_MQ_Scheduler_stop(*core->scheduler) : TYKO_ERR_OK;
 }
 
-void TYKO_destroy() {
+TYKO_Error TYKO_destroy() {
+  // Inside a run turn the stop would wait for that turn, and the frees would pull the engine from under its trigger.
+  if (const CoreCall core; core) TYKO_TRY(TYKO_MQ_Scheduler_refuseInsideTurn(*core->scheduler, "TYKO_destroy"));
   // The stop comes first: it needs the host thread, which needs the gate.
   TYKO_stop();
   TYKO_CORE_Context_closeGate();
@@ -111,6 +113,7 @@ void TYKO_destroy() {
   TYKO_UTL_Logger_term();
   TYKO_destroyContextArray();
   TYKO_Client_PL_Registry_term();
+  return TYKO_ERR_OK;
 }
 
 TYKO_EngineState TYKO_getEngineState() {

@@ -377,17 +377,18 @@ TYKO_Error TYKO_MQ_Scheduler_dispatch(Scheduler& ioScheduler) {
   return result;
 }
 
-TYKO_Error TYKO_MQ_Scheduler_stop(Scheduler& ioScheduler) {
+TYKO_Error TYKO_MQ_Scheduler_refuseInsideTurn(const Scheduler& inScheduler, const char* inCall) {
   const uint32_t caller = TYKO_PL_getCurrentThreadId();
-  if (caller != kNoThreadId && ioScheduler.turnThread == caller) {
-    TYKO_LOG(CORE, ERROR,
-             "TYKO_stop: refused (0x%x) inside a run turn, which it would wait for; stop from another "
-             "thread\n",
-             TYKO_ERR_INVALID_STATE);
-    return TYKO_ERR_INVALID_STATE;
-  }
+  if (caller == kNoThreadId || inScheduler.turnThread != caller) return TYKO_ERR_OK;
+  TYKO_LOG(CORE, ERROR, "%s: refused (0x%x) inside a run turn, which it would wait for; call it from another thread\n",
+           inCall, TYKO_ERR_INVALID_STATE);
+  return TYKO_ERR_INVALID_STATE;
+}
+
+TYKO_Error TYKO_MQ_Scheduler_stop(Scheduler& ioScheduler) {
+  TYKO_TRY(TYKO_MQ_Scheduler_refuseInsideTurn(ioScheduler, "TYKO_stop"));
   if (ioScheduler.isStopCalled.exchange(true)) return TYKO_ERR_OK;
-  const bool hasHostThread = ioScheduler.wakeUp != nullptr && caller != kNoThreadId;
+  const bool hasHostThread = ioScheduler.wakeUp != nullptr && TYKO_PL_getCurrentThreadId() != kNoThreadId;
   if (hasHostThread && TYKO_MQ_Scheduler_requestShutdown(ioScheduler)) return TYKO_ERR_OK;
 
   // Closing first makes a turn that is under way give up the dispatch mutex after its current trigger.

@@ -31,6 +31,9 @@ TYKO_Error TYKO_MQ_Scheduler_dispatch(TYKO_MQ_Scheduler& ioScheduler);
 // TYKO_ERR_INVALID_STATE on the thread inside a run turn (from a callback), which the stop would wait for, or under
 // whose trigger it would end the engine; the engine goes on as before.
 TYKO_Error TYKO_MQ_Scheduler_stop(TYKO_MQ_Scheduler& ioScheduler);
+// TYKO_ERR_INVALID_STATE, with an error record that names `inCall`, on the thread inside a run turn; else
+// TYKO_ERR_OK.
+TYKO_Error TYKO_MQ_Scheduler_refuseInsideTurn(const TYKO_MQ_Scheduler& inScheduler, const char* inCall);
 
 // Null after a stop, without a clock, or when memory is short.
 TYKO_MQ_TimedEvent* TYKO_MQ_Scheduler_enqueueTimedEvent(TYKO_MQ_Scheduler& ioScheduler, uint32_t inDelaySeconds,
