@@ -178,10 +178,13 @@ class ConnectionTest extends EngineFixture {
 
   @Test
   void aFailedOpenLogsItsCauseAndPeerAndIsRetriedOnlyIfItMayPass() throws Throwable {
-    services.connections = new Watched(null, 500);
+    // Each peer but the silent one answers at once; a time-out that a loaded machine could reach would turn its
+    // refusal into a time-out. Only the silent peer gets a short one.
+    services.connections = new Watched(null, TIMEOUT);
     create();
     config.setMaxNetRetries(1);
     startWithAccount();
+    String silent = silentServer().replace("http:", "https:");
     String down = "http://127.0.0.1:" + Program.freePort();
     // A plain HTTP server's answer to a ClientHello, and a TLS alert, protocol_version, as from a server that speaks
     // only TLS 1.0 or 1.1.
@@ -192,7 +195,7 @@ class ConnectionTest extends EngineFixture {
         {down, "java.net.ConnectException", ResultCode.COMMS_NON_FATAL, 2},
         {"http://no-such-host.invalid", "java.net.UnknownHostException", ResultCode.COMMS_NON_FATAL, 2},
         {plain, "javax.net.ssl.SSLException", ResultCode.COMMS_FATAL, 1},
-        {silentServer().replace("http:", "https:"), "java.net.SocketTimeoutException", ResultCode.COMMS_NON_FATAL, 2},
+        {silent, "java.net.SocketTimeoutException", ResultCode.COMMS_NON_FATAL, 2},
         // Java runtimes word the alert's message differently, and each names the alert.
         {oldTls, "javax.net.ssl.SSLHandshakeException", ResultCode.COMMS_FATAL, 1, "protocol_version"},
     };
@@ -200,6 +203,7 @@ class ConnectionTest extends EngineFixture {
       String url = (String) c[0];
       calls.clear();
       setServerUrl(url + "/dm");
+      assertEquals(ResultCode.OK, TestNatives.setConnIdleTimeout(url.equals(silent) ? 500 : 0));
       SessionEvent[] end = new SessionEvent[1];
       String log = logOf(() -> {
         trigger();
