@@ -302,7 +302,7 @@ TEST_F(DownloadTest, RefusesEachFaultWithItsCodeAndInstallStatus) {
   }
 }
 
-// At the default level a download that a response ends writes one error line, which names the URL it came from.
+// At the default level a download that fails writes one error line, which names the URL that failed.
 TEST_F(DownloadTest, LogsOneErrorLineWithTheUrlOfTheResponseThatEndsIt) {
   constexpr int kErrorPriority = 6;
   const struct {
@@ -322,6 +322,8 @@ TEST_F(DownloadTest, LogsOneErrorLineWithTheUrlOfTheResponseThatEndsIt) {
        std::string(kObjectUrl) + " failed: unexpected status (HTTP status 404)"},
       {"notification refused", [] { serveAlways(kNotifyUrl, httpReply("", "", 300)); }, 0x6302,
        std::string(kNotifyUrl) + " failed: the install notification was refused (HTTP status 300)"},
+      {"object cut off", [] { serveAlways(kObjectUrl, {.end = TYKO_ERR_COMMS_NON_FATAL}); }, 0x6303,
+       std::string(kObjectUrl) + " failed: the connection broke with 0x6303"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

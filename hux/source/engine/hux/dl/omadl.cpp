@@ -7,6 +7,7 @@
 #include "omadl_state.h"
 #include "tyko/trigger.h"
 #include "tyko_comm.h"
+#include "tyko_utl_logger.h"
 
 using namespace tyko;
 using namespace tyko::dl;
@@ -57,6 +58,13 @@ TYKO_Error retry(DlState& ioState) {
   return result;
 }
 
+// A connection service may have said already why the connection broke, and where; one that has not leaves it to this.
+void logBroken(const DlState& inState, TYKO_Error inError) {
+  if (TYKO_UTL_Logger_errorsOfThisThread() != inState.errorsAtOpen) return;
+  TYKO_LOG(DOWNLOAD, ERROR, "The download from %s failed: the connection broke with 0x%x\n",
+           http::LoggedUrl(orEmpty(currentURL(inState))).c_str(), static_cast<uint16_t>(inError));
+}
+
 }  // namespace
 
 namespace tyko::dl {
@@ -72,6 +80,7 @@ TYKO_Error openConn(DlState& ioState, const char* inUrl) {
   closeCurrConn(ioState);
   if (!http::isSafeUrl(inUrl)) return TYKO_ERR_BAD_URL;
   ioState.requestSent = false;
+  ioState.errorsAtOpen = TYKO_UTL_Logger_errorsOfThisThread();
   const TYKO_Error result = TYKO_Comm_PL_Conn_open(ioState.connContext.get(), &ioState.connId, inUrl);
   if (result == TYKO_ERR_OK) return ioState.connId != TYKO_CONN_ID_NONE ? TYKO_ERR_OK : TYKO_ERR_INVALID_INPUT;
   closeCurrConn(ioState);
@@ -185,6 +194,7 @@ TYKO_Error HUL_onBroken(TYKO_Error inError) {
     reopenResult = retry(state);
     if (reopenResult == TYKO_ERR_OK) return TYKO_ERR_OK;
   }
+  logBroken(state, error);
   if (state.state == HUL_STATE_GET_OBJECT || state.state == HUL_STATE_RECEIVE_OBJECT) {
     return reportStatus(state, HUL_STATUS_LOSS_OF_SERVICE, error);
   }

@@ -56,6 +56,7 @@ struct DlState {
 
   // What keeps a download from going on for ever.
   int32_t retries = 0;          // connections reopened since the last progress
+  uint32_t errorsAtOpen = 0;    // the error lines of this thread before the current connection's open
   uint32_t furthestOffset = 0;  // progress is to get beyond this, not to fetch the same bytes again
   bool restarted = false;       // the object has changed once already
 
