@@ -91,7 +91,8 @@ public final class DmServer implements AutoCloseable {
 
   /**
    * Has the listener called, on the server's thread, when a session has ended, with the answer that sent no more
-   * commands. A session that the device gives up is not seen to end.
+   * commands, or with the answer that gave it up when one side's credentials were refused for good ({@link
+   * Session#failure}). A session that the device gives up otherwise is not seen to end.
    */
   public void onSessionEnd(Consumer<Session> listener) {
     sessionEnds = listener;

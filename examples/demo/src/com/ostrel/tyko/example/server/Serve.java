@@ -14,8 +14,8 @@ import java.util.concurrent.atomic.AtomicReference;
 /**
  * {@code Serve PORT TREE}: runs a {@link DmServer} on its own at that port of the loopback interface (0 for a free
  * one), for devices to try, until the process is stopped. It writes to TREE a factory tree with an account for itself,
- * prints its URL and that file's name, and then a line for each session that ends. Each session reads the device's
- * model.
+ * prints its URL and that file's name, and then a line for each session that ends, or that it gives up when either
+ * side's credentials are refused. Each session reads the device's model.
  */
 public final class Serve {
   private static final String MODEL = "./DevInfo/Mod";
@@ -43,18 +43,30 @@ public final class Serve {
     server.queue(model.get());
     server.onSessionEnd(session -> {
       // One line in one write, for whoever reads them as they come.
-      System.out.println(String.format("session %s (Alert %s) with %s, %s; %s: %d %s", session.id,
-          session.alerts.isEmpty() ? "none" : session.alerts.get(0).text("Data"),
-          session.deviceInfo.getOrDefault("./DevInfo/DevId", "a device without an id"),
-          session.isAuthenticated() ? "both sides authenticated" : "not authenticated", model.get(),
-          model.get().status(), String.join(", ", model.get().data())));
-      model.set(Command.get(MODEL));
-      server.queue(model.get());
+      System.out.println(describe(session, model.get()));
+      // A session given up sent no command, so the model's stays queued for the next.
+      if (session.failure() == null) {
+        model.set(Command.get(MODEL));
+        server.queue(model.get());
+      }
     });
 
     System.out.println("A DM server at " + server.url() + ", until it is stopped (Ctrl-C)");
     System.out.println("A factory tree with an account for it: " + tree);
     new CountDownLatch(1).await();
+  }
+
+  /** The line for a session that has ended, which asked for the model. */
+  public static String describe(Session session, Command model) {
+    String start = String.format("session %s (Alert %s) with %s, ", session.id,
+        session.alerts.isEmpty() ? "none" : session.alerts.get(0).text("Data"),
+        session.deviceInfo.getOrDefault("./DevInfo/DevId", "a device without an id"));
+    if (session.failure() != null) {
+      return start + "given up: " + session.failure();
+    }
+    return start
+        + String.format("%s; %s: %d %s", session.isAuthenticated() ? "both sides authenticated" : "not authenticated",
+            model, model.status(), String.join(", ", model.data()));
   }
 
   /** The demo's factory tree, with an account for this server in ./DMAcc. */

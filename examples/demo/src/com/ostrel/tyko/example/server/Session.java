@@ -34,6 +34,10 @@ public final class Session {
   private volatile boolean isDeviceAccepted;
   private volatile boolean isServerAccepted;
   private volatile boolean hasEnded;
+  private volatile String failure;
+  // A refusal comes with a challenge that the next credentials meet; a second one in a session is final.
+  private int deviceRefusals;
+  private int serverRefusals;
   private int messageId;
   private int commandId;
 
@@ -48,9 +52,17 @@ public final class Session {
     return isDeviceAccepted && isServerAccepted;
   }
 
-  /** Whether the server has sent its last answer, one without commands, to a device that it accepted. */
+  /**
+   * Whether the server has sent its last answer: one without commands, to a device that it accepted, or one that gives
+   * the session up for a {@link #failure}.
+   */
   public boolean hasEnded() {
     return hasEnded;
+  }
+
+  /** Why the server gave the session up: whose credentials were refused, and with which status. Null while none. */
+  public String failure() {
+    return failure;
   }
 
   /** Answers a message of the device. An answer without commands ends the session. */
@@ -65,7 +77,11 @@ public final class Session {
 
     String header = header(message);
     boolean isFinal = message.has("SyncBody/Final");
-    if (!isFinal) {
+    if (failure != null) {
+      // The answer that ends the session: no commands, and no request for more.
+      hasEnded = true;
+      isFinal = true;
+    } else if (!isFinal) {
       body.append(tag("Alert", leaf("CmdID", ++commandId), leaf("Data", NEXT_MESSAGE)));
     } else if (isDeviceAccepted) {
       String limit = message.text("SyncHdr/Meta/MaxMsgSize");
@@ -99,6 +115,9 @@ public final class Session {
     }
     isDeviceAccepted = message.text("SyncHdr/Cred/Data").equals(server.user.digest());
     int code = isDeviceAccepted ? AUTHENTICATED : message.has("SyncHdr/Cred") ? UNAUTHORIZED : NO_CREDENTIALS;
+    if (!isDeviceAccepted && ++deviceRefusals == 2) {
+      failure = "the server refused the device's credentials twice (" + code + ")";
+    }
     String challenge = tag("Chal", tag("Meta", digestMeta(), meta("NextNonce", server.user.renewNonce())));
     return status(message, "0", "SyncHdr", challenge, code);
   }
@@ -113,6 +132,11 @@ public final class Session {
       server.identity.takeNonce(verdict.text("Chal/Meta/NextNonce"));
     }
     isServerAccepted = codeOf(verdict) == OK || codeOf(verdict) == AUTHENTICATED;
+    // Basic credentials are the same each time, so a device that refuses them once refuses them again.
+    if (!isServerAccepted && (server.provesWithBasic() || ++serverRefusals == 2)) {
+      failure = String.format("the device refused the server's %scredentials (%d)",
+          server.provesWithBasic() ? "Basic " : "", codeOf(verdict));
+    }
     while (!isServerAccepted && !lastSent.isEmpty()) {
       queue.addFirst(lastSent.remove(lastSent.size() - 1));
     }
