@@ -74,7 +74,7 @@ class PaceTest extends EngineFixture {
 
   @ParameterizedTest
   @CsvSource({"/update.dd, 100", "/update.dd, 200", "/update.bin, 100", "/update.bin, 200"})
-  void aDrippedDescriptorOrObjectEndsTheDownload(String dripped, int pauseMillis) throws Exception {
+  void aDrippedDescriptorOrObjectEndsTheDownloadWithOneErrorLine(String dripped, int pauseMillis) throws Throwable {
     startWithIdleTimeout(IDLE_MILLIS);
     String[] urls = new String[1];
     PacedServer server = paced(target -> {
@@ -86,8 +86,14 @@ class PaceTest extends EngineFixture {
       return Answer.whole(PacedServer.header(200, "Content-Type: " + type + "\r\n", descriptor.length()) + descriptor);
     });
     urls[0] = server.url("");
-    startDownloading(server.url("/update.dd"));
-    assertAborts(ResultCode.COMMS_NON_FATAL);
+    String log = logOf(() -> {
+      startDownloading(server.url("/update.dd"));
+      assertAborts(ResultCode.COMMS_NON_FATAL);
+    });
+    // The connection's, which names its cause and peer.
+    String[] errors = ("\n" + log).split("\n<6> ", -1);
+    assertEquals(2, errors.length, log);
+    assertTrue(errors[1].contains("caused by java.net.SocketTimeoutException"), log);
 
     assertTheNextSessionCompletes();
   }
