@@ -40,7 +40,8 @@ typedef TYKO_Error (*TYKO_Tree_WriteExternalCB)(void* inContext, uint32_t inOffs
 typedef TYKO_Error (*TYKO_Tree_ExecuteFunc)(void* inContext, const void* inData, uint32_t inSize,
                                             const char* inCorrelator);
 
-/* Told of a new child of an interior node; a failure removes the child again. The data is a new leaf's whole value.
+/* Told of a new child of an interior node; a failure removes the child again, and a SyncML status of success (from
+ * TYKO_ERR_SYNCML_STATUS_BASE on, 2xx or 12xx) keeps it as TYKO_ERR_OK does. The data is a new leaf's whole value.
  * `inFormat` is the leaf's Format (or NULL), or "node". `inPath` is spelt as whoever added the child spelt it.
  * `ioAccessTypes` arrives as TYKO_TREE_ACCESS_DEFAULT; any other value becomes the child's access types. */
 typedef TYKO_Error (*TYKO_Tree_AddFunc)(void* inContext, const void* inData, uint32_t inOffset, uint32_t inDataLen,

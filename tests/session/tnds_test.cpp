@@ -326,6 +326,34 @@ TEST_P(Tnds, ATreeThatFailsAnywhereLeavesTheTreeAsItWas) {
   EXPECT_EQ(valueOf("./A/Fresh") + valueOf("./A/X/y") + valueOf("./A/Sub/Deep/Leaf"), "456");
 }
 
+// A host's add handler may answer with a SyncML status: one of success keeps the node, in a tree as in a plain Add, and
+// any other refuses the node and with it the whole tree.
+TEST_P(Tnds, AHostsStatusOfSuccessKeepsTheNodeAndAnyOtherRefusesTheTree) {
+  startDevice();
+  static TYKO_Error answer = TYKO_ERR_OK;
+  const TYKO_Tree_AddFunc answerWithStatus = [](void*, const void*, uint32_t, uint32_t, uint32_t, const char*,
+                                                const char*, uint8_t*, uint32_t) { return answer; };
+  ASSERT_EQ(TYKO_Tree_registerAdd("./A", answerWithStatus, nullptr), TYKO_ERR_OK);
+  const struct {
+    TYKO_Error answer;
+    int tree, plain;  // the Status of the tree and of a plain Add; their nodes stay only after 200
+  } cases[] = {
+      {TYKO_ERR_SYNCML_STATUS_BASE + 200, 200, 200},  {TYKO_ERR_SYNCML_STATUS_BASE + 202, 200, 200},
+      {TYKO_ERR_SYNCML_STATUS_BASE + 1200, 200, 200}, {TYKO_ERR_SYNCML_STATUS_BASE + 403, 403, 403},
+      {TYKO_ERR_SYNCML_STATUS_BASE + 500, 500, 500},
+  };
+  for (const auto& c : cases) {
+    answer = c.answer;
+    const std::string kept = c.tree == 200 ? "45" : "(missing)(missing)";
+    EXPECT_THAT(codesOf(tnds("Add", "./A", leaf("Fresh", "4") + node("X", leaf("y", "5")))), ElementsAre(c.tree))
+        << c.answer;
+    EXPECT_EQ(valueOf("./A/Fresh") + valueOf("./A/X/y"), kept) << c.answer;
+    EXPECT_THAT(codesOf(add("./A/Plain", "p")), ElementsAre(c.plain)) << c.answer;
+    EXPECT_EQ(valueOf("./A/Plain"), c.plain == 200 ? "p" : "(missing)") << c.answer;
+    for (const char* added : {"./A/Fresh", "./A/X", "./A/Plain"}) TYKO_Tree_deleteNode(added);
+  }
+}
+
 // Where the tree of a server's Add can be seen to fail, no node of it is made, and the host hears of none.
 TEST_P(Tnds, ATreeThatGivesAnAccountATakenServerIdMakesNothing) {
   startDevice();
