@@ -165,6 +165,43 @@ TEST_F(EndingTest, ATreeThatCannotBeStoredIsNoSuccess) {
   EXPECT_FALSE(isChangeStored());
 }
 
+// However the session ends, a tree that could not be stored is said so with its code; a session that failed otherwise,
+// or was cancelled or stopped, keeps its own code as its result.
+TEST_F(EndingTest, ATreeThatCannotBeStoredIsToldOfHoweverTheSessionEnds) {
+  const auto storingFails = [](std::function<void(Reply&)> inThen) {
+    return withReply([=](Reply& ioReply) {
+      storageFaults().failNth(1);
+      inThen(ioReply);
+    });
+  };
+  const struct {
+    const char* name;
+    ServerMessage ending;
+    TYKO_Error result;
+  } cases[] = {
+      {"a completed session", storingFails([](Reply&) {}), TYKO_ERR_STORAGE_OPEN_FAILED},
+      {"a failed session", storingFails([](Reply& ioReply) { ioReply.sendError = TYKO_ERR_COMMS_FATAL; }),
+       TYKO_ERR_COMMS_FATAL},
+      {"a cancel", storingFails([](Reply&) { TYKO_cancelSession(); }), TYKO_ERR_CANCELLED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearLog();
+    EXPECT_EQ(runSession({change(), c.ending}), c.result);
+    EXPECT_FALSE(isChangeStored());
+    EXPECT_THAT(logText(), HasSubstr("The DM session's tree was not stored: error 0x6016"));
+  }
+
+  beginSession({{change().commands + kQuestion}});
+  clearLog();
+  storageFaults().failNth(1);
+  TYKO_stop();
+  EXPECT_THAT(takeSessionReports(),
+              ElementsAre(started(TYKO_SESSION_TYPE_DM), aborted(TYKO_SESSION_TYPE_DM, TYKO_ERR_SESSION_STOPPED)));
+  EXPECT_FALSE(isChangeStored());
+  EXPECT_THAT(logText(), HasSubstr("The DM session's tree was not stored: error 0x6016"));
+}
+
 TEST_F(EndingTest, BytesBehindAReplyDoNotReachTheNextMessage) {
   const ServerMessage message = {.commands = dm::get("."), .editBody = [](std::string& ioBody) { ioBody += "\r\n"; }};
   ASSERT_EQ(runSession({message, message}), TYKO_ERR_OK);

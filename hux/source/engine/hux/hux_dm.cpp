@@ -14,6 +14,7 @@
 #include "tyko_core_account.h"
 #include "tyko_nia.h"
 #include "tyko_utl_error.h"
+#include "tyko_utl_logger.h"
 
 using namespace tyko;
 
@@ -115,10 +116,13 @@ void settleTree(const DmState& inDm, const char* inTracePrefix = "") {
 // The tree is stored at the end of every session, however it ends, so that the file holds what the memory does. The
 // server holds each command that the client answered as done, and a command whose answer never left cannot be undone:
 // reading the file back would take the host's handlers off the nodes too. A message whose sender is not proved has
-// run nothing.
+// run nothing. A failed store is logged whatever the ending, since a session that has failed already reports its own
+// failure, and a cancel reports the cancel.
 TYKO_Error storeTree(const DmState& inDm, const char* inTracePrefix = "") {
   settleTree(inDm, inTracePrefix);
-  return TREE_write();
+  const TYKO_Error written = TREE_write();
+  if (written != TYKO_ERR_OK) TYKO_LOG(SESSION, ERROR, "The DM session's tree was not stored: error 0x%x\n", written);
+  return written;
 }
 
 // Ends the session, as completed only when `inResult` is TYKO_ERR_OK and the tree is stored. Returns the step's result.
@@ -176,7 +180,7 @@ TYKO_Error DmRun(const TrgInfo& inInfo, int32_t inConnId) {
   if (inInfo.type == HUX_TRG_CMD_CANCEL) {
     const bool isStop = inInfo.errCode == TYKO_ERR_SESSION_STOPPED;
     dm->lastResult = isStop ? TYKO_ERR_SESSION_STOPPED : TYKO_ERR_CANCELLED;
-    storeTree(*dm, "DmRun: ");
+    static_cast<void>(storeTree(*dm, "DmRun: "));  // logged; the session reports its cancel
     DmTerm();
     return TYKO_ERR_INVALID_STATE;
   }
