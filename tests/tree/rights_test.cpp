@@ -247,7 +247,7 @@ TEST_F(PruningTest, DeletingAnAccountTakesItsServerOutOfEveryAcl) {
                           "acl ./last Exec=srv0", "acl ./first Replace=srv2", "delete ./DMAcc/a"}));
 }
 
-TEST_F(PruningTest, OnlyWholeAccountsOfTheVersionInForceCount) {
+TEST_F(PruningTest, AnIdThatNamesNoOneServerPrunesNothing) {
   addLeaf("./DMAcc/nameless/ServerID", "");
   addLeaf("./DMAcc/star/ServerID", "*");
   // It names neither srv1 nor srv2, and the root would hand their Replace to everybody.
@@ -258,10 +258,58 @@ TEST_F(PruningTest, OnlyWholeAccountsOfTheVersionInForceCount) {
   for (const char* path : {"./DMAcc/a/AppAddr", "./DMAcc/nameless", "./DMAcc/star", "./DMAcc/joined"}) {
     EXPECT_EQ(TYKO_Tree_deleteNode(path), kOk);
   }
-  TYKO_Config_setDMVersion(TYKO_DM_VERSION_112);
-  EXPECT_EQ(TYKO_Tree_deleteNode("./DMAcc/a"), kOk);
-  EXPECT_EQ(TYKO_Tree_deleteNode("./SyncML/DMAcc/a"), kOk);
-  EXPECT_EQ(calls, Lines{"acl . Add=*&Get=srv1&Replace=srv1"});
+  EXPECT_EQ(calls, Lines{});
+}
+
+// An account is a child of either layout's root that has its own server id leaf, whatever the DM version in force; a
+// Delete of a node that holds accounts takes all their ids.
+TEST_F(PruningTest, AnySubtreeThatHoldsAccountsTakesTheirIds) {
+  addLeaf("./DMAcc/b/ServerID", "srv3");
+  addLeaf("./DMAcc/b/AppAddr/x/ServerID", "srv4");
+  addLeaf("./SyncML/DMAcc/b/ServerId", "srv5");
+  addLeaf("./SyncML/DMAcc/b/Ext/ServerId", "srv6");
+  addLeaf("./SyncML/Other/ServerId", "srv7");
+  addNode("./Watch");
+  storeAcl("./Watch", "Get=srv1+srv2+srv3+srv4+srv5+srv6+srv7");
+  const struct {
+    int version;
+    const char* path;
+    const char* left;
+  } steps[] = {
+      {TYKO_DM_VERSION_12, "./DMAcc/b/AppAddr", "Get=srv1+srv2+srv3+srv4+srv5+srv6+srv7"},
+      {TYKO_DM_VERSION_112, "./DMAcc/b", "Get=srv1+srv2+srv4+srv5+srv6+srv7"},
+      {TYKO_DM_VERSION_12, "./SyncML", "Get=srv1+srv4+srv6+srv7"},
+      {TYKO_DM_VERSION_112, "./DMAcc", "Get=srv4+srv6+srv7"},
+  };
+  for (const auto& step : steps) {
+    TYKO_Config_setDMVersion(step.version);
+    EXPECT_EQ(TYKO_Tree_deleteNode(step.path), kOk) << step.path;
+    EXPECT_EQ(property("./Watch", "ACL"), step.left) << step.path;
+  }
+}
+
+// With a single account, each layout's root is the account, and a node below it is none.
+TEST_F(PruningTest, WithASingleAccountTheRootIsTheAccount) {
+  engine.destroy();
+  ASSERT_EQ(engine.create(), kOk);
+  ASSERT_EQ(TYKO_Config_setDMAccSingle(1), kOk);
+  start();
+  addLeaf("./DMAcc/ServerID", "srv1");
+  addLeaf("./DMAcc/a/ServerID", "srv2");
+  addLeaf("./SyncML/DMAcc/ServerId", "srv3");
+  addLeaf("./SyncML/DMAcc/b/ServerId", "srv4");
+  addNode("./Watch");
+  storeAcl("./Watch", "Get=srv1+srv2+srv3+srv4");
+  const std::pair<const char*, const char*> steps[] = {
+      {"./DMAcc/a", "Get=srv1+srv2+srv3+srv4"},
+      {"./SyncML/DMAcc/b", "Get=srv1+srv2+srv3+srv4"},
+      {"./DMAcc", "Get=srv2+srv3+srv4"},
+      {"./SyncML", "Get=srv2+srv4"},
+  };
+  for (const auto& [path, left] : steps) {
+    EXPECT_EQ(TYKO_Tree_deleteNode(path), kOk) << path;
+    EXPECT_EQ(property("./Watch", "ACL"), left) << path;
+  }
 }
 
 TEST_F(PruningTest, AFailedDeleteChangesNoAcl) {

@@ -2,6 +2,7 @@
 // mirroring) and for the checks of a server's commands on server ids.
 #pragma once
 
+#include "hux_account_root.h"
 #include "tyko/error.h"
 #include "tyko_client_pl_huxdebug.h"
 #include "tyko_utl_buffer.h"
@@ -18,7 +19,7 @@ constexpr SESS_Layout SESS_otherLayout(SESS_Layout inLayout) {
 }
 
 constexpr const char* SESS_serverIdLeaf(SESS_Layout inLayout) {
-  return inLayout == SESS_Layout::kDm112 ? "ServerId" : "ServerID";
+  return inLayout == SESS_Layout::kDm112 ? HUX_DM_112_SERVER_ID_LEAF : HUX_DM_12_SERVER_ID_LEAF;
 }
 
 const char* SESS_accountRoot(SESS_Layout inLayout);

@@ -399,19 +399,15 @@ TYKO_Error performTnds(const SESS_SessionData& inSession, const SessCmd& inCmd, 
   return TYKO_ERR_UNSPECIFIED;
 }
 
-// The accounts among the nodes that the tree deletes, from `inFirstDelete` on, take their servers' ids out of every ACL
-// before any node goes, as their Delete would: all ids are read before any ACL changes, so that a failure here leaves
-// every node of the tree where it was. What is left of a deletion after that cannot fail.
+// The accounts that the subtrees of the deleted nodes hold, from `inFirstDelete` on, take their servers' ids out of
+// every ACL before any node goes, as their Delete would: all ids are read before any ACL changes, so that a failure
+// here leaves every node of the tree where it was. What is left of a deletion after that cannot fail.
 TYKO_Error releaseDeletedAccounts(const TREE_NodeList* inFirstDelete) {
   Vector<ByteBuffer> serverIds;
   for (const TREE_NodeList* entry = inFirstDelete; entry != nullptr; entry = entry->next) {
-    bool hasId = false;
-    ByteBuffer serverId;
-    TYKO_TRY(TMAN_readAccountServerId(entry->path.get(), &hasId, serverId));
-    if (hasId && !serverIds.push(std::move(serverId))) return TYKO_ERR_NO_MEMORY;
+    TYKO_TRY(TMAN_readAccountServerIds(entry->path.get(), serverIds));
   }
-  for (const ByteBuffer& serverId : serverIds) TYKO_TRY(TMAN_pruneAcls(serverId.view()));
-  return TYKO_ERR_OK;
+  return serverIds.empty() ? TYKO_ERR_OK : TMAN_pruneAcls({serverIds.begin(), serverIds.end()});
 }
 
 // The tree is taken whole or not at all: first every check that can be made before a change, then the changes, which

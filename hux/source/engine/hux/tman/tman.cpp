@@ -6,17 +6,58 @@
 #include "tyko/config.h"
 #include "tyko_client_pl_huxdebug.h"
 #include "tyko_utl_error.h"
+#include "tyko_utl_str.h"
 
 using namespace tyko;
 
 namespace {
 
+struct AccountLayout {
+  const char* (*root)();
+  const char* serverIdLeaf;
+};
+
+// Both layouts count whatever the DM version in force: a server that has an account of either layout is a requester of
+// the one tree.
+constexpr AccountLayout kAccountLayouts[] = {
+    {[] { return TYKO_DM_112_ACCOUNT_ROOT; }, HUX_DM_112_SERVER_ID_LEAF},
+    {HUX_Context_getAccRoot, HUX_DM_12_SERVER_ID_LEAF},
+};
+
+// Whether the node is `inAncestor` or lies below it.
+bool liesIn(const TREE_Node* inNode, const TREE_Node* inAncestor) {
+  for (; inNode != nullptr; inNode = inNode->parent) {
+    if (inNode == inAncestor) return true;
+  }
+  return false;
+}
+
+// Appends the paths of the server id leaves of the layout's accounts that the subtree of `inDeleted` holds.
+TYKO_Error collectIdLeaves(TREE_Node* inDeleted, const AccountLayout& inLayout, Vector<OwnedText>& ioLeaves) {
+  const char* rootPath = inLayout.root();
+  TREE_Node* root = isNullOrEmpty(rootPath) ? nullptr : TREE_findNode(rootPath);
+  if (root == nullptr) return TYKO_ERR_OK;
+  const auto take = [&](TREE_Node* inAccount) {
+    const TREE_Node* leaf = TREE_findChild(inAccount, inLayout.serverIdLeaf);
+    if (leaf == nullptr || !TREE_isLeaf(leaf)) return TYKO_ERR_OK;
+    HUX_TRACE(ENGINE, "TMAN_deleteNode is about to delete a DM account\n");
+    OwnedText path = TREE_getNodeFullPathDup(leaf);
+    return orNoMemory(path && ioLeaves.push(std::move(path)));
+  };
+  if (TYKO_Config_getDMAccSingle()) return liesIn(root, inDeleted) ? take(root) : TYKO_ERR_OK;
+  if (inDeleted->parent == root) return take(inDeleted);
+  if (!liesIn(root, inDeleted)) return TYKO_ERR_OK;
+  for (TREE_Node* account = root->firstChild; account != nullptr; account = account->nextSibling) {
+    TYKO_TRY(take(account));
+  }
+  return TYKO_ERR_OK;
+}
+
 // A server whose account goes loses its rights, so that they do not pass to whoever takes its id next.
-TYKO_Error pruneIfAccount(const char* inPath) {
-  bool hasId = false;
-  ByteBuffer serverId;
-  TYKO_TRY(TMAN_readAccountServerId(inPath, &hasId, serverId));
-  return hasId ? TMAN_pruneAcls(serverId.view()) : TYKO_ERR_OK;
+TYKO_Error pruneAccounts(const char* inPath) {
+  Vector<ByteBuffer> serverIds;
+  TYKO_TRY(TMAN_readAccountServerIds(inPath, serverIds));
+  return serverIds.empty() ? TYKO_ERR_OK : TMAN_pruneAcls({serverIds.begin(), serverIds.end()});
 }
 
 }  // namespace
@@ -68,28 +109,27 @@ TYKO_Error TMAN_validateDelete(const char* inRequester, const char* inPath) {
       node, [](const TREE_Node* inNode) { return TREE_isPermanent(inNode) ? TYKO_ERR_PERMANENT_NODE : TYKO_ERR_OK; });
 }
 
-TYKO_Error TMAN_readAccountServerId(const char* inPath, bool* outHasId, ByteBuffer& outServerId) {
-  *outHasId = false;
-  const bool isDm11 = TYKO_Config_getDMVersion() == TYKO_DM_VERSION_112;
-  const char* rest = nullptr;
-  if (!TMAN_checkPrefix(inPath, isDm11 ? TYKO_DM_112_ACCOUNT_ROOT : HUX_Context_getAccRoot(), &rest) ||
-      rest != nullptr) {
-    return TYKO_ERR_OK;
+TYKO_Error TMAN_readAccountServerIds(const char* inPath, Vector<ByteBuffer>& ioServerIds) {
+  TREE_Node* deleted = TREE_findNode(inPath);
+  if (deleted == nullptr) return TYKO_ERR_OK;
+  // The leaves are all found before any is read, as a read handler may change the tree.
+  Vector<OwnedText> leaves;
+  for (const AccountLayout& layout : kAccountLayouts) TYKO_TRY(collectIdLeaves(deleted, layout, leaves));
+  for (const OwnedText& path : leaves) {
+    TREE_Node* leaf = TREE_findNode(path.get());
+    if (leaf == nullptr) continue;
+    ByteBuffer serverId;
+    TYKO_TRY(TREE_readValue(leaf, serverId));
+    // An id ends at its first zero byte, as every id that the tree compares does.
+    TYKO_TRY(orNoMemory(serverId.resize(upToNul(serverId.view()).size()) && ioServerIds.push(std::move(serverId))));
   }
-  HUX_TRACE(ENGINE, "TMAN_deleteNode is about to delete a DM account\n");
-  TREE_Node* account = TREE_findNode(inPath);
-  TREE_Node* leaf = account != nullptr ? TREE_findChild(account, isDm11 ? "ServerId" : "ServerID") : nullptr;
-  if (leaf == nullptr || !TREE_isLeaf(leaf)) return TYKO_ERR_OK;
-  TYKO_TRY(TREE_readValue(leaf, outServerId));
-  *outHasId = true;
-  // An id ends at its first zero byte, as every id that the tree compares does.
-  return orNoMemory(outServerId.resize(upToNul(outServerId.view()).size()));
+  return TYKO_ERR_OK;
 }
 
 TYKO_Error TMAN_deleteNode(const char* inRequester, const char* inPath) {
   TYKO_TRY(TMAN_validateDelete(inRequester, inPath));
   const TREE_NodeWatch node(TREE_findNode(inPath));
-  TYKO_TRY(pruneIfAccount(inPath));
+  TYKO_TRY(pruneAccounts(inPath));
   return node.get() != nullptr ? TREE_deleteNode(node.get()) : TYKO_ERR_NODE_MISSING;
 }
 

@@ -123,17 +123,19 @@ TYKO_Error TMAN_loStoreData(const char* inPath, uint32_t inOffset, const void* i
 // TYKO_ERR_PERMANENT_NODE when the subtree holds one, TYKO_ERR_NOT_ALLOWED for the root.
 TYKO_Error TMAN_validateDelete(const char* inRequester, const char* inPath);
 
-// The server id of the account of the configured DM version that the path names, which its Delete takes out of every
-// ACL, up to its first zero byte. `outHasId` is false, and the result 0, when the path names no such account or the
-// account has no id leaf. Checks no rights.
-TYKO_Error TMAN_readAccountServerId(const char* inPath, bool* outHasId, tyko::ByteBuffer& outServerId);
+// Appends the server ids, each up to its first zero byte, of the accounts that the subtree at the path holds, which its
+// Delete takes out of every ACL. An account is a child of an account root, or with a single account the root itself,
+// that has its own server id leaf: under "./SyncML/DMAcc" a "ServerId", under the DM 1.2 account root a "ServerID",
+// whatever the DM version in force. A leaf of that name anywhere else is an ordinary leaf. Nothing is appended for a
+// missing path. Checks no rights; runs read handlers.
+TYKO_Error TMAN_readAccountServerIds(const char* inPath, tyko::Vector<tyko::ByteBuffer>& ioServerIds);
 
-// Takes a server's id out of every ACL, as the Delete of its account does. TYKO_ERR_UNSPECIFIED when some ACL has an
+// Takes servers' ids out of every ACL, as the Delete of their accounts does. TYKO_ERR_UNSPECIFIED when some ACL has an
 // entry without "="; a failure changes no ACL.
-TYKO_Error TMAN_pruneAcls(std::string_view inServerId);
+TYKO_Error TMAN_pruneAcls(std::span<const tyko::ByteBuffer> inServerIds);
 
-// For an account of the configured DM version, its server id is first taken out of every ACL. That gives
-// TYKO_ERR_UNSPECIFIED when some ACL has an entry without "="; a failure changes no ACL.
+// The server ids of the accounts in the subtree (TMAN_readAccountServerIds) are first taken out of every ACL. That
+// gives TYKO_ERR_UNSPECIFIED when some ACL has an entry without "="; a failure changes no ACL and deletes nothing.
 TYKO_Error TMAN_deleteNode(const char* inRequester, const char* inPath);
 
 TYKO_Error TMAN_execNode(const char* inRequester, const char* inPath, const void* inData, uint32_t inSize,

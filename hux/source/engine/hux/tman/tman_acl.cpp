@@ -83,10 +83,10 @@ TYKO_Error checkEffectiveAcl(const TREE_Node* inNode, TREE_NodeFlags inAccessTyp
   return grants(acl, *command, kEveryone) || grants(acl, *command, inRequester) ? TYKO_ERR_OK : TYKO_ERR_ACL_DENIED;
 }
 
-// Takes one server's id out of every ACL. All that can fail does so in the first pass, before any change.
+// Takes servers' ids out of every ACL. All that can fail does so in the first pass, before any change.
 class Pruner {
  public:
-  explicit Pruner(std::string_view inServerId) : serverId_(inServerId) {}
+  explicit Pruner(std::span<const ByteBuffer> inServerIds) : serverIds_(inServerIds) {}
 
   TYKO_Error run() {
     const TREE_NodeWatch root(TREE_findNode("."));
@@ -132,7 +132,7 @@ class Pruner {
       return orNoMemory(pruned_.appendAll({pruned_.empty() ? "" : "&", command, "=", inId}));
     };
     do {
-      if (namesOneServer() && consumeId(inEntry, serverId_)) {
+      if (consumeServer(inEntry)) {
         hasRemoved_ = true;
       } else {
         TYKO_TRY(keep(takeId(inEntry)));
@@ -142,9 +142,15 @@ class Pruner {
     return isFirst && inIsRoot ? keep(kEveryone) : TYKO_ERR_OK;
   }
 
-  bool namesOneServer() const { return !serverId_.empty() && serverId_ != kEveryone; }
+  // Steps over the next id if it is one of the servers'. "*" and the empty id name no server.
+  bool consumeServer(ByteReader& ioIds) const {
+    return std::any_of(serverIds_.begin(), serverIds_.end(), [&](const ByteBuffer& inServerId) {
+      const std::string_view id = inServerId.view();
+      return !id.empty() && id != kEveryone && consumeId(ioIds, id);
+    });
+  }
 
-  std::string_view serverId_;
+  std::span<const ByteBuffer> serverIds_;
   ByteBuffer pruned_;
   bool hasRemoved_ = false;
   AclNotice notice_;
@@ -174,7 +180,7 @@ TYKO_Error tyko::findPermitted(const char* inRequester, const char* inPath, TREE
   return TMAN_checkAcl(*outNode, inAccessType, TMAN_CHECK_NODE, inRequester);
 }
 
-TYKO_Error TMAN_pruneAcls(std::string_view inServerId) { return Pruner(inServerId).run(); }
+TYKO_Error TMAN_pruneAcls(std::span<const ByteBuffer> inServerIds) { return Pruner(inServerIds).run(); }
 
 bool TMAN_aclGrantsEveryone(std::string_view inAcl, TREE_NodeFlags inAccessType) {
   const AclCommand* command = commandOf(inAccessType);
