@@ -389,6 +389,17 @@ TEST_P(Tnds, AnAccountThatCannotGoKeepsEveryAccountOfItsTree) {
   EXPECT_TRUE(TYKO_Tree_nodeExists("./DMAcc/two"));
 }
 
+// A node that goes with the accounts it holds, of either layout, takes their ids out of every ACL; a leaf of the id's
+// name deeper in an account is none's.
+TEST_P(Tnds, ANodeThatHoldsAccountsTakesTheirIdsWithIt) {
+  tree.leaf("./SyncML/DMAcc/one/ServerId", "one").leaf("./SyncML/DMAcc/two/ServerId", "two");
+  tree.leaf("./SyncML/DMAcc/two/Ext/ServerId", "three").acl("./A", "Get=srv+one+two+three&Replace=srv");
+  startDevice();
+  EXPECT_THAT(codesOf(tnds("Delete", "./SyncML", node("DMAcc", ""))), ElementsAre(200));
+  EXPECT_FALSE(TYKO_Tree_nodeExists("./SyncML/DMAcc"));
+  EXPECT_EQ(propertyOf("./A", "ACL"), "Get=srv+three&Replace=srv");
+}
+
 // A node keeps the ACL that its tree gives it, as a Replace of that ACL by the same server would set it; a tree whose
 // ACL such a Replace would refuse is refused whole.
 TEST_P(Tnds, ANodeTakesTheAclThatItsTreeGivesIt) {
