@@ -9,6 +9,7 @@
 #include "tyko_client_pl_huxdebug.h"
 #include "tyko_utl_cursor.h"
 #include "tyko_utl_error.h"
+#include "tyko_utl_str.h"
 
 using tyko::ByteBuffer;
 using tyko::orNoMemory;
@@ -27,9 +28,12 @@ enum Place : uint8_t {
   kAuthType,  // the account's authentication type, in the spelling of the other layout
 };
 
+// The longest leaf name of the steps below.
+constexpr size_t kMaxStepLeafName = 11;
+
 struct Leaf {
   Place place;
-  const char* name = "";
+  tyko::InlineText<kMaxStepLeafName> name;
 };
 
 enum Need : uint8_t {
@@ -168,7 +172,7 @@ TYKO_Error readAuthType(const Source& inSource, ByteBuffer& outType) {
 TYKO_Error readValue(const Source& inSource, const Leaf& inLeaf, ByteBuffer& outValue) {
   switch (inLeaf.place) {
     case kConstant:
-      return orNoMemory(outValue.assign(inLeaf.name));
+      return orNoMemory(outValue.assign(inLeaf.name.c_str()));
     case kServerId:
       return orNoMemory(outValue.assign(inSource.serverId.view()));
     case kAuthType:
@@ -180,7 +184,7 @@ TYKO_Error readValue(const Source& inSource, const Leaf& inLeaf, ByteBuffer& out
     default:
       ByteBuffer parent;
       TYKO_TRY(findPlace(inSource.path.c_str(), inLeaf.place, parent));
-      return fetchAccountValue(parent.c_str(), inLeaf.name, outValue);
+      return fetchAccountValue(parent.c_str(), inLeaf.name.c_str(), outValue);
   }
 }
 
@@ -195,8 +199,8 @@ TYKO_Error copyValue(const Source& inSource, const CopyStep& inStep, const char*
   ByteBuffer parent;
   TYKO_TRY(readValue(inSource, inStep.source, value));
   TYKO_TRY(findPlace(inTarget, inStep.target.place, parent));
-  if (inStep.isSecret) forbidReading(parent.c_str(), inStep.target.name);
-  return setAccountValue(parent.c_str(), inStep.target.name, value.bytes());
+  if (inStep.isSecret) forbidReading(parent.c_str(), inStep.target.name.c_str());
+  return setAccountValue(parent.c_str(), inStep.target.name.c_str(), value.bytes());
 }
 
 bool isCredential(const Leaf& inLeaf) { return inLeaf.place == kClient || inLeaf.place == kServer; }
@@ -206,20 +210,21 @@ const char* sideOf(const Leaf& inCredential) { return inCredential.place == kCli
 void traceSkipped(const Source& inSource, const CopyStep& inStep, TYKO_Error inResult) {
   const Leaf& leaf = inStep.target;
   if (inSource.direction.target == SESS_Layout::kDm112) {
-    HUX_TRACE(ENGINE, "SESS_UpdateInactiveAccount1_1_2: OPTIONAL %s is missing from Account %s\n", leaf.name,
+    HUX_TRACE(ENGINE, "SESS_UpdateInactiveAccount1_1_2: OPTIONAL %s is missing from Account %s\n", leaf.name.c_str(),
               inSource.path.c_str());
   } else if (isCredential(leaf) && inStep.source.place != kServerId) {
-    HUX_TRACE(ENGINE, "updateing OPTIONAL %s %s finished with result (0x%x)\n", sideOf(leaf), leaf.name, inResult);
+    HUX_TRACE(ENGINE, "updateing OPTIONAL %s %s finished with result (0x%x)\n", sideOf(leaf), leaf.name.c_str(),
+              inResult);
   } else {
-    HUX_TRACE(ENGINE, "SESS_UpdateInactiveAccount1_2: OPTIONAL %s is missing from Account\n", leaf.name);
+    HUX_TRACE(ENGINE, "SESS_UpdateInactiveAccount1_2: OPTIONAL %s is missing from Account\n", leaf.name.c_str());
   }
 }
 
 void traceFailure(const Leaf& inLeaf, TYKO_Error inResult) {
   if (isCredential(inLeaf)) {
-    HUX_TRACE(ENGINE, "updateing  %s %s failed with err (0x%x)\n", sideOf(inLeaf), inLeaf.name, inResult);
+    HUX_TRACE(ENGINE, "updateing  %s %s failed with err (0x%x)\n", sideOf(inLeaf), inLeaf.name.c_str(), inResult);
   } else {
-    HUX_TRACE(ENGINE, "updateing %s failed with err (0x%x)\n", inLeaf.name, inResult);
+    HUX_TRACE(ENGINE, "updateing %s failed with err (0x%x)\n", inLeaf.name.c_str(), inResult);
   }
 }
 

@@ -101,7 +101,7 @@ TYKO_Error getCharset(ByteReader& ioInput, uint32_t* outCharset) {
 
 const char* WBXML_findTokenText(std::span<const WBXML_TokenText> inTable, uint8_t inToken) {
   for (const WBXML_TokenText& row : inTable) {
-    if (row.token == inToken) return row.text;
+    if (row.token == inToken) return row.text.c_str();
   }
   return nullptr;
 }

@@ -6,6 +6,7 @@
 #include "tyko/error.h"
 #include "tyko_client_pl_huxdebug.h"
 #include "tyko_utl_cursor.h"
+#include "tyko_utl_str.h"
 
 // The tokens that mean the same on every code page.
 enum WBXML_GlobalToken : uint8_t {
@@ -42,9 +43,12 @@ struct WBXML_Header {
 };
 
 // A row of a code page's token table.
+// The longest token text of the format's tables.
+constexpr size_t kWBXML_MaxTokenText = 32;
+
 struct WBXML_TokenText {
   uint8_t token;
-  const char* text;
+  tyko::InlineText<kWBXML_MaxTokenText> text;
 };
 
 // Null when the table does not define the token.

@@ -3,6 +3,7 @@
 // std::string_view::substr aborts when its position is past the end: text from a peer is cut with a ByteReader.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -33,6 +34,29 @@ constexpr bool isBlank(char inChar) { return inChar == ' ' || inChar == '\t' || 
 
 // From space to '~': a byte that a log line or a terminal shows as itself.
 constexpr bool isPrintableAscii(char inChar) { return inChar >= ' ' && inChar <= '~'; }
+
+// A text held in the object itself, for the rows of constant tables: a row with a pointer needs a relocation, and
+// the loader a write to its page, for each row, where a row that holds its text needs none. A literal longer than
+// kCapacity does not compile.
+template <size_t kCapacity>
+class InlineText {
+ public:
+  constexpr InlineText() = default;
+  template <size_t kSize>
+  constexpr InlineText(const char (&inText)[kSize]) : size_(kSize - 1) {  // implicit: a row is written as a literal
+    static_assert(kSize <= kCapacity + 1, "text longer than the row holds");
+    for (size_t i = 0; i < size_; ++i) chars_[i] = inText[i];
+  }
+
+  constexpr const char* c_str() const { return chars_; }
+  constexpr std::string_view view() const { return {chars_, size_}; }
+  constexpr operator std::string_view() const { return view(); }  // implicit: a row's text reads as a view
+
+ private:
+  char chars_[kCapacity + 1] = {};
+  uint8_t size_ = 0;
+  static_assert(kCapacity <= UINT8_MAX);
+};
 
 std::string_view trimBlanks(std::string_view inText);
 

@@ -7,10 +7,13 @@
 
 namespace {
 
+// The longest name of the vocabularies.
+constexpr size_t kMaxTagName = 22;
+
 struct XltTagEntry {
   XltTagID id;
   uint8_t token;
-  std::string_view name;
+  tyko::InlineText<kMaxTagName> name;
   bool leaf;
 };
 
