@@ -224,6 +224,39 @@ TEST_F(BootstrapTest, LogsNoSecret) {
   }
 }
 
+// A tree write that fails once a bootstrap's result is fixed, by its refusal or by its report, leaves that result as it
+// is; the log says which write failed and with what.
+TEST_F(BootstrapTest, TellsOfATreeThatCannotBeStoredOnceItsResultIsFixed) {
+  const auto failNextStore = [] { storageFaults().failNth(1); };
+  const auto refuseAndFail = [](void*, const void*, uint32_t, uint32_t, uint32_t, const char*, const char*, uint8_t*,
+                                uint32_t) { return storageFaults().failNth(1), TYKO_ERR_FORBIDDEN; };
+  const auto failAfterCompleted = [](TYKO_SessionType inType, TYKO_SessionState inState, TYKO_Error, uint32_t,
+                                     TYKO_SessionContext**) {
+    if (inType == kBootstrap && inState == TYKO_SESSION_STATE_COMPLETED) storageFaults().failNth(1);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> arm;
+    TYKO_Error outcome;
+    const char* line;
+  } cases[] = {
+      {"the new session id", failNextStore, TYKO_ERR_OK,
+       "The tree holding the new session id was not stored: error 0x6016"},
+      {"the rolled-back tree", [&] { TYKO_Tree_registerAdd("./DMAcc", refuseAndFail, nullptr); }, TYKO_ERR_FORBIDDEN,
+       "The tree as it was before the refused bootstrap was not stored: error 0x6016"},
+      {"the completed tree", [&] { TYKO_registerSessionStateObserver(failAfterCompleted); }, TYKO_ERR_OK,
+       "The completed bootstrap's tree was not stored: error 0x6016"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    powerOn();
+    clearLog();
+    c.arm();
+    EXPECT_EQ(bootstrap(HUX_BOOT_PROFILE_WAP, document), c.outcome);
+    EXPECT_THAT(logText(), HasSubstr(c.line));
+  }
+}
+
 // A bootstrap that replaces the account "acc".
 struct Overwrite {
   const char* name;

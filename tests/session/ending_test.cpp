@@ -202,6 +202,15 @@ TEST_F(EndingTest, ATreeThatCannotBeStoredIsToldOfHoweverTheSessionEnds) {
   EXPECT_THAT(logText(), HasSubstr("The DM session's tree was not stored: error 0x6016"));
 }
 
+// A session id that could not be stored costs no more than an id used twice: the session goes on, and says so.
+TEST_F(EndingTest, ASessionWhoseIdCannotBeStoredGoesOnAndTellsOfIt) {
+  startDevice();
+  storageFaults().failNth(1);
+  EXPECT_EQ(runSession({change()}), TYKO_ERR_OK);
+  EXPECT_TRUE(isChangeStored());
+  EXPECT_THAT(logText(), HasSubstr("The tree holding the new session id was not stored: error 0x6016"));
+}
+
 TEST_F(EndingTest, BytesBehindAReplyDoNotReachTheNextMessage) {
   const ServerMessage message = {.commands = dm::get("."), .editBody = [](std::string& ioBody) { ioBody += "\r\n"; }};
   ASSERT_EQ(runSession({message, message}), TYKO_ERR_OK);

@@ -11,6 +11,7 @@
 #include "tyko_client_pl_huxdebug.h"
 #include "tyko_core_account.h"
 #include "tyko_utl_error.h"
+#include "tyko_utl_logger.h"
 
 namespace {
 
@@ -23,6 +24,13 @@ void report(TYKO_SessionState inState, TYKO_Error inResult) {
 }
 
 void MoveToNextBsState(HUX_BsSessionState inState) { HUX_Context_getBsState()->state = inState; }
+
+// Stores the tree where the bootstrap's result is fixed already, by its failure or by its report: a store that fails
+// then can only be told.
+void storeTreeOrTell(const char* inWhich) {
+  const TYKO_Error written = TREE_write();
+  if (written != TYKO_ERR_OK) TYKO_LOG(SESSION, ERROR, "%s was not stored: error 0x%x\n", inWhich, written);
+}
 
 TYKO_Error applyAndStore(BsState& ioBootstrap, std::string_view inPin) {
   TYKO_TRY(TRG_authBootstrap(ioBootstrap.security, inPin, ioBootstrap.message.bytes()));
@@ -44,7 +52,7 @@ TYKO_Error finish(BsState& ioBootstrap, std::string_view inPin) {
   } else {
     ioBootstrap.changes.rollBack();
     TYKO_Config_setDMVersion(versionBefore);
-    TREE_write();  // a node handler may have stored the tree halfway
+    storeTreeOrTell("The tree as it was before the refused bootstrap");  // a node handler may have stored it halfway
   }
   BsTerm(result);
   return result;
@@ -109,7 +117,8 @@ void BsTerm(TYKO_Error inResult) {
               SESS_activeLayout() == SESS_Layout::kDm112 ? "1.1.2" : "1.2");
     HUX_TRG_setCurrentAccount(bootstrap->accountPath.c_str());
     report(TYKO_SESSION_STATE_COMPLETED, TYKO_ERR_OK);
-    TREE_write();  // the account is stored already: this adds its mirror, and what the observers wrote
+    // The account is stored already: this adds its mirror, and what the observers wrote.
+    storeTreeOrTell("The completed bootstrap's tree");
   } else {
     report(TYKO_SESSION_STATE_ABORTED, inResult);
   }

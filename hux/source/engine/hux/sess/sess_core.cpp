@@ -18,6 +18,7 @@
 #include "tyko/config.h"
 #include "tyko_client_pl_huxdebug.h"
 #include "tyko_utl_error.h"
+#include "tyko_utl_logger.h"
 
 using namespace tyko;
 
@@ -30,7 +31,8 @@ void setSessionId(SESS_SessionData& ioSession, uint32_t inId) {
   TYKO_PL_IU32toa(inId, ioSession.sessionIdText, SESS_sessionIdBase());
 }
 
-// Takes the id after the one last used. A failure to store it costs no more than an id that is used twice.
+// Takes the id after the one last used. A failure to store it costs no more than an id that is used twice, so the
+// session goes on; a tree that cannot be written is told all the same.
 void takeNextSessionId(SESS_SessionData& ioSession) {
   constexpr char kPath[] = "./Ext/LastSessionID";
   constexpr uint32_t kAssumedLastId = 42;
@@ -49,7 +51,10 @@ void takeNextSessionId(SESS_SessionData& ioSession) {
                                 ? TMAN_replaceValue(TMAN_APPLICATION, kPath, nullptr, nullptr, text, length)
                                 : TMAN_addNode(TMAN_APPLICATION, kPath, nullptr, nullptr, text, length, true);
   HUX_TRACE(ENGINE, "TYKO_ERR_OK (0x%x)\n", stored);
-  TREE_write();
+  const TYKO_Error written = TREE_write();
+  if (written != TYKO_ERR_OK) {
+    TYKO_LOG(SESSION, ERROR, "The tree holding the new session id was not stored: error 0x%x\n", written);
+  }
 }
 
 // ---- The toolkit ----
