@@ -232,8 +232,9 @@ TYKO_API const char* TYKO_Config_getDMProxy(void);
 TYKO_API TYKO_Error TYKO_Config_setDLProxy(const char* inProxy);
 TYKO_API const char* TYKO_Config_getDLProxy(void);
 
-/* A NULL name or password is the empty one. TYKO_ERR_NOT_SUPPORTED for TYKO_HTTP_AUTH_DIGEST, TYKO_ERR_INVALID_INPUT
- * for an unknown level. Any failure leaves no authentication [none]. */
+/* A NULL name or password is the empty one. TYKO_ERR_INVALID_INPUT for a level other than the three above, which
+ * leaves the level and login in force. TYKO_ERR_NOT_SUPPORTED for TYKO_HTTP_AUTH_DIGEST, and TYKO_ERR_NO_MEMORY, leave
+ * no authentication [none]. */
 TYKO_API TYKO_Error TYKO_Config_setDMHttpAuthentication(int32_t inAuthLevel, const char* inUserName,
                                                         const char* inPassword);
 TYKO_API TYKO_Error TYKO_Config_setDLHttpAuthentication(int32_t inAuthLevel, const char* inUserName,

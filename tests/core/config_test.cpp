@@ -202,8 +202,7 @@ TEST_F(ConfigTest, SessionsAndDownloadsHaveTheirOwnConnectionSettings) {
 
 TEST_F(ConfigTest, AuthenticationLevelIsSetOnlyTogetherWithACredential) {
   const TYKO_CommParams& dm = *TYKO_Comm_getDmParams();
-  const std::pair<int32_t, TYKO_Error> cases[] = {
-      {0, TYKO_ERR_OK}, {2, TYKO_ERR_NOT_SUPPORTED}, {5, TYKO_ERR_INVALID_INPUT}};
+  const std::pair<int32_t, TYKO_Error> cases[] = {{0, TYKO_ERR_OK}, {2, TYKO_ERR_NOT_SUPPORTED}};
   for (const auto& [level, result] : cases) {
     TYKO_Config_setDMHttpAuthentication(1, "a", "b");
     EXPECT_EQ(TYKO_Config_setDMHttpAuthentication(level, "a", "b"), result);
@@ -216,6 +215,31 @@ TEST_F(ConfigTest, AuthenticationLevelIsSetOnlyTogetherWithACredential) {
     EXPECT_EQ(dm.authLevel, isSet);
     EXPECT_EQ(dm.userNamePassword != nullptr, isSet);
   });
+}
+
+// A number meant as some other type of login must not take the login in force away.
+TEST_F(ConfigTest, AnAuthenticationLevelOutsideItsRangeIsRefusedAndTheLoginInForceStays) {
+  const TYKO_CommParams& dm = *TYKO_Comm_getDmParams();
+  const TYKO_CommParams& dl = *TYKO_Comm_getDlParams();
+  const struct {
+    const char* name;
+    TYKO_Error (*set)(int32_t, const char*, const char*);
+    const int32_t& level;
+    const char* const& login;
+  } logins[] = {
+      {"DM HTTP", TYKO_Config_setDMHttpAuthentication, dm.authLevel, dm.userNamePassword},
+      {"DL HTTP", TYKO_Config_setDLHttpAuthentication, dl.authLevel, dl.userNamePassword},
+      {"DM proxy", TYKO_Config_setDMProxyAuthentication, dm.proxyAuthLevel, dm.proxyUsernamePassword},
+      {"DL proxy", TYKO_Config_setDLProxyAuthentication, dl.proxyAuthLevel, dl.proxyUsernamePassword},
+  };
+  for (const auto& l : logins) {
+    ASSERT_EQ(l.set(TYKO_HTTP_AUTH_BASIC, "Aladdin", "open sesame"), TYKO_ERR_OK) << l.name;
+    for (const int32_t refused : {TYKO_HTTP_AUTH_NONE - 1, TYKO_HTTP_AUTH_DIGEST + 1, INT32_MIN, INT32_MAX}) {
+      EXPECT_EQ(l.set(refused, "x", "y"), TYKO_ERR_INVALID_INPUT) << l.name << " " << refused;
+      EXPECT_EQ(l.level, TYKO_HTTP_AUTH_BASIC) << l.name << " " << refused;
+      EXPECT_STREQ(l.login, "QWxhZGRpbjpvcGVuIHNlc2FtZQ==") << l.name << " " << refused;  // RFC 7617
+    }
+  }
 }
 
 TEST_F(ConfigTest, VerboseLogShowsTheSettingsButNoSecret) {

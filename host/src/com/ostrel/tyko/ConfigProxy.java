@@ -177,10 +177,16 @@ public class ConfigProxy extends PLProxy {
 
   public native String getDmProxy();
 
-  /** The level is {@link #AUTH_NONE} or {@link #AUTH_BASIC}. At any time. */
+  /**
+   * The level is {@link #AUTH_NONE} or {@link #AUTH_BASIC}. 2 throws TykoException with NOT_SUPPORTED and leaves no
+   * login; another level throws it with INVALID_INPUT and leaves the login in force. At any time.
+   */
   public native void setDmHttpAuthentication(int level, String userName, String password);
 
-  /** The level is {@link #AUTH_NONE} or {@link #AUTH_BASIC}. At any time. */
+  /**
+   * The level is {@link #AUTH_NONE} or {@link #AUTH_BASIC}. 2 throws TykoException with NOT_SUPPORTED and leaves no
+   * login; another level throws it with INVALID_INPUT and leaves the login in force. At any time.
+   */
   public native void setDmProxyAuthentication(int level, String userName, String password);
 
   /** The User-Agent header. At any time. */
@@ -193,9 +199,15 @@ public class ConfigProxy extends PLProxy {
 
   public native String getDlProxy();
 
-  /** The level is {@link #AUTH_NONE} or {@link #AUTH_BASIC}. At any time. */
+  /**
+   * The level is {@link #AUTH_NONE} or {@link #AUTH_BASIC}. 2 throws TykoException with NOT_SUPPORTED and leaves no
+   * login; another level throws it with INVALID_INPUT and leaves the login in force. At any time.
+   */
   public native void setDlHttpAuthentication(int level, String userName, String password);
 
-  /** The level is {@link #AUTH_NONE} or {@link #AUTH_BASIC}. At any time. */
+  /**
+   * The level is {@link #AUTH_NONE} or {@link #AUTH_BASIC}. 2 throws TykoException with NOT_SUPPORTED and leaves no
+   * login; another level throws it with INVALID_INPUT and leaves the login in force. At any time.
+   */
   public native void setDlProxyAuthentication(int level, String userName, String password);
 }

@@ -78,8 +78,11 @@ TYKO_Error setHttpAuthentication(SetId inSet, const LoginField& inField, const c
            orNullWord(inUserName), mark(inPassword));
   OwnedText credential;
   const TYKO_Error result = encodeUsernamePassword(inLevel, inUserName, inPassword, credential);
-  TYKO_Comm_replaceText(params->*inField.credential.text, std::move(credential));
-  params->*inField.level = result == TYKO_ERR_OK ? inLevel : TYKO_HTTP_AUTH_NONE;
+  // A level outside the three leaves the login in force: a number meant as some other type must not take it away.
+  if (inLevel >= TYKO_HTTP_AUTH_NONE && inLevel <= TYKO_HTTP_AUTH_DIGEST) {
+    TYKO_Comm_replaceText(params->*inField.credential.text, std::move(credential));
+    params->*inField.level = result == TYKO_ERR_OK ? inLevel : TYKO_HTTP_AUTH_NONE;
+  }
   TYKO_LOG(CORE, VERBOSE, "-%s returns 0x%x. %s->%s was set to %d, %s->%s was set to %s\n", inSetter, result,
            kSetNames[inSet], inField.levelName, params->*inField.level, kSetNames[inSet], inField.credential.name,
            mark(params->*inField.credential.text));

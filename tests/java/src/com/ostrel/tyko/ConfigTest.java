@@ -127,6 +127,18 @@ class ConfigTest extends EngineFixture {
         assertEquals(taken, s.get.getAsInt(), s.name);
       }
     }
+    Login[] logins = {config::setDmHttpAuthentication, config::setDlHttpAuthentication,
+        config::setDmProxyAuthentication, config::setDlProxyAuthentication};
+    for (Login login : logins) {
+      login.set(ConfigProxy.AUTH_BASIC, "user", "password");
+      for (int refused : new int[] {ConfigProxy.AUTH_NONE - 1, 3, Integer.MIN_VALUE, Integer.MAX_VALUE}) {
+        assertThrowsCode(ResultCode.INVALID_INPUT, () -> login.set(refused, "user", "password"));
+      }
+    }
+  }
+
+  interface Login {
+    void set(int level, String userName, String password);
   }
 
   /** The guide's table of settings names each setter as the header spells it, and as ConfigProxy does or "none". */
