@@ -288,6 +288,35 @@ TEST_F(PruningTest, AnySubtreeThatHoldsAccountsTakesTheirIds) {
   }
 }
 
+// An id goes out of the ACLs only with the last account that holds it, in either layout: an inactive account's mirror
+// of the other layout, or a second account of the same server, keeps its rights in place.
+TEST_F(PruningTest, AnIdStaysWhileAnotherAccountHoldsIt) {
+  addLeaf("./SyncML/DMAcc/m/ServerId", "srv1");
+  addLeaf("./DMAcc/m/ServerID", "srv2");
+  addLeaf("./DMAcc/b/ServerID", "srv3");
+  addLeaf("./DMAcc/c/ServerID", "srv3");
+  addLeaf("./DMAcc/d/ServerID", "srv4");
+  addLeaf("./DMAcc/e/ServerID", "srv4");
+  addNode("./Watch");
+  storeAcl("./Watch", "Get=srv1+srv2+srv3+srv4");
+  const struct {
+    int version;
+    const char* path;
+    const char* left;
+  } steps[] = {
+      {TYKO_DM_VERSION_12, "./SyncML/DMAcc/m", "Get=srv1+srv2+srv3+srv4"},
+      {TYKO_DM_VERSION_112, "./DMAcc/m", "Get=srv1+srv2+srv3+srv4"},
+      {TYKO_DM_VERSION_12, "./DMAcc/d", "Get=srv1+srv2+srv3+srv4"},
+      {TYKO_DM_VERSION_12, "./DMAcc", "Get=srv2"},
+      {TYKO_DM_VERSION_12, "./SyncML", ""},
+  };
+  for (const auto& step : steps) {
+    TYKO_Config_setDMVersion(step.version);
+    EXPECT_EQ(TYKO_Tree_deleteNode(step.path), kOk) << step.path;
+    EXPECT_EQ(property("./Watch", "ACL"), step.left) << step.path;
+  }
+}
+
 // With a single account, each layout's root is the account, and a node below it is none.
 TEST_F(PruningTest, WithASingleAccountTheRootIsTheAccount) {
   engine.destroy();

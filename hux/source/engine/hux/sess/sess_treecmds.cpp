@@ -400,13 +400,16 @@ TYKO_Error performTnds(const SESS_SessionData& inSession, const SessCmd& inCmd, 
 }
 
 // The accounts that the subtrees of the deleted nodes hold, from `inFirstDelete` on, take their servers' ids out of
-// every ACL before any node goes, as their Delete would: all ids are read before any ACL changes, so that a failure
-// here leaves every node of the tree where it was. What is left of a deletion after that cannot fail.
+// every ACL before any node goes, as their Delete would, save the ids that an account left in the tree still holds.
+// All ids are read before any ACL changes, so that a failure here leaves every node of the tree where it was. What is
+// left of a deletion after that cannot fail.
 TYKO_Error releaseDeletedAccounts(const TREE_NodeList* inFirstDelete) {
-  Vector<ByteBuffer> serverIds;
+  Vector<const char*> paths;
   for (const TREE_NodeList* entry = inFirstDelete; entry != nullptr; entry = entry->next) {
-    TYKO_TRY(TMAN_readAccountServerIds(entry->path.get(), serverIds));
+    if (!paths.push(entry->path.get())) return TYKO_ERR_NO_MEMORY;
   }
+  Vector<ByteBuffer> serverIds;
+  TYKO_TRY(TMAN_readReleasedServerIds({paths.begin(), paths.end()}, serverIds));
   return serverIds.empty() ? TYKO_ERR_OK : TMAN_pruneAcls({serverIds.begin(), serverIds.end()});
 }
 

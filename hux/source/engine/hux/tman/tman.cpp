@@ -32,31 +32,58 @@ bool liesIn(const TREE_Node* inNode, const TREE_Node* inAncestor) {
   return false;
 }
 
-// Appends the paths of the server id leaves of the layout's accounts that the subtree of `inDeleted` holds.
-TYKO_Error collectIdLeaves(TREE_Node* inDeleted, const AccountLayout& inLayout, Vector<OwnedText>& ioLeaves) {
+// Whether the node lies in one of the deleted subtrees.
+bool liesInAny(const TREE_Node* inNode, std::span<TREE_Node* const> inDeleted) {
+  return std::any_of(inDeleted.begin(), inDeleted.end(),
+                     [&](const TREE_Node* inAncestor) { return liesIn(inNode, inAncestor); });
+}
+
+// Appends the paths of the server id leaves of the layout's accounts that lie, or with `inInside` false do not lie,
+// in one of the deleted subtrees.
+TYKO_Error collectIdLeaves(std::span<TREE_Node* const> inDeleted, bool inInside, const AccountLayout& inLayout,
+                           Vector<OwnedText>& ioLeaves) {
   const char* rootPath = inLayout.root();
   TREE_Node* root = isNullOrEmpty(rootPath) ? nullptr : TREE_findNode(rootPath);
   if (root == nullptr) return TYKO_ERR_OK;
   const auto take = [&](TREE_Node* inAccount) {
+    if (liesInAny(inAccount, inDeleted) != inInside) return TYKO_ERR_OK;
     const TREE_Node* leaf = TREE_findChild(inAccount, inLayout.serverIdLeaf);
     if (leaf == nullptr || !TREE_isLeaf(leaf)) return TYKO_ERR_OK;
-    HUX_TRACE(ENGINE, "TMAN_deleteNode is about to delete a DM account\n");
+    if (inInside) HUX_TRACE(ENGINE, "TMAN_deleteNode is about to delete a DM account\n");
     OwnedText path = TREE_getNodeFullPathDup(leaf);
     return orNoMemory(path && ioLeaves.push(std::move(path)));
   };
-  if (TYKO_Config_getDMAccSingle()) return liesIn(root, inDeleted) ? take(root) : TYKO_ERR_OK;
-  if (inDeleted->parent == root) return take(inDeleted);
-  if (!liesIn(root, inDeleted)) return TYKO_ERR_OK;
+  if (TYKO_Config_getDMAccSingle()) return take(root);
   for (TREE_Node* account = root->firstChild; account != nullptr; account = account->nextSibling) {
     TYKO_TRY(take(account));
   }
   return TYKO_ERR_OK;
 }
 
+// Appends the ids of the leaves, each up to its first zero byte, as every id that the tree compares ends there.
+TYKO_Error readIds(const Vector<OwnedText>& inLeaves, Vector<ByteBuffer>& ioServerIds) {
+  for (const OwnedText& path : inLeaves) {
+    TREE_Node* leaf = TREE_findNode(path.get());
+    if (leaf == nullptr) continue;
+    ByteBuffer serverId;
+    TYKO_TRY(TREE_readValue(leaf, serverId));
+    TYKO_TRY(orNoMemory(serverId.resize(upToNul(serverId.view()).size()) && ioServerIds.push(std::move(serverId))));
+  }
+  return TYKO_ERR_OK;
+}
+
+// The ids of the accounts of both layouts that lie, or do not lie, in one of the deleted subtrees. The leaves are all
+// found before any is read, as a read handler may change the tree.
+TYKO_Error readIdsOf(std::span<TREE_Node* const> inDeleted, bool inInside, Vector<ByteBuffer>& ioServerIds) {
+  Vector<OwnedText> leaves;
+  for (const AccountLayout& layout : kAccountLayouts) TYKO_TRY(collectIdLeaves(inDeleted, inInside, layout, leaves));
+  return readIds(leaves, ioServerIds);
+}
+
 // A server whose account goes loses its rights, so that they do not pass to whoever takes its id next.
 TYKO_Error pruneAccounts(const char* inPath) {
   Vector<ByteBuffer> serverIds;
-  TYKO_TRY(TMAN_readAccountServerIds(inPath, serverIds));
+  TYKO_TRY(TMAN_readReleasedServerIds({&inPath, 1}, serverIds));
   return serverIds.empty() ? TYKO_ERR_OK : TMAN_pruneAcls({serverIds.begin(), serverIds.end()});
 }
 
@@ -109,19 +136,24 @@ TYKO_Error TMAN_validateDelete(const char* inRequester, const char* inPath) {
       node, [](const TREE_Node* inNode) { return TREE_isPermanent(inNode) ? TYKO_ERR_PERMANENT_NODE : TYKO_ERR_OK; });
 }
 
-TYKO_Error TMAN_readAccountServerIds(const char* inPath, Vector<ByteBuffer>& ioServerIds) {
-  TREE_Node* deleted = TREE_findNode(inPath);
-  if (deleted == nullptr) return TYKO_ERR_OK;
-  // The leaves are all found before any is read, as a read handler may change the tree.
-  Vector<OwnedText> leaves;
-  for (const AccountLayout& layout : kAccountLayouts) TYKO_TRY(collectIdLeaves(deleted, layout, leaves));
-  for (const OwnedText& path : leaves) {
-    TREE_Node* leaf = TREE_findNode(path.get());
-    if (leaf == nullptr) continue;
-    ByteBuffer serverId;
-    TYKO_TRY(TREE_readValue(leaf, serverId));
-    // An id ends at its first zero byte, as every id that the tree compares does.
-    TYKO_TRY(orNoMemory(serverId.resize(upToNul(serverId.view()).size()) && ioServerIds.push(std::move(serverId))));
+TYKO_Error TMAN_readReleasedServerIds(std::span<const char* const> inPaths, Vector<ByteBuffer>& ioServerIds) {
+  Vector<TREE_Node*> deleted;
+  for (const char* path : inPaths) {
+    TREE_Node* node = TREE_findNode(path);
+    if (node != nullptr && !deleted.push(node)) return TYKO_ERR_NO_MEMORY;
+  }
+  if (deleted.empty()) return TYKO_ERR_OK;
+  Vector<ByteBuffer> released;
+  TYKO_TRY(readIdsOf({deleted.begin(), deleted.end()}, true, released));
+  if (released.empty()) return TYKO_ERR_OK;
+  // An id that an account outside the deleted subtrees still holds, such as an inactive account's mirror in the other
+  // layout, keeps its rights.
+  Vector<ByteBuffer> kept;
+  TYKO_TRY(readIdsOf({deleted.begin(), deleted.end()}, false, kept));
+  for (ByteBuffer& serverId : released) {
+    const bool isKept = std::any_of(kept.begin(), kept.end(),
+                                    [&](const ByteBuffer& inKept) { return inKept.view() == serverId.view(); });
+    if (!isKept && !ioServerIds.push(std::move(serverId))) return TYKO_ERR_NO_MEMORY;
   }
   return TYKO_ERR_OK;
 }

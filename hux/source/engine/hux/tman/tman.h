@@ -123,18 +123,20 @@ TYKO_Error TMAN_loStoreData(const char* inPath, uint32_t inOffset, const void* i
 // TYKO_ERR_PERMANENT_NODE when the subtree holds one, TYKO_ERR_NOT_ALLOWED for the root.
 TYKO_Error TMAN_validateDelete(const char* inRequester, const char* inPath);
 
-// Appends the server ids, each up to its first zero byte, of the accounts that the subtree at the path holds, which its
-// Delete takes out of every ACL. An account is a child of an account root, or with a single account the root itself,
-// that has its own server id leaf: under "./SyncML/DMAcc" a "ServerId", under the DM 1.2 account root a "ServerID",
-// whatever the DM version in force. A leaf of that name anywhere else is an ordinary leaf. Nothing is appended for a
-// missing path. Checks no rights; runs read handlers.
-TYKO_Error TMAN_readAccountServerIds(const char* inPath, tyko::Vector<tyko::ByteBuffer>& ioServerIds);
+// Appends the server ids, each up to its first zero byte, that the Delete of the subtrees at the paths takes out of
+// every ACL: those of the accounts that the subtrees hold, less those that some account outside all of them still
+// holds. An account is a child of an account root, or with a single account the root itself, that has its own server
+// id leaf: under "./SyncML/DMAcc" a "ServerId", under the DM 1.2 account root a "ServerID", whatever the DM version in
+// force. A leaf of that name anywhere else is an ordinary leaf. A missing path counts for nothing. Checks no rights;
+// runs read handlers.
+TYKO_Error TMAN_readReleasedServerIds(std::span<const char* const> inPaths,
+                                      tyko::Vector<tyko::ByteBuffer>& ioServerIds);
 
 // Takes servers' ids out of every ACL, as the Delete of their accounts does. TYKO_ERR_UNSPECIFIED when some ACL has an
 // entry without "="; a failure changes no ACL.
 TYKO_Error TMAN_pruneAcls(std::span<const tyko::ByteBuffer> inServerIds);
 
-// The server ids of the accounts in the subtree (TMAN_readAccountServerIds) are first taken out of every ACL. That
+// The server ids that the subtree releases (TMAN_readReleasedServerIds) are first taken out of every ACL. That
 // gives TYKO_ERR_UNSPECIFIED when some ACL has an entry without "="; a failure changes no ACL and deletes nothing.
 TYKO_Error TMAN_deleteNode(const char* inRequester, const char* inPath);
 
