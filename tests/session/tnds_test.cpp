@@ -400,6 +400,16 @@ TEST_P(Tnds, ANodeThatHoldsAccountsTakesTheirIdsWithIt) {
   EXPECT_EQ(propertyOf("./A", "ACL"), "Get=srv+three&Replace=srv");
 }
 
+// An id that an account left in the tree still holds, as the other layout's mirror does, keeps its rights.
+TEST_P(Tnds, AnIdThatAnAccountLeftBehindHoldsKeepsItsRights) {
+  tree.leaf("./SyncML/DMAcc/one/ServerId", "one").leaf("./SyncML/DMAcc/two/ServerId", "two");
+  tree.leaf("./DMAcc/one/ServerID", "one").acl("./A", "Get=srv+one+two&Replace=srv");
+  startDevice();
+  EXPECT_THAT(codesOf(tnds("Delete", "./SyncML", node("DMAcc", ""))), ElementsAre(200));
+  EXPECT_FALSE(TYKO_Tree_nodeExists("./SyncML/DMAcc"));
+  EXPECT_EQ(propertyOf("./A", "ACL"), "Get=srv+one&Replace=srv");
+}
+
 // A node keeps the ACL that its tree gives it, as a Replace of that ACL by the same server would set it; a tree whose
 // ACL such a Replace would refuse is refused whole.
 TEST_P(Tnds, ANodeTakesTheAclThatItsTreeGivesIt) {
