@@ -244,7 +244,8 @@ TYKO_API TYKO_Error TYKO_Config_setDMProxyAuthentication(int32_t inAuthLevel, co
 TYKO_API TYKO_Error TYKO_Config_setDLProxyAuthentication(int32_t inAuthLevel, const char* inUserName,
                                                          const char* inPassword);
 
-/* For both sets; 0 leaves it to the connection service [0]. */
+/* For both sets, in milliseconds; 0 leaves it to the connection service [0]. A negative time is refused with
+ * TYKO_ERR_INVALID_INPUT, and the time-out in force stays. */
 TYKO_API TYKO_Error TYKO_Config_setConnIdleTimeout(int32_t inConnTimeoutMS);
 
 TYKO_END_DECLS

@@ -114,11 +114,12 @@ TYKO_API uint32_t TYKO_NIADMSessionCount(void);
  * TYKO_ERR_SESSION_STOPPED. Requests that still wait stay queued. */
 TYKO_API TYKO_Error TYKO_cancelSession(void);
 
-/* Which requests may start. The others wait. Any other value acts like TYKO_SESSION_ENABLE_ALL. */
+/* Which requests may start. The others wait. */
 typedef uint32_t TYKO_SessionEnableMode;
 enum { TYKO_SESSION_ENABLE_ALL = 0, TYKO_SESSION_ENABLE_NO_SERVER_INITIATED = 1, TYKO_SESSION_ENABLE_NONE = 2 };
 
-/* A lower value than before wakes the host. Always TYKO_ERR_OK. */
+/* A lower value than before wakes the host. TYKO_ERR_OK, also without an engine; TYKO_ERR_INVALID_INPUT for a value
+ * that is none of the three above, and the mode in force stays. */
 TYKO_API TYKO_Error TYKO_setSessionEnableMode(TYKO_SessionEnableMode inMode);
 
 /* TYKO_SESSION_ENABLE_NONE without an engine. */

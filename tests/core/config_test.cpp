@@ -117,7 +117,16 @@ TEST_F(ConfigTest, ASizeCountOrModeOutsideItsRangeIsRefusedAndTheValueInForceSta
       true,
       TYKO_DM_VERSION_112,
       TYKO_DM_VERSION_12};
-  const Setting ranged[] = {MAX_MSG_SIZE, MAX_OBJ_SIZE, MAX_NET_RETRIES, ALTERNATIVE_DL, NOTIFICATION_MODE, dmVersion};
+  const Setting enableMode = {
+      "SessionEnableMode",
+      [](int32_t inMode) { return TYKO_setSessionEnableMode(static_cast<TYKO_SessionEnableMode>(inMode)); },
+      [] { return static_cast<int32_t>(TYKO_getSessionEnableMode()); },
+      TYKO_SESSION_ENABLE_ALL,
+      false,
+      TYKO_SESSION_ENABLE_ALL,
+      TYKO_SESSION_ENABLE_NONE};
+  const Setting ranged[] = {MAX_MSG_SIZE,      MAX_OBJ_SIZE, MAX_NET_RETRIES, ALTERNATIVE_DL,
+                            NOTIFICATION_MODE, dmVersion,    enableMode};
   for (const Setting& s : ranged) {
     for (const int32_t refused : {s.least - 1, s.most + 1, INT32_MIN, INT32_MAX}) {
       EXPECT_EQ(s.set(refused), TYKO_ERR_INVALID_INPUT) << s.name << " " << refused;
@@ -131,6 +140,20 @@ TEST_F(ConfigTest, ASizeCountOrModeOutsideItsRangeIsRefusedAndTheValueInForceSta
   for (const int32_t refused : {0, 3, -1}) {
     TYKO_Config_setDMVersion(refused);
     EXPECT_EQ(TYKO_Config_getDMVersion(), TYKO_DM_VERSION_12) << refused;
+  }
+  // The idle time-out has no highest value, and is set in both connection sets.
+  const TYKO_CommParams& dm = *TYKO_Comm_getDmParams();
+  const TYKO_CommParams& dl = *TYKO_Comm_getDlParams();
+  ASSERT_EQ(TYKO_Config_setConnIdleTimeout(500), TYKO_ERR_OK);
+  for (const int32_t refused : {-1, INT32_MIN}) {
+    EXPECT_EQ(TYKO_Config_setConnIdleTimeout(refused), TYKO_ERR_INVALID_INPUT) << refused;
+    EXPECT_EQ(dm.connTimeoutMS, 500) << refused;
+    EXPECT_EQ(dl.connTimeoutMS, 500) << refused;
+  }
+  for (const int32_t taken : {0, INT32_MAX}) {
+    EXPECT_EQ(TYKO_Config_setConnIdleTimeout(taken), TYKO_ERR_OK) << taken;
+    EXPECT_EQ(dm.connTimeoutMS, taken);
+    EXPECT_EQ(dl.connTimeoutMS, taken);
   }
 }
 

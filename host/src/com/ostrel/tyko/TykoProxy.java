@@ -74,6 +74,10 @@ public class TykoProxy extends PLProxy {
 
   public native int getSessionEnableMode();
 
+  /**
+   * Which requests may start: {@link #ENABLE_ALL}, {@link #ENABLE_NO_SERVER_INITIATED} or {@link #ENABLE_NONE}. Another
+   * mode throws TykoException with INVALID_INPUT and the mode in force stays.
+   */
   public void setSessionEnableMode(int mode) {
     TykoException.check(_setSessionEnableMode(mode));
   }

@@ -84,6 +84,7 @@ void TYKO_registerCPObserver(TYKO_CPObserver inObserver) {
 }
 
 TYKO_Error TYKO_setSessionEnableMode(TYKO_SessionEnableMode inMode) {
+  if (inMode > TYKO_SESSION_ENABLE_NONE) return TYKO_ERR_INVALID_INPUT;
   if (const CoreCall core; core) TYKO_MQ_Scheduler_setSessionEnableMode(*core->scheduler, inMode);
   return TYKO_ERR_OK;
 }

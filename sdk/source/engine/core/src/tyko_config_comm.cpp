@@ -148,6 +148,8 @@ TYKO_Error TYKO_Config_setDLProxyAuthentication(int32_t inAuthLevel, const char*
 TYKO_Error TYKO_Config_setConnIdleTimeout(int32_t inConnTimeoutMS) {
   const LockGuard guard(TYKO_CORE_Mutex_get());
   if (paramsOf(kDm) == nullptr) return TYKO_ERR_INVALID_STATE;
+  // No time is shorter than none, and 0 already leaves the time-out to the connection service.
+  if (inConnTimeoutMS < 0) return TYKO_ERR_INVALID_INPUT;
   TYKO_LOG(CORE, VERBOSE, "+%s: inConnTimeoutMS=%d\n", __func__, inConnTimeoutMS);
   for (const SetId set : {kDm, kDl}) paramsOf(set)->connTimeoutMS = inConnTimeoutMS;
   TYKO_LOG(CORE, VERBOSE,

@@ -116,6 +116,8 @@ class ConfigTest extends EngineFixture {
         new Ranged("DmAccConfiguration",
             throwing(version -> config.setDmAccConfiguration(version, "./DMAcc", true, false)),
             () -> config.getDmAccConfiguration(null), ConfigProxy.DM_1_2, ConfigProxy.DM_1_1_2, ConfigProxy.DM_1_2),
+        new Ranged("SessionEnableMode", throwing(engine::setSessionEnableMode), engine::getSessionEnableMode,
+            TykoProxy.ENABLE_ALL, TykoProxy.ENABLE_ALL, TykoProxy.ENABLE_NONE),
     };
     for (Ranged s : settings) {
       for (int refused : new int[] {s.least - 1, s.most + 1, Integer.MIN_VALUE, Integer.MAX_VALUE}) {
