@@ -80,16 +80,20 @@ constexpr CopyStep kStepsToDm12[] = {
     {{kServer, "AAuthType"}, {kAuthType}, kRequired},
 };
 
+// The longest path and value of the new leaves below.
+constexpr size_t kMaxNewLeafPath = 32;
+constexpr size_t kMaxNewLeafValue = 7;
+
 // The leaves of a new account, after its server id.
 struct NewLeaf {
-  const char* path;
-  const char* value = "";
-  const char* format = nullptr;
+  tyko::InlineText<kMaxNewLeafPath> path;
+  tyko::InlineText<kMaxNewLeafValue> value;
+  bool isNonce = false;  // the leaf's Format is kNonceFormat, else it has none
 };
 
 constexpr NewLeaf kNewDm112Leaves[] = {
-    {"ClientPW"}, {"ClientNonce", "", kNonceFormat},
-    {"ServerPW"}, {"ServerNonce", "", kNonceFormat},
+    {"ClientPW"}, {"ClientNonce", "", true},
+    {"ServerPW"}, {"ServerNonce", "", true},
     {"UserName"}, {"Name"},
     {"AuthPref"}, {"Addr"},
     {"AddrType"}, {"PortNbr"},
@@ -101,12 +105,12 @@ constexpr NewLeaf kNewDm12Leaves[] = {
     {"AppAuth/CLIENT/AAuthName"},
     {"AppAuth/CLIENT/AAuthType"},
     {"AppAuth/CLIENT/AAuthSecret"},
-    {"AppAuth/CLIENT/AAuthData", "", kNonceFormat},
+    {"AppAuth/CLIENT/AAuthData", "", true},
     {"AppAuth/APPSRV/AAuthLevel", kServerLevel},
     {"AppAuth/APPSRV/AAuthName"},
     {"AppAuth/APPSRV/AAuthType"},
     {"AppAuth/APPSRV/AAuthSecret"},
-    {"AppAuth/APPSRV/AAuthData", "", kNonceFormat},
+    {"AppAuth/APPSRV/AAuthData", "", true},
     {"AppAddr/APPSRV/AddrType", "URI"},
     {"AppAddr/APPSRV/Addr"},
     {"AppAddr/APPSRV/Port/Port/PortNbr"},
@@ -257,7 +261,9 @@ TYKO_Error chooseCounterpartPath(const Source& inSource, ByteBuffer& outPath) {
 }
 
 TYKO_Error addLeaves(SESS_Transaction& ioChanges, std::string_view inParent, std::span<const NewLeaf> inLeaves) {
-  for (const NewLeaf& leaf : inLeaves) TYKO_TRY(ioChanges.addLeaf(inParent, leaf.path, leaf.format, leaf.value));
+  for (const NewLeaf& leaf : inLeaves) {
+    TYKO_TRY(ioChanges.addLeaf(inParent, leaf.path, leaf.isNonce ? kNonceFormat : nullptr, leaf.value));
+  }
   return TYKO_ERR_OK;
 }
 

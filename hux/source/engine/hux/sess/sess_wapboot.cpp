@@ -11,6 +11,7 @@
 #include "tyko_bootstrap.h"
 #include "tyko_utl_cursor.h"
 #include "tyko_utl_error.h"
+#include "tyko_utl_str.h"
 #include "tyko_utl_utf8.h"
 #include "wbxml_omacp.h"
 
@@ -23,10 +24,14 @@ constexpr std::string_view kW7Prefix = "APPLICATION[w7]/";
 constexpr std::string_view kNewAccountPrefix = "BootAcc_";
 constexpr size_t kMaxParameterPathLength = 255;
 
+// The longest type and key of the rows below.
+constexpr size_t kMaxKeywordType = 11;
+constexpr size_t kMaxKeywordKey = 12;
+
 // From its key parameter on, a characteristic's part of a path carries that value: "APPAUTH[CLIENT]/".
 struct SESS_Keyword {
-  std::string_view type;
-  std::string_view key;
+  tyko::InlineText<kMaxKeywordType> type;
+  tyko::InlineText<kMaxKeywordKey> key;
   bool isReported = false;
 };
 
@@ -48,12 +53,18 @@ enum Role : uint8_t {
   kLevelOfClient,
 };
 
-// A parameter of the w7 application, and the leaves that it becomes below the account.
+// The longest parameter, DM 1.2 leaf and DM 1.1.2 leaf of the rows below.
+constexpr size_t kMaxMappedParameter = 28;
+constexpr size_t kMaxDm12Leaf = 32;
+constexpr size_t kMaxDm112Leaf = 11;
+
+// A parameter of the w7 application, and the leaves that it becomes below the account: an empty DM 1.1.2 leaf means
+// that the layout has none.
 struct SESS_NodeMap {
-  const char* parameter;
+  tyko::InlineText<kMaxMappedParameter> parameter;
   Role role;
-  const char* dm12Leaf;
-  const char* dm112Leaf = nullptr;
+  tyko::InlineText<kMaxDm12Leaf> dm12Leaf;
+  tyko::InlineText<kMaxDm112Leaf> dm112Leaf;
 };
 
 constexpr SESS_NodeMap kNodeMap[] = {
@@ -209,12 +220,12 @@ bool wantsBothLayouts() {
 TYKO_Error verifyParameters(const W7Application& inApplication) {
   TYKO_Error result = TYKO_ERR_OK;
   if (inApplication.valueOf(kAddress) == nullptr) {
-    result =
-        SESS_REFUSE_BOOT("BOOT: missing w7 parameter '%s' or '%s'\n", kNodeMap[0].parameter, kNodeMap[1].parameter);
+    result = SESS_REFUSE_BOOT("BOOT: missing w7 parameter '%s' or '%s'\n", kNodeMap[0].parameter.c_str(),
+                              kNodeMap[1].parameter.c_str());
   }
   for (const SESS_NodeMap& row : kNodeMap) {
     if (inApplication[row] == nullptr && (row.role == kSecret || row.role == kNonce || row.role == kProviderId)) {
-      result = SESS_REFUSE_BOOT("BOOT: missing w7 parameter '%s'\n", row.parameter);
+      result = SESS_REFUSE_BOOT("BOOT: missing w7 parameter '%s'\n", row.parameter.c_str());
     }
   }
   TYKO_TRY(result);
@@ -327,7 +338,7 @@ const char* leafValue(const W7Application& inApplication, const SESS_NodeMap& in
     // APPSRV holds what the client shows to the server, unless the configuration swaps the two.
     return (inRow.role == kLevelOfAppSrv) != (TYKO_Config_getSwapCpPeers() != 0) ? kClientLevel : kServerLevel;
   }
-  if (value == nullptr || inRow.dm112Leaf == nullptr) return nullptr;
+  if (value == nullptr || inRow.dm112Leaf.view().empty()) return nullptr;
   if (inRow.role == kAuthPref) return SESS_convertAuthString(value, inLayout);
   return value[0] == '\0' && (inRow.role == kAddress || inRow.role == kPort) ? nullptr : value;
 }
@@ -367,7 +378,7 @@ TYKO_Error SESS_addBootData(Provisioning& ioProvisioning, SESS_Layout inLayout) 
   const bool isDm112 = inLayout == SESS_Layout::kDm112;
   for (const SESS_NodeMap& row : kNodeMap) {
     if (const char* value = leafValue(ioProvisioning.application, row, inLayout)) {
-      TYKO_TRY(addAccountLeaf(bootstrap, isDm112 ? row.dm112Leaf : row.dm12Leaf,
+      TYKO_TRY(addAccountLeaf(bootstrap, isDm112 ? row.dm112Leaf.view() : row.dm12Leaf.view(),
                               row.role == kNonce ? kNonceFormat : nullptr, value));
     }
   }

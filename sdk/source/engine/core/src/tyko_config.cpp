@@ -17,32 +17,51 @@ namespace {
 // Whether a setter is refused once the engine is started, and whether it waits for a running trigger.
 enum Rule : uint8_t { kFrozen, kFrozenLocked, kAnyTime, kAnyTimeLocked };
 
+// The longest name of the settings below.
+constexpr size_t kMaxSettingName = 32;
+
+// How the dump reads a text setting: a name in place of a getter, so that the table below holds no pointer.
+enum TextGetter : uint8_t { kNumber, kMinServerAuthText, kMaxServerAuthText, kAccountRootText, kPlaceholderText };
+
+const char* readText(TextGetter inGetter) {
+  switch (inGetter) {
+    case kMinServerAuthText:
+      return TYKO_Config_getMinServerAuthType();
+    case kMaxServerAuthText:
+      return TYKO_Config_getMaxServerAuthType();
+    case kAccountRootText:
+      return TYKO_Config_getDMAccRoot();
+    default:
+      return TYKO_Config_getSAVOPlaceHolderName();
+  }
+}
+
 struct SettingRow {
-  const char* name;
+  InlineText<kMaxSettingName> name;
   int32_t initial;
   Rule rule = kFrozen;
   int8_t withoutEngine = 0;
-  const char* (*text)() = nullptr;  // a text setting is here only for its place in the dump
-  int32_t least = INT32_MIN;        // a value outside these two is refused
+  TextGetter text = kNumber;  // a text setting is here only for its place in the dump
+  int32_t least = INT32_MIN;  // a value outside these two is refused
   int32_t most = INT32_MAX;
 };
 
 constexpr SettingRow kSettings[] = {
     {"isWBXMLMsgEncoding", 1},
-    {"maxNetRetries", 3, kFrozen, 0, nullptr, 0, TYKO_CONFIG_MAX_NET_RETRIES},
-    {"alternativeDL", 0, kAnyTime, 0, nullptr, 0, 1},
+    {"maxNetRetries", 3, kFrozen, 0, kNumber, 0, TYKO_CONFIG_MAX_NET_RETRIES},
+    {"alternativeDL", 0, kAnyTime, 0, kNumber, 0, 1},
     {"isIfRangeInsteadOfIfMatch", 0},
-    {"minServerAuthType", 0, kFrozen, 0, TYKO_Config_getMinServerAuthType},
-    {"maxServerAuthType", 0, kFrozen, 0, TYKO_Config_getMaxServerAuthType},
-    {"maxMsgSize", 3000, kFrozenLocked, 0, nullptr, TYKO_CONFIG_MIN_MSG_SIZE, TYKO_CONFIG_MAX_MSG_SIZE},
-    {"maxObjSize", 100000, kFrozenLocked, 0, nullptr, TYKO_CONFIG_MIN_OBJ_SIZE, TYKO_CONFIG_MAX_OBJ_SIZE},
+    {"minServerAuthType", 0, kFrozen, 0, kMinServerAuthText},
+    {"maxServerAuthType", 0, kFrozen, 0, kMaxServerAuthText},
+    {"maxMsgSize", 3000, kFrozenLocked, 0, kNumber, TYKO_CONFIG_MIN_MSG_SIZE, TYKO_CONFIG_MAX_MSG_SIZE},
+    {"maxObjSize", 100000, kFrozenLocked, 0, kNumber, TYKO_CONFIG_MIN_OBJ_SIZE, TYKO_CONFIG_MAX_OBJ_SIZE},
     {"isTndsEnabled", 1, kFrozenLocked, 1},
-    {"dmAccRootURI", 0, kFrozen, 0, TYKO_Config_getDMAccRoot},
+    {"dmAccRootURI", 0, kFrozen, 0, kAccountRootText},
     {"isDmAccNodeSingleton", 0},
     {"isAllowBootstrapOverwriteAccount", 0, kAnyTime},
     {"isSwapCpPeers", 0},
     {"isDmAccExclusiveVersion", 0},
-    {"dmVersion", TYKO_DM_VERSION_12, kAnyTimeLocked, TYKO_DM_VERSION_12, nullptr, TYKO_DM_VERSION_112,
+    {"dmVersion", TYKO_DM_VERSION_12, kAnyTimeLocked, TYKO_DM_VERSION_12, kNumber, TYKO_DM_VERSION_112,
      TYKO_DM_VERSION_12},
     {"isDmAccountsLocked", 0},
     {"isAbortIfClientCommandFailed", 0},
@@ -56,13 +75,13 @@ constexpr SettingRow kSettings[] = {
     {"isCheckDDVersion", 1},
     {"isOMADLUseAbsoluteURL", 0},
     {"isPkgUrlIsAlwaysDD", 0},
-    {"notificationVerificationMode", TYKO_NOTIFICATION_VERIFY_KEEP_ZERO_NONCE, kFrozen, 0, nullptr,
+    {"notificationVerificationMode", TYKO_NOTIFICATION_VERIFY_KEEP_ZERO_NONCE, kFrozen, 0, kNumber,
      TYKO_NOTIFICATION_VERIFY_NEVER, TYKO_NOTIFICATION_VERIFY_STRICT},
     {"isPCDataOpaqueAsCDATA", 1},
     {"isUseSequentialNonces", 0},
     {"isDMAccNameIsOptional", 0},
     {"isUsingSAVOServer", 0},
-    {"savoPlaceHolderName", 0, kFrozen, 0, TYKO_Config_getSAVOPlaceHolderName},
+    {"savoPlaceHolderName", 0, kFrozen, 0, kPlaceholderText},
     {"isSimultaneousSessionsDisabled", 0, kAnyTimeLocked},
     {"isInstallNotifySuccessOnly", 0},
     {"is202StatusCodeNotSupported", 0, kAnyTime},
@@ -72,7 +91,7 @@ constexpr SettingRow kSettings[] = {
 // A row of that table, found by its name at compile time.
 struct Setting {
   consteval Setting(const char* inName) {
-    while (std::string_view(kSettings[index].name) != inName) ++index;
+    while (kSettings[index].name.view() != inName) ++index;
   }
 
   size_t index = 0;
@@ -124,7 +143,7 @@ TYKO_Error store(Setting inSetting, int32_t inValue) {
 TYKO_Error storeAndLog(Setting inSetting, const char* inSetter, int32_t inValue, const char* inGap = "") {
   const TYKO_Error result = store(inSetting, inValue);
   TYKO_LOG(CORE, VERBOSE, "-%s returns 0x%x. %s%s was set to %d\n", inSetter, result, inGap,
-           kSettings[inSetting.index].name, inForce(inSetting));
+           kSettings[inSetting.index].name.c_str(), inForce(inSetting));
   return result;
 }
 
@@ -164,10 +183,10 @@ TYKO_Error setPlaceholder(int32_t inIsUsed, const char* inName) {
 void dumpSettings(const TYKO_ConfigContext& inConfig) {
   for (size_t i = 0; i < std::size(kSettings); ++i) {
     const SettingRow& row = kSettings[i];
-    if (row.text != nullptr) {
-      TYKO_LOG(CORE, VERBOSE, "%s=%s\n", row.name, row.text());
+    if (row.text != kNumber) {
+      TYKO_LOG(CORE, VERBOSE, "%s=%s\n", row.name.c_str(), readText(row.text));
     } else if (i != Setting("isServerNoncePerMessage").index) {  // the dump's form has no line for it
-      TYKO_LOG(CORE, VERBOSE, "%s=%d\n", row.name, inConfig.numbers[i].load());
+      TYKO_LOG(CORE, VERBOSE, "%s=%d\n", row.name.c_str(), inConfig.numbers[i].load());
     }
   }
 }

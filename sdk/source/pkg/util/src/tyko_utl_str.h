@@ -37,25 +37,23 @@ constexpr bool isPrintableAscii(char inChar) { return inChar >= ' ' && inChar <=
 
 // A text held in the object itself, for the rows of constant tables: a row with a pointer needs a relocation, and
 // the loader a write to its page, for each row, where a row that holds its text needs none. A literal longer than
-// kCapacity does not compile.
+// kCapacity does not compile; a text ends at its first NUL.
 template <size_t kCapacity>
 class InlineText {
  public:
   constexpr InlineText() = default;
   template <size_t kSize>
-  constexpr InlineText(const char (&inText)[kSize]) : size_(kSize - 1) {  // implicit: a row is written as a literal
+  constexpr InlineText(const char (&inText)[kSize]) {  // implicit: a row is written as a literal
     static_assert(kSize <= kCapacity + 1, "text longer than the row holds");
-    for (size_t i = 0; i < size_; ++i) chars_[i] = inText[i];
+    for (size_t i = 0; i + 1 < kSize; ++i) chars_[i] = inText[i];
   }
 
   constexpr const char* c_str() const { return chars_; }
-  constexpr std::string_view view() const { return {chars_, size_}; }
+  constexpr std::string_view view() const { return chars_; }      // no length byte: it would cost one in every row
   constexpr operator std::string_view() const { return view(); }  // implicit: a row's text reads as a view
 
  private:
   char chars_[kCapacity + 1] = {};
-  uint8_t size_ = 0;
-  static_assert(kCapacity <= UINT8_MAX);
 };
 
 std::string_view trimBlanks(std::string_view inText);

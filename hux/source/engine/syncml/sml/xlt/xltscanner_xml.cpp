@@ -1,5 +1,6 @@
 #include "tyko_client_pl_huxdebug.h"
 #include "tyko_utl_error.h"
+#include "tyko_utl_str.h"
 #include "tyko_utl_utf8.h"
 #include "xltscanner.h"
 
@@ -113,9 +114,13 @@ SmlResult xmlDocTypeDecl(ByteReader& ioInput) {
 
 // ---- Text ----
 
+// The longest form and replacement of the rows below.
+constexpr size_t kMaxReplacedForm = 6;
+constexpr size_t kMaxReplacement = 1;
+
 struct Replacement {
-  std::string_view from;
-  std::string_view to;
+  tyko::InlineText<kMaxReplacedForm> from;
+  tyko::InlineText<kMaxReplacement> to;
 };
 
 // Longer forms come first.
@@ -137,7 +142,7 @@ SmlResult translateAmpersandSequence(ByteReader& ioText, ByteBuffer& ioResult) {
 // The text starts with a byte that is not plain.
 SmlResult translateSpecial(ByteReader& ioText, ByteBuffer& ioResult) {
   for (const Replacement& replacement : kReplacements) {
-    if (ioText.consume(replacement.from)) return tyko::orNoMemory(ioResult.append(replacement.to));
+    if (ioText.consume(replacement.from.view())) return tyko::orNoMemory(ioResult.append(replacement.to.view()));
   }
   if (ioText.consume("&#")) return translateAmpersandSequence(ioText, ioResult);
   const size_t sequenceSize = ioText.startsWith("\xC2") ? 2 : 3;
