@@ -218,7 +218,9 @@ TYKO_Error checkShape(const TREE_NodeList* inFirst) {
   const auto byPath = [](const TREE_NodeList* inLeft, const TREE_NodeList* inRight) {
     return pathOf(inLeft) < pathOf(inRight);
   };
-  std::sort(nodes.begin(), nodes.end(), byPath);
+  // A heap sort: n log n at worst, like any, in less code.
+  std::make_heap(nodes.begin(), nodes.end(), byPath);
+  std::sort_heap(nodes.begin(), nodes.end(), byPath);
   if (std::adjacent_find(nodes.begin(), nodes.end(),
                          [&](auto inLeft, auto inRight) { return !byPath(inLeft, inRight); }) != nodes.end()) {
     return TYKO_ERR_NODE_EXISTS;
