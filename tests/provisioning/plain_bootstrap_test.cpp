@@ -136,12 +136,6 @@ TEST_F(PlainBootstrapTest, RefusesWhatIsNotOneWellFormedAccount) {
 
 // A later answer in XML carries what the tree holds; the message's opaque data could hold any bytes.
 TEST_F(PlainBootstrapTest, StoresOnlyTextThatXmlCanCarry) {
-  const std::pair<const char*, std::string> faults[] = {
-      {"control byte", "a\x01"},
-      {"invalid UTF-8", "a\xFF"},
-      {"encoded surrogate", "a\xED\xA0\x80"},
-      {"overlong form", "a\xC0\xAF"},
-  };
   const std::pair<const char*, std::string ProvisionedServer::*> places[] = {
       {"ServerID", &ProvisionedServer::id},
       {"Addr", &ProvisionedServer::address},
@@ -149,7 +143,7 @@ TEST_F(PlainBootstrapTest, StoresOnlyTextThatXmlCanCarry) {
       {"AAuthSecret", &ProvisionedServer::secret},
   };
   powerOn();
-  for (const auto& [fault, text] : faults) {
+  for (const auto& [fault, text] : kNoXmlText) {
     for (const auto& [place, field] : places) {
       ProvisionedServer faulty;
       faulty.*field += text;

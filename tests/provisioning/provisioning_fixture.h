@@ -19,6 +19,14 @@ inline void useOnlyDm12() { TYKO_Config_setDMAccountConfiguration(TYKO_DM_VERSIO
 inline void useMirroring() { TYKO_Config_setDMAccountConfiguration(TYKO_DM_VERSION_12, nullptr, 0, 1); }
 inline void useSingleAccount() { TYKO_Config_setDMAccSingle(1); }
 
+// Texts that XML cannot carry, each behind a plain character, as a bootstrap may hold them in any value.
+inline const std::pair<const char*, std::string> kNoXmlText[] = {
+    {"control byte", "a\x01"},
+    {"invalid UTF-8", "a\xFF"},
+    {"encoded surrogate", "a\xED\xA0\x80"},
+    {"overlong form", "a\xC0\xAF"},
+};
+
 // A device whose tree has, unless a test changes it, the account "acc" of the server "srv" in both layouts.
 class ProvisioningTest : public EngineTest {
  protected:

@@ -129,12 +129,6 @@ TEST_F(WapBootstrapTest, RefusesWhatDescribesNoUsableAccount) {
 
 // A later answer in XML carries what the tree holds.
 TEST_F(WapBootstrapTest, TakesOnlyValuesThatXmlCanCarry) {
-  const std::pair<const char*, std::string> faults[] = {
-      {"control byte", "a\x01"},
-      {"invalid UTF-8", "a\xFF"},
-      {"encoded surrogate", "a\xED\xA0\x80"},
-      {"overlong form", "a\xC0\xAF"},
-  };
   const std::pair<const char*, std::string ProvisionedServer::*> places[] = {
       {"PROVIDER-ID", &ProvisionedServer::id},
       {"ADDR", &ProvisionedServer::address},
@@ -143,7 +137,7 @@ TEST_F(WapBootstrapTest, TakesOnlyValuesThatXmlCanCarry) {
   };
   powerOn();
   for (const auto& [place, field] : places) {
-    for (const auto& [fault, text] : faults) {
+    for (const auto& [fault, text] : kNoXmlText) {
       ProvisionedServer faulty;
       faulty.*field += text;
       EXPECT_EQ(provision({w7Application(faulty)}), kRefused) << place << ": " << fault;
