@@ -17,7 +17,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 # Debian 12 packages, by what needs them.
 BUILD_PACKAGES=(g++ binutils cmake ninja-build default-jdk-headless libgtest-dev libgmock-dev junit5)
 DEMO_PACKAGES=(libwbxml2-utils)
-PEER_PACKAGES=("${DEMO_PACKAGES[@]}" libxml2-utils nginx-light tinyproxy-bin openssl tshark)
+PEER_PACKAGES=("${DEMO_PACKAGES[@]}" libxml2-utils nginx-light tinyproxy-bin openssl tshark python3)
 CLANG_PACKAGES=(clang libclang-rt-dev llvm)
 LINT_PACKAGES=(git clang-format clang-tidy)
 ARM_PACKAGES=(g++-arm-linux-gnueabihf qemu-user googletest)
