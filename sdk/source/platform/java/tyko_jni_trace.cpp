@@ -4,6 +4,7 @@
 #include "tyko_utl_logger.h"
 
 void tyko::traceService(TYKO_LogLevel inLevel, const char* inFormat, ...) {
+  if (!TYKO_UTL_Logger_isAboveThreshold(TYKO_COMPONENT_CORE, inLevel)) return;
   const LoggerLock lock;
   TYKO_Client_PL_logPrefix(inLevel, "%s", "");
   va_list arguments;

@@ -6,7 +6,8 @@
 
 namespace tyko {
 
-// Writes a record straight to the log sink, under the logger's lock: it has no prefix, and no threshold applies.
+// Writes a record straight to the log sink, under the logger's lock, without a prefix, when the threshold of the core
+// component admits its level: the Java binding's services log as the binding's other natives do.
 void traceService(TYKO_LogLevel inLevel, const char* inFormat, ...) TYKO_PRINTF(2, 3);
 
 }  // namespace tyko

@@ -320,12 +320,26 @@ class LifeCycleTest extends EngineFixture {
     assertFalse(quiet.contains("Tyko Dispatch"), quiet);
     tyko.close();
 
-    create();
-    engine.setDefaultLogLevel(TykoProxy.LOG_INFO);
-    assertTrue(logOf(() -> {
-      tyko.start();
-      runSession();
-    }).contains("Tyko Dispatch"));
+    // The services' traces, such as that of the screens' start, are verbose.
+    String[] shown = {"Tyko Dispatch", "TYKO_MMI_PL_init"};
+    Object[][] cases = {
+        // level, whether each text is in the log
+        {TykoProxy.LOG_WARNING, new boolean[] {false, false}},
+        {TykoProxy.LOG_INFO, new boolean[] {true, false}},
+        {TykoProxy.LOG_VERBOSE, new boolean[] {true, true}},
+    };
+    for (Object[] c : cases) {
+      create();
+      engine.setDefaultLogLevel((int) c[0]);
+      String log = logOf(() -> {
+        tyko.start();
+        runSession();
+      });
+      tyko.close();
+      for (int i = 0; i < shown.length; i++) {
+        assertEquals(((boolean[]) c[1])[i], log.contains(shown[i]), "level " + c[0] + ", " + shown[i] + ":\n" + log);
+      }
+    }
   }
 
   @Test
