@@ -129,6 +129,37 @@ TEST_F(DownloadTest, AwaitsTheCloseOfABodyWithoutLength) {
   }
 }
 
+// Interim answers (RFC 9110 §15.2) come before the answer to each request. A 101 answers a switch of protocols that no
+// request asks for, and the room for a header bounds the interim answers too.
+TEST_F(DownloadTest, PassesOverInterimAnswers) {
+  const std::string interim = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n";
+  const auto behindInterim = [&](Reply inReply) {
+    inReply.bytes.insert(0, interim);
+    return inReply;
+  };
+  for (const size_t readSize : {7, 5000}) {
+    startOver();
+    serveAlways(kDescriptorUrl, behindInterim(descriptorReply(descriptor(object.size()))).splitInto({readSize}));
+    serveAlways(kObjectUrl, behindInterim(httpReply(object)).splitInto({readSize}));
+    serveAlways(kNotifyUrl, behindInterim(httpReply("", "", 204)).splitInto({readSize}));
+    ASSERT_EQ(download(), TYKO_ERR_OK) << readSize;
+    EXPECT_TRUE(stored(object));
+    EXPECT_EQ(notified(), "900 Success");
+  }
+
+  std::string endless;
+  while (endless.size() <= 5120) endless += "HTTP/1.1 100 Continue\r\n\r\n";
+  const std::pair<std::string, TYKO_Error> cases[] = {
+      {"HTTP/1.1 101 Switching Protocols\r\n\r\n" + httpReply(object).bytes, TYKO_ERR_COMMS_HTTP_ERROR},
+      {endless + httpReply(object).bytes, TYKO_ERR_COMMS_FATAL},
+  };
+  for (const auto& [reply, code] : cases) {
+    startOver();
+    serveAlways(kObjectUrl, {reply});
+    EXPECT_EQ(download(), code);
+  }
+}
+
 TEST_F(DownloadTest, TakesADescriptorBehindAByteOrderMark) {
   serveDescriptor("\xEF\xBB\xBF" + descriptor(object.size()));
   EXPECT_EQ(download(), TYKO_ERR_OK);

@@ -9,12 +9,22 @@ using testing::IsEmpty;
 const std::string kOk = "HTTP/1.1 200 OK\r\n";
 const std::string kChunked = kOk + "Transfer-Encoding: chunked\r\n\r\n";
 
+// Interim answers (RFC 9110 §15.2), which come before the answer.
+const std::string kInterim = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n";
+
+std::string repeated(const std::string& inText, size_t inCount) {
+  std::string text;
+  for (size_t i = 0; i < inCount; ++i) text += inText;
+  return text;
+}
+
 Reply redirectTo(const std::string& inUrl) { return httpReply("moved", "Location: " + inUrl + "\r\n", 302); }
 
 TEST_F(HttpTest, GivesTheSameBodyHoweverTheReplyIsSplit) {
   using namespace std::string_literals;
   const std::string body = "0\r\n\r\nHTTP/1.1 302 Found\r\nLocation: http://evil/\r\n\r\n\0\xff."s;
-  for (const Reply& reply : {httpReply(body), chunkedReply(body, 100), chunkedReply(body, 11)}) {
+  for (const Reply& reply : {httpReply(body), chunkedReply(body, 100), chunkedReply(body, 11),
+                             Reply{kInterim + chunkedReply(body, 11).bytes}}) {
     for (size_t first = 1; first <= reply.bytes.size(); ++first) {
       for (const size_t later : {1, 2, 7, 1000}) {
         const Outcome outcome = answerWith(reply.splitInto({first, later}));
@@ -40,6 +50,8 @@ TEST_F(HttpTest, AcceptsTheVariantsOfAGoodReply) {
       kOk + "Content-Length: 900\r\ntransfer-encoding: CHUNKED\r\n\r\n5\r\nhello\r\n0\r\n",
       kOk + "Transfer-Encoding: gzip, chunked\r\nContent-Length: 5\r\n\r\nhello",
       kChunked + "2;a=b\r\nhe\r\n0x2 \r\nll\r\n0000000001\no\r\n00;last\r\nTrailer: x\r\n\r\n",
+      kInterim + kOk + "Content-Length: 5\r\n\r\nhello",
+      "HTTP/1.1 199 Whatever\r\n\r\n" + kChunked + "5\r\nhello\r\n0\r\n\r\n",
   };
   for (const std::string& reply : replies) EXPECT_EQ(answerWith({reply}).body, "hello") << reply;
 }
@@ -75,6 +87,11 @@ TEST_F(HttpTest, RefusesEachBadReplyWithItsCode) {
       {"407", chunkedReply("no", 1, "", 407), TYKO_ERR_AUTHENTICATION_FAILED},
       {"401 without a body", httpReply("", "", 401), TYKO_ERR_COMMS_FATAL},
       {"500", httpReply("no", "", 500), TYKO_ERR_COMMS_HTTP_ERROR},
+      {"101, which no request asks for",
+       {"HTTP/1.1 101 Switching Protocols\r\nContent-Length: 1\r\n\r\nx"},
+       TYKO_ERR_COMMS_HTTP_ERROR},
+      {"endless interim answers", {repeated("HTTP/1.1 100 Continue\r\n\r\n", 200)}, TYKO_ERR_COMMS_FATAL},
+      {"401 behind an interim answer", {kInterim + httpReply("no", "", 401).bytes}, TYKO_ERR_AUTHENTICATION_FAILED},
       {"no status", {"HTTP/1.1\r\nX: 200\r\nContent-Length: 1\r\n\r\nx"}, TYKO_ERR_COMMS_HTTP_ERROR},
       {"301", httpReply("x", "Location: http://a/\r\n", 301), TYKO_ERR_COMMS_HTTP_ERROR},
       {"Location in the body", httpReply("\r\nLocation: http://a/\r\n", "", 302), TYKO_ERR_BAD_URL},

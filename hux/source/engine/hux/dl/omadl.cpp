@@ -167,6 +167,7 @@ TYKO_Error HUL_onOpened() {
   if (const TYKO_Error error = sendRequest(state)) return completeSession(state, error);
   state.requestSent = true;
   state.bytesInBuf = 0;
+  state.headerStart = 0;
   state.headerLen = 0;
   return TYKO_ERR_OK;
 }

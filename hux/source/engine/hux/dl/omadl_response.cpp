@@ -155,11 +155,21 @@ TYKO_Error onNotifyResponse(DlState& ioState, uint32_t inStatus) {
   return endOnResponse(ioState, succeeded || ioState.error != TYKO_ERR_OK ? ioState.error : TYKO_ERR_COMMS_FATAL);
 }
 
-// Nothing while the header is incomplete. Once it has come, the record is made ready for its body.
+std::optional<ResponseHeader> findHeader(const DlState& inState) {
+  return ResponseHeader::find({inState.buf.data() + inState.headerStart, inState.bytesInBuf - inState.headerStart});
+}
+
+// Nothing while the header is incomplete. Once it has come, the record is made ready for its body. Interim answers are
+// passed over; they stay in the buffer, so that its size bounds them too.
 std::optional<ResponseHeader> checkForHttpHeader(DlState& ioState) {
-  const auto header = ResponseHeader::find({ioState.buf.data(), ioState.bytesInBuf});
+  auto header = findHeader(ioState);
+  while (header && ioState.headerLen == 0 && http::isInterimStatus(header->status())) {
+    HUX_TRACE(DOWNLOAD, "Passing over an interim answer (HTTP status %u)\n", header->status());
+    ioState.headerStart += header->length();
+    header = findHeader(ioState);
+  }
   if (header && ioState.headerLen == 0) {
-    ioState.headerLen = header->length();
+    ioState.headerLen = ioState.headerStart + header->length();
     ioState.chunked = header->isChunked();
     ioState.endsAtClose = !ioState.chunked && header->contentLength() == 0u;
     ioState.chunks = {};

@@ -64,8 +64,9 @@ struct DlState {
   tyko::OwnedBy<TYKO_Comm_PL_ConnContext, TYKO_Comm_PL_Conn_term> connContext;
   int32_t connId = TYKO_CONN_ID_NONE;
   bool requestSent = false;
-  uint32_t bytesInBuf = 0;  // of the header and a descriptor, the latter without chunk framing
-  uint32_t headerLen = 0;   // 0 until the header is whole
+  uint32_t bytesInBuf = 0;   // of the header and a descriptor, the latter without chunk framing
+  uint32_t headerStart = 0;  // after the interim answers that came before the header; they stay in the buffer
+  uint32_t headerLen = 0;    // where the body begins; 0 until the header is whole
   bool chunked = false;
   bool endsAtClose = false;  // the object's body has neither a length nor chunks
   tyko::http::ChunkDecoder chunks;

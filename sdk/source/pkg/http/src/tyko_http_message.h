@@ -11,6 +11,8 @@
 
 namespace tyko::http {
 
+constexpr uint32_t kStatusContinue = 100;
+constexpr uint32_t kStatusSwitchingProtocols = 101;
 constexpr uint32_t kStatusOk = 200;
 constexpr uint32_t kStatusPartialContent = 206;
 constexpr uint32_t kStatusMultipleChoices = 300;
@@ -20,6 +22,12 @@ constexpr uint32_t kStatusNotFound = 404;
 constexpr uint32_t kStatusProxyUnauthorized = 407;
 constexpr uint32_t kStatusPreconditionFailed = 412;
 constexpr uint32_t kStatusRangeNotSatisfiable = 416;
+
+// An interim answer (RFC 9110 §15.2) comes before the answer to the same request, and is passed over. We ask for no
+// switch of protocols, so a 101 is a final answer, and not one that we accept.
+constexpr bool isInterimStatus(uint32_t inStatus) {
+  return inStatus >= kStatusContinue && inStatus < kStatusOk && inStatus != kStatusSwitchingProtocols;
+}
 
 constexpr std::string_view kHttpScheme = "http://";
 constexpr std::string_view kHttpsScheme = "https://";

@@ -97,11 +97,17 @@ TYKO_Error TYKO_HTTP_receiveFromSocket(TYKO_HTTP_Context* ioContext) {
 TYKO_Error TYKO_HTTP_OnSocketReceive(TYKO_HTTP_Context* ioContext) {
   if (ioContext == nullptr) return TYKO_ERR_INVALID_INPUT;
   TYKO_HTTP_Response& response = ioContext->response;
-  const uint32_t before = ioContext->received.size();
+  uint32_t before = ioContext->received.size();
   TYKO_TRY(TYKO_HTTP_copyAlreadyReceivedBytes(*ioContext));
-  if (response.headerLength == 0) {
+  while (response.headerLength == 0) {
     TYKO_TRY(TYKO_HTTP_checkForHttpHeader(ioContext, &response.bodyLength, &response.status, &response.headerLength));
     if (response.headerLength == 0) return TYKO_ERR_OK;
+    if (!http::isInterimStatus(response.status)) break;
+    // Its bytes still count against the reply's limit, so that a peer cannot hold the exchange with interim answers.
+    TYKO_LOG(HTTP, VERBOSE, "Passing over an interim answer (HTTP status %u)\n", response.status);
+    ioContext->received.dropFront(response.headerLength);
+    before -= std::min(before, response.headerLength);
+    response.headerLength = response.bytesSearched = 0;
   }
   if (ioContext->request->method != TYKO_HTTP_METHOD_HEAD) {
     return TYKO_HTTP_checkHttpContent(*ioContext, std::max(before, response.headerLength));
