@@ -27,6 +27,10 @@ namespace {
 tyko::JavaService s_connections;
 tyko::JavaMethod s_init{
     "init", "(Ljava/lang/String;ILjava/lang/String;Ljava/lang/String;II)Lcom/ostrel/tyko/comm/CommRawConnection;"};
+// A host whose class has only this one keeps the bounds of its own connection: it hears neither the idle time-out
+// nor the pace.
+tyko::JavaMethod s_initWithoutBounds{
+    "init", "(Ljava/lang/String;ILjava/lang/String;Ljava/lang/String;)Lcom/ostrel/tyko/comm/CommRawConnection;"};
 tyko::JavaMethod s_open{"open", "(Ljava/lang/String;Lcom/ostrel/tyko/comm/CommRawConnection;)I"};
 tyko::JavaMethod s_send{"send", "([BLcom/ostrel/tyko/comm/CommRawConnection;)V"};
 tyko::JavaMethod s_receive{"receive", "([BLcom/ostrel/tyko/comm/CommRawConnection;)I"};
@@ -81,9 +85,14 @@ TYKO_Error report(const TYKO_Comm_PL_ConnObserver& inObserver, int32_t inConnId,
 
 TYKO_Error initInJava(TYKO_Comm_PL_ConnContext& ioContext, const TYKO_Comm_PL_ConnParams& inParams) {
   JavaCall call(s_connections);
-  ioContext.connection = call.keep(call.callObject(
-      &s_init, call.string(inParams.proxy), inParams.proxyAuthLevel, call.string(inParams.proxyUsernamePassword),
-      call.string(inParams.userAgent), inParams.connTimeoutMS, inParams.pace));
+  const jstring proxy = call.string(inParams.proxy);
+  const jstring credentials = call.string(inParams.proxyUsernamePassword);
+  const jstring userAgent = call.string(inParams.userAgent);
+  const jint level = inParams.proxyAuthLevel;
+  ioContext.connection =
+      call.keep(s_init.id != nullptr ? call.callObject(&s_init, proxy, level, credentials, userAgent,
+                                                       inParams.connTimeoutMS, inParams.pace)
+                                     : call.callObject(&s_initWithoutBounds, proxy, level, credentials, userAgent));
   return call.error();
 }
 
@@ -120,8 +129,13 @@ Outcome receiveInJava(TYKO_Comm_PL_ConnContext& ioContext, void* outBuffer, uint
 
 }  // namespace
 
+// The init that takes the bounds where the class has it, else the one without them.
 TYKO_NATIVE void Java_com_ostrel_tyko_comm_CommConnProxy_initIDs(JNIEnv* inEnv, jclass inClass) {
-  tyko::lookUpMethods(inEnv, inClass, {&s_init, &s_open, &s_send, &s_receive, &s_close, &s_term});
+  if (!tyko::lookUpMethods(inEnv, inClass, {&s_init})) {
+    inEnv->ExceptionClear();
+    if (!tyko::lookUpMethods(inEnv, inClass, {&s_initWithoutBounds})) return;
+  }
+  tyko::lookUpMethods(inEnv, inClass, {&s_open, &s_send, &s_receive, &s_close, &s_term});
 }
 
 TYKO_NATIVE void Java_com_ostrel_tyko_comm_CommConnProxy_initInstance(JNIEnv* inEnv, jobject inThis) {

@@ -4,16 +4,22 @@ import static org.junit.jupiter.api.Assertions.*;
 
 import com.ostrel.tyko.comm.CommConnProxy;
 import com.ostrel.tyko.comm.CommRawConnection;
+import com.ostrel.tyko.example.Factory;
 import com.ostrel.tyko.example.server.Command;
 import com.ostrel.tyko.example.server.DmServer;
 import java.io.IOException;
+import java.lang.reflect.Method;
 import java.net.InetAddress;
 import java.net.ServerSocket;
 import java.net.Socket;
 import java.nio.file.Path;
 import java.security.KeyStore;
+import java.util.Arrays;
 import java.util.List;
+import java.util.concurrent.BlockingQueue;
 import java.util.concurrent.CopyOnWriteArrayList;
+import java.util.concurrent.LinkedBlockingQueue;
+import java.util.concurrent.TimeUnit;
 import javax.net.ssl.KeyManagerFactory;
 import javax.net.ssl.SSLContext;
 import javax.net.ssl.SSLSocketFactory;
@@ -56,6 +62,39 @@ class ConnectionTest extends EngineFixture {
       open(url, connection);
       while (true) {
         send(new byte[1 << 20], connection);
+      }
+    }
+  }
+
+  /**
+   * A device whose connection class is that of the class path's first jar, with its own DM server. It writes how many
+   * arguments its connection's init takes, then the end of one session and the status of the server's Get.
+   */
+  static final class HostWithoutBounds {
+    public static void main(String[] arguments) throws Exception {
+      long initArguments = Arrays.stream(CommConnProxy.class.getDeclaredMethods())
+                               .filter(method -> method.getName().equals("init"))
+                               .mapToInt(Method::getParameterCount)
+                               .max()
+                               .orElse(0);
+      System.out.println("init takes " + initArguments);
+      BlockingQueue<SessionEvent> ends = new LinkedBlockingQueue<>();
+      try (DmServer server = new DmServer();
+           Tyko tyko = new Tyko(new Tyko.Services(Path.of(arguments[0])), new TykoListener() {
+             @Override
+             public void onSessionEvent(SessionEvent event) {
+               if (event.isEnd()) {
+                 ends.add(event);
+               }
+             }
+           })) {
+        tyko.config().setEncodeWBXMLMsg(false);
+        tyko.start(Factory.tree());
+        Factory.addAccount(tyko.tree(), server);
+        Command get = Command.get("./DevInfo/Lang");
+        server.queue(get);
+        tyko.engine().triggerDMSession(null, null, null, null);
+        System.out.println("ended " + ends.poll(1, TimeUnit.MINUTES) + ", status " + get.status());
       }
     }
   }
@@ -240,6 +279,15 @@ class ConnectionTest extends EngineFixture {
     int first = connections.connect(url);
     assertTrue(first > 999);
     assertNotEquals(first, connections.connect(url + "/any|path"));
+  }
+
+  @Test
+  void aHostWhoseConnectionsTakeNoBoundsRunsASession() throws IOException {
+    List<String> first = List.of(System.getProperty("tyko.hostWithoutBounds"));
+    try (Program device = Program.javaWith(first, HostWithoutBounds.class, folder.toString())) {
+      assertEquals("init takes 4", device.awaitLog("init takes"));
+      assertEquals("ended DM session COMPLETED, status 200", device.awaitLog("ended"));
+    }
   }
 
   @Test

@@ -1,6 +1,7 @@
 package com.ostrel.tyko;
 
 import java.io.BufferedReader;
+import java.io.File;
 import java.io.IOException;
 import java.io.InputStreamReader;
 import java.net.ServerSocket;
@@ -25,9 +26,16 @@ class Program implements AutoCloseable {
 
   /** Runs the class in another JVM like this one. */
   static Program java(Class<?> main, String... arguments) throws IOException {
+    return javaWith(List.of(), main, arguments);
+  }
+
+  /** The same, with the jars ahead of this JVM's class path, so that their classes take the place of its own. */
+  static Program javaWith(List<String> firstJars, Class<?> main, String... arguments) throws IOException {
+    List<String> classPath = new ArrayList<>(firstJars);
+    classPath.add(System.getProperty("java.class.path"));
     List<String> command = jdkTool("java");
     command.addAll(List.of("-XX:+UseSerialGC", "-XX:TieredStopAtLevel=1", "-XX:-UsePerfData", "-cp",
-        System.getProperty("java.class.path"), "-Djava.library.path=" + System.getProperty("java.library.path")));
+        String.join(File.pathSeparator, classPath), "-Djava.library.path=" + System.getProperty("java.library.path")));
     launchMechanism().ifPresent(mechanism -> command.add("-Djdk.lang.Process.launchMechanism=" + mechanism));
     command.add(main.getName());
     command.addAll(List.of(arguments));
