@@ -30,7 +30,8 @@ TYKO_API TYKO_Error TYKO_Tree_addChildLeafNode(const char* inParentPath, const c
 TYKO_API TYKO_Error TYKO_Tree_addInteriorNode(const char* inPath, const char* inType);
 TYKO_API TYKO_Error TYKO_Tree_addInteriorChildNode(const char* inParentPath, const char* inName, const char* inType);
 
-/* Deletes a subtree; for a DM account, its server id also leaves every ACL. TYKO_ERR_PERMANENT_NODE when the subtree
+/* Deletes a subtree; for a DM account or its server id leaf, the server id also leaves every ACL, as it does when a
+ * Replace gives that leaf another value or name (see the integration guide). TYKO_ERR_PERMANENT_NODE when the subtree
  * holds such a node, TYKO_ERR_NOT_ALLOWED for the root. */
 TYKO_API TYKO_Error TYKO_Tree_deleteNode(const char* inPath);
 

@@ -232,7 +232,8 @@ TEST_F(PruningTest, DeletingAnAccountTakesItsServerOutOfEveryAcl) {
       {"./last", "Exec=srv0+srv1&Get=srv1", "Exec=srv0"},
       {"./middle", "Get=a+srv1+srv1+b&Add=srv1&Exec=*", "Get=a+b&Exec=*"},
       {"./similar", "Get=srv11+xsrv1+srv&", "Get=srv11+xsrv1+srv&"},
-      {"./only", "Get=srv1", ""},
+      {"./only", "Get=srv1", "Get="},
+      {"./all", "Replace=srv1&Get=srv1+srv1", "Replace="},
   };
   for (const auto& c : cases) {
     addNode(c.path);
@@ -243,8 +244,111 @@ TEST_F(PruningTest, DeletingAnAccountTakesItsServerOutOfEveryAcl) {
 
   EXPECT_EQ(TYKO_Tree_deleteNode("DMAcc/a"), kOk);
   for (const auto& c : cases) EXPECT_EQ(property(c.path, "ACL"), c.after) << c.path;
-  EXPECT_EQ(calls, (Lines{"acl . Add=*&Get=*&Replace=srv2", "acl ./only (null)", "acl ./middle Get=a+b&Exec=*",
+  EXPECT_EQ(calls, (Lines{"acl . Add=*&Get=*&Replace=srv2",
+                          "acl ./all Replace=", "acl ./only Get=", "acl ./middle Get=a+b&Exec=*",
                           "acl ./last Exec=srv0", "acl ./first Replace=srv2", "delete ./DMAcc/a"}));
+}
+
+// Whatever right a server had on a node before another server's id goes, it has after, and the id itself has no more
+// than a server that never had an account.
+TEST_F(PruningTest, ReleasingAnIdOpensNoNodeToOthers) {
+  TYKO_Tree_replaceACL(".", "Add=*&Delete=*&Exec=*&Get=*&Replace=*");
+  const std::pair<const char*, const char*> nodes[] = {
+      {"./Owned", "Get=srv1"},
+      {"./Owned/below", ""},
+      {"./Shared", "Get=srv1+srv2&Replace=srv1"},
+      {"./Open", "Get=*&Replace=srv1"},
+      {"./Every", "Add=srv1&Delete=srv1&Exec=srv1&Get=srv1&Replace=srv1"},
+  };
+  for (const auto& [path, acl] : nodes) {
+    addNode(path);
+    if (*acl != '\0') storeAcl(path, acl);
+  }
+  const auto rightsOf = [&](const char* inWho) {
+    std::string rights;
+    for (const auto& [path, acl] : nodes) {
+      for (const TREE_NodeFlags command :
+           {TREE_FLAG_ADD, TREE_FLAG_DELETE, TREE_FLAG_EXEC, TREE_FLAG_GET, TREE_FLAG_REPLACE}) {
+        rights += TMAN_checkAcl(TREE_findNode(path), command, TMAN_CHECK_ACL_ONLY, inWho) == kOk ? '+' : '-';
+      }
+      rights += ' ';
+    }
+    return rights;
+  };
+  // Add, Delete, Exec, Get and Replace on each node, in the order above.
+  const std::string shared = "----- ----- ---+- ---+- ----- ";
+  const std::string others = "----- ----- ----- ---+- ----- ";
+  ASSERT_EQ(rightsOf("srv2"), shared);
+  ASSERT_EQ(rightsOf("srv9"), others);
+
+  EXPECT_EQ(TYKO_Tree_deleteNode("./DMAcc/a"), kOk);
+  EXPECT_EQ(rightsOf("srv2"), shared);
+  EXPECT_EQ(rightsOf("srv9"), others);
+  EXPECT_EQ(rightsOf("srv1"), others);
+  // The closed ACL is stored, and read back, as it stands.
+  EXPECT_EQ(property("./Owned", "ACL"), "Get=");
+  EXPECT_EQ(property("./Every", "ACL"), "Add=");
+}
+
+// An account whose leaf stops holding its id, whichever way, releases the id as the account's Delete does, unless
+// another account still holds it. A leaf that keeps its id, or that is no account's, releases nothing.
+TEST_F(PruningTest, AnIdGoesHoweverItsLeafStopsHoldingIt) {
+  addLeaf("./Other", "srv3");
+  addNode("./Watch");
+  storeAcl("./Watch", "Get=srv1+srv2");
+  const std::string before = dump();
+  const struct {
+    const char* name;
+    std::function<TYKO_Error()> change;
+    const char* left;
+  } cases[] = {
+      {"leaf deleted", [] { return TYKO_Tree_deleteNode("./DMAcc/a/ServerID"); }, "Get=srv2"},
+      {"value replaced", [] { return TYKO_Tree_replaceStringValue("./DMAcc/a/ServerID", "srv3"); }, "Get=srv2"},
+      {"value set alone", [] { return TMAN_setValueOnly(TMAN_APPLICATION, "./DMAcc/a/ServerID", "x", 1); }, "Get=srv2"},
+      {"copied over", [] { return TMAN_copyLeaf(TMAN_APPLICATION, "./DMAcc/a/ServerID", "./Other"); }, "Get=srv2"},
+      {"leaf renamed", [] { return TYKO_Tree_replaceProperty("./DMAcc/a/ServerID", "Name", "Id", 2); }, "Get=srv2"},
+      {"root renamed", [] { return TYKO_Tree_replaceProperty("./DMAcc", "Name", "Old", 3); }, "Get=srv2"},
+      {"other layout's leaf deleted", [] { return TYKO_Tree_deleteNode("./SyncML/DMAcc/a/ServerId"); }, "Get=srv1"},
+      {"other layout's value replaced", [] { return TYKO_Tree_replaceStringValue("./SyncML/DMAcc/a/ServerId", "x"); },
+       "Get=srv1"},
+      {"same value", [] { return TYKO_Tree_replaceStringValue("./DMAcc/a/ServerID", "srv1"); }, "Get=srv1+srv2"},
+      {"account renamed", [] { return TYKO_Tree_replaceProperty("./DMAcc/a", "Name", "b", 1); }, "Get=srv1+srv2"},
+      {"no account's leaf", [] { return TYKO_Tree_replaceStringValue("./DMAcc/a/AppAddr/ServerID", "x"); },
+       "Get=srv1+srv2"},
+      {"id held elsewhere",
+       [] {
+         addLeaf("./DMAcc/b/ServerID", "srv1");
+         return TYKO_Tree_deleteNode("./DMAcc/a/ServerID");
+       },
+       "Get=srv1+srv2"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(load(before), kOk);
+    EXPECT_EQ(c.change(), kOk) << c.name;
+    EXPECT_EQ(property("./Watch", "ACL"), c.left) << c.name;
+  }
+}
+
+// A change that would release an id is refused where the pruning would fail, and a change that fails releases nothing.
+TEST_F(PruningTest, AChangeThatReleasesAnIdIsWholeOrNothing) {
+  addNode("./Broken");
+  storeAcl("./Broken", "Get=srv1&broken");
+  std::string before = dump();
+  EXPECT_EQ(TYKO_Tree_replaceStringValue("./DMAcc/a/ServerID", "x"), TYKO_ERR_UNSPECIFIED);
+  EXPECT_EQ(TYKO_Tree_replaceProperty("./DMAcc/a/ServerID", "Name", "Id", 2), TYKO_ERR_UNSPECIFIED);
+  EXPECT_EQ(dump(), before);
+
+  storeAcl("./Broken", "Get=srv1");
+  constexpr TYKO_Error kRefusedByHost = TYKO_ERR_STORAGE_OPEN_FAILED;
+  const auto refuse = [](void*, uint32_t, const void*, uint32_t, uint32_t) { return kRefusedByHost; };
+  externalValue = "srv1";
+  ASSERT_EQ(TYKO_Tree_registerExternalStorage("./DMAcc/a/ServerID", onRead, refuse, nullptr), kOk);
+  before = dump();
+  EXPECT_EQ(TYKO_Tree_replaceStringValue("./DMAcc/a/ServerID", "x"), kRefusedByHost);
+  EXPECT_EQ(dump(), before);
+  ASSERT_EQ(TYKO_Tree_registerExternalStorage("./DMAcc/a/ServerID", onRead, onWrite, nullptr), kOk);
+  EXPECT_EQ(TYKO_Tree_replaceStringValue("./DMAcc/a/ServerID", "x"), kOk);
+  EXPECT_EQ(property("./Broken", "ACL"), "Get=");
 }
 
 TEST_F(PruningTest, AnIdThatNamesNoOneServerPrunesNothing) {
@@ -308,7 +412,7 @@ TEST_F(PruningTest, AnIdStaysWhileAnotherAccountHoldsIt) {
       {TYKO_DM_VERSION_112, "./DMAcc/m", "Get=srv1+srv2+srv3+srv4"},
       {TYKO_DM_VERSION_12, "./DMAcc/d", "Get=srv1+srv2+srv3+srv4"},
       {TYKO_DM_VERSION_12, "./DMAcc", "Get=srv2"},
-      {TYKO_DM_VERSION_12, "./SyncML", ""},
+      {TYKO_DM_VERSION_12, "./SyncML", "Get="},
   };
   for (const auto& step : steps) {
     TYKO_Config_setDMVersion(step.version);

@@ -39,16 +39,15 @@ bool liesInAny(const TREE_Node* inNode, std::span<TREE_Node* const> inDeleted) {
 }
 
 // Appends the paths of the server id leaves of the layout's accounts that lie, or with `inInside` false do not lie,
-// in one of the deleted subtrees.
+// in one of the deleted subtrees. An account whose leaf goes alone stops holding its id as well.
 TYKO_Error collectIdLeaves(std::span<TREE_Node* const> inDeleted, bool inInside, const AccountLayout& inLayout,
                            Vector<OwnedText>& ioLeaves) {
   const char* rootPath = inLayout.root();
   TREE_Node* root = isNullOrEmpty(rootPath) ? nullptr : TREE_findNode(rootPath);
   if (root == nullptr) return TYKO_ERR_OK;
   const auto take = [&](TREE_Node* inAccount) {
-    if (liesInAny(inAccount, inDeleted) != inInside) return TYKO_ERR_OK;
     const TREE_Node* leaf = TREE_findChild(inAccount, inLayout.serverIdLeaf);
-    if (leaf == nullptr || !TREE_isLeaf(leaf)) return TYKO_ERR_OK;
+    if (leaf == nullptr || !TREE_isLeaf(leaf) || liesInAny(leaf, inDeleted) != inInside) return TYKO_ERR_OK;
     if (inInside) HUX_TRACE(ENGINE, "TMAN_deleteNode is about to delete a DM account\n");
     OwnedText path = TREE_getNodeFullPathDup(leaf);
     return orNoMemory(path && ioLeaves.push(std::move(path)));
@@ -156,6 +155,24 @@ TYKO_Error TMAN_readReleasedServerIds(std::span<const char* const> inPaths, Vect
     if (!isKept && !ioServerIds.push(std::move(serverId))) return TYKO_ERR_NO_MEMORY;
   }
   return TYKO_ERR_OK;
+}
+
+TYKO_Error tyko::readReleasedServerIds(std::span<const char* const> inPaths, std::string_view inStaying,
+                                       Vector<ByteBuffer>& outServerIds) {
+  Vector<ByteBuffer> released;
+  TYKO_TRY(TMAN_readReleasedServerIds(inPaths, released));
+  for (ByteBuffer& serverId : released) {
+    if (serverId.view() != upToNul(inStaying) && !outServerIds.push(std::move(serverId))) return TYKO_ERR_NO_MEMORY;
+  }
+  return TYKO_ERR_OK;
+}
+
+bool TMAN_isAccountNode(const TREE_Node* inNode) {
+  if (TYKO_Config_getDMAccSingle() || inNode->parent == nullptr) return false;
+  return std::any_of(std::begin(kAccountLayouts), std::end(kAccountLayouts), [&](const AccountLayout& inLayout) {
+    const char* rootPath = inLayout.root();
+    return !isNullOrEmpty(rootPath) && TREE_findNode(rootPath) == inNode->parent;
+  });
 }
 
 TYKO_Error TMAN_deleteNode(const char* inRequester, const char* inPath) {

@@ -90,7 +90,9 @@ TYKO_Error TMAN_findValue(const char* inPath, const char* inLeafName, const void
 TYKO_Error TMAN_replaceProperty(const char* inRequester, const char* inPath, const char* inName, const char* inValue,
                                 uint32_t inLength);
 
-// Replaces a leaf's value, Type and Format, or none of them, and tells the replace notify.
+// Replaces a leaf's value, Type and Format, or none of them, and tells the replace notify. Another value, or another
+// name, of an account's server id leaf releases the id as the Delete of the leaf does (TMAN_deleteNode), and so does
+// TMAN_setValueOnly and a Copy onto it.
 TYKO_Error TMAN_replaceValue(const char* inRequester, const char* inPath, const char* inType, const char* inFormat,
                              const void* inData, uint32_t inLength);
 TYKO_Error TMAN_validateReplaceValue(const char* inRequester, const char* inPath, const char* inType,
@@ -124,16 +126,18 @@ TYKO_Error TMAN_loStoreData(const char* inPath, uint32_t inOffset, const void* i
 TYKO_Error TMAN_validateDelete(const char* inRequester, const char* inPath);
 
 // Appends the server ids, each up to its first zero byte, that the Delete of the subtrees at the paths takes out of
-// every ACL: those of the accounts that the subtrees hold, less those that some account outside all of them still
-// holds. An account is a child of an account root, or with a single account the root itself, that has its own server
-// id leaf: under "./SyncML/DMAcc" a "ServerId", under the DM 1.2 account root a "ServerID", whatever the DM version in
-// force. A leaf of that name anywhere else is an ordinary leaf. A missing path counts for nothing. Checks no rights;
-// runs read handlers.
+// every ACL: those of the accounts whose server id leaves the subtrees hold, less those that some account whose leaf
+// lies outside all of them still holds. An account is a child of an account root, or with a single account the root
+// itself, that has its own server id leaf: under "./SyncML/DMAcc" a "ServerId", under the DM 1.2 account root a
+// "ServerID", whatever the DM version in force. A leaf of that name anywhere else is an ordinary leaf. A missing path
+// counts for nothing. Checks no rights; runs read handlers.
 TYKO_Error TMAN_readReleasedServerIds(std::span<const char* const> inPaths,
                                       tyko::Vector<tyko::ByteBuffer>& ioServerIds);
 
-// Takes servers' ids out of every ACL, as the Delete of their accounts does. TYKO_ERR_UNSPECIFIED when some ACL has an
-// entry without "="; a failure changes no ACL.
+// Takes servers' ids out of every ACL, as the Delete of their accounts does. A command that they alone had goes, save
+// at the root, where it is given to everybody; a node left without any id keeps its first such command with none, such
+// as "Get=", which grants nobody, so that it does not inherit rights that nobody had on it. TYKO_ERR_UNSPECIFIED when
+// some ACL has an entry without "="; a failure changes no ACL.
 TYKO_Error TMAN_pruneAcls(std::span<const tyko::ByteBuffer> inServerIds);
 
 // The server ids that the subtree releases (TMAN_readReleasedServerIds) are first taken out of every ACL. That

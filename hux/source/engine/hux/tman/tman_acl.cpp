@@ -83,14 +83,16 @@ TYKO_Error checkEffectiveAcl(const TREE_Node* inNode, TREE_NodeFlags inAccessTyp
   return grants(acl, *command, kEveryone) || grants(acl, *command, inRequester) ? TYKO_ERR_OK : TYKO_ERR_ACL_DENIED;
 }
 
-// Takes servers' ids out of every ACL. All that can fail does so in the first pass, before any change.
+// Takes servers' ids out of every ACL. All that can fail does so in the first pass, before any change; the change that
+// releases the ids comes between the passes.
 class Pruner {
  public:
   explicit Pruner(std::span<const ByteBuffer> inServerIds) : serverIds_(inServerIds) {}
 
-  TYKO_Error run() {
+  TYKO_Error run(TYKO_Error (*inChange)(void*), void* inContext) {
     const TREE_NodeWatch root(TREE_findNode("."));
     TYKO_TRY(TREE_forEachNode(root.get(), [this](TREE_Node* inNode) { return prepare(inNode); }));
+    if (inChange != nullptr) TYKO_TRY(inChange(inContext));
     return forEachSurvivingNode(root, [this](TREE_Node* ioNode) { return pruneAcl(ioNode); });
   }
 
@@ -117,13 +119,18 @@ class Pruner {
   TYKO_Error rewrite(const TREE_Node* inNode) {
     pruned_.clear();
     hasRemoved_ = false;
+    std::string_view closed;
     for (ByteReader entries(inNode->acl.get()); !entries.atEnd();) {
-      TYKO_TRY(rewriteEntry(ByteReader(entries.takeField('&')), inNode->parent == nullptr));
+      TYKO_TRY(rewriteEntry(ByteReader(entries.takeField('&')), inNode->parent == nullptr, closed));
     }
+    // Without an ACL of its own the node would inherit its parent's, and with it rights that nobody had on it. It keeps
+    // the first command that lost its last id, with no id, which grants nobody. That is shorter than what it replaces.
+    if (pruned_.empty() && !closed.empty()) return orNoMemory(pruned_.appendAll({closed, "="}));
     return TYKO_ERR_OK;
   }
 
-  TYKO_Error rewriteEntry(ByteReader inEntry, bool inIsRoot) {
+  // `ioClosed` takes the command of the first entry that a node other than the root lost whole.
+  TYKO_Error rewriteEntry(ByteReader inEntry, bool inIsRoot, std::string_view& ioClosed) {
     std::string_view command;
     if (!inEntry.takeUntil('=', &command)) return TYKO_ERR_UNSPECIFIED;
     bool isFirst = true;
@@ -138,8 +145,11 @@ class Pruner {
         TYKO_TRY(keep(takeId(inEntry)));
       }
     } while (inEntry.consume('+'));
+    if (!isFirst) return TYKO_ERR_OK;
     // The root has nobody to inherit from, so a command that only this server had would be lost to all.
-    return isFirst && inIsRoot ? keep(kEveryone) : TYKO_ERR_OK;
+    if (inIsRoot) return keep(kEveryone);
+    if (ioClosed.empty()) ioClosed = command;
+    return TYKO_ERR_OK;
   }
 
   // Steps over the next id if it is one of the servers'. "*" and the empty id name no server.
@@ -180,7 +190,12 @@ TYKO_Error tyko::findPermitted(const char* inRequester, const char* inPath, TREE
   return TMAN_checkAcl(*outNode, inAccessType, TMAN_CHECK_NODE, inRequester);
 }
 
-TYKO_Error TMAN_pruneAcls(std::span<const ByteBuffer> inServerIds) { return Pruner(inServerIds).run(); }
+TYKO_Error TMAN_pruneAcls(std::span<const ByteBuffer> inServerIds) { return Pruner(inServerIds).run(nullptr, nullptr); }
+
+TYKO_Error TMAN_pruneAclsAround(std::span<const ByteBuffer> inServerIds, TYKO_Error (*inChange)(void*),
+                                void* inContext) {
+  return Pruner(inServerIds).run(inChange, inContext);
+}
 
 bool TMAN_aclGrantsEveryone(std::string_view inAcl, TREE_NodeFlags inAccessType) {
   const AclCommand* command = commandOf(inAccessType);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tman.h"
+#include "tyko_utl_error.h"
 
 // The default access types of a new node.
 uint8_t getInteriorFlags(const char* inPath);
@@ -14,7 +15,33 @@ bool TMAN_aclGrantsEveryone(std::string_view inAcl, TREE_NodeFlags inAccessType)
 // servers' ids or as further entries, and "*" as everybody.
 bool TMAN_isLoneAclId(std::string_view inId);
 
+// TMAN_pruneAcls, with the change that releases the ids made after every check and before any ACL changes. A failure
+// of the change is returned, and changes no ACL.
+TYKO_Error TMAN_pruneAclsAround(std::span<const tyko::ByteBuffer> inServerIds, TYKO_Error (*inChange)(void*),
+                                void* inContext);
+
+// Whether the node is a child of an account root, which it stays under another name.
+bool TMAN_isAccountNode(const TREE_Node* inNode);
+
 namespace tyko {
+
+// The server ids that a change of the nodes at the paths releases: those that their Delete would
+// (TMAN_readReleasedServerIds), but `inStaying`, the id that the change leaves in the one leaf at the paths.
+TYKO_Error readReleasedServerIds(std::span<const char* const> inPaths, std::string_view inStaying,
+                                 Vector<ByteBuffer>& outServerIds);
+
+// Makes the change, which leaves the nodes at the paths no account's server id but `inStaying`, and takes the ids that
+// it releases out of every ACL, as an account's Delete does: all of it, or nothing when the change or the pruning
+// fails.
+template <typename Change>
+TYKO_Error releaseServerIdsAround(std::span<const char* const> inPaths, std::string_view inStaying, Change inChange) {
+  Vector<ByteBuffer> serverIds;
+  TYKO_TRY(readReleasedServerIds(inPaths, inStaying, serverIds));
+  if (serverIds.empty()) return inChange();
+  return TMAN_pruneAclsAround(
+      {serverIds.begin(), serverIds.end()}, [](void* inContext) { return (*static_cast<Change*>(inContext))(); },
+      &inChange);
+}
 
 // The node at the path. TYKO_ERR_INVALID_INPUT when the path is not well formed (see TREE_isWellFormedPath), so that an
 // ill-formed path is refused alike whether or not some node would match it.

@@ -14,6 +14,16 @@ constexpr std::string_view kDefaultFormat = "chr";
 
 OptionalText optionalText(const char* inText) { return inText != nullptr ? OptionalText(inText) : std::nullopt; }
 
+std::string_view textOf(const void* inData, uint32_t inLength) {
+  return inData != nullptr ? std::string_view(static_cast<const char*>(inData), inLength) : std::string_view();
+}
+
+// Runs the change on the node, if the handlers that read server ids have left it in the tree.
+template <typename Change>
+TYKO_Error changeWatched(const TREE_NodeWatch& inNode, Change inChange) {
+  return inNode.get() != nullptr ? inChange(inNode.get()) : TYKO_ERR_NODE_MISSING;
+}
+
 TYKO_Error TMAN_validateReplaceOnPermanentNode(const TREE_Node* inNode, std::string_view inName, OptionalText inValue) {
   if (!TREE_isPermanent(inNode)) return TYKO_ERR_OK;
   bool isKept = true;
@@ -120,7 +130,13 @@ TYKO_Error TMAN_replaceProperty(const char* inRequester, const char* inPath, con
   }
   TYKO_TRY(TMAN_checkAcl(node, TREE_FLAG_REPLACE, isAcl ? TMAN_CHECK_ACL_CHANGE : TMAN_CHECK_NODE, inRequester));
   TYKO_TRY(TMAN_validateReplaceOnPermanentNode(node, inName, value));
-  return TREE_setProperty(node, inName, inValue, inLength);
+  const TREE_NodeWatch watch(node);
+  const auto change = [&] {
+    return changeWatched(watch, [&](TREE_Node* ioNode) { return TREE_setProperty(ioNode, inName, inValue, inLength); });
+  };
+  // A server id leaf under another name, or an account root's, holds no id.
+  if (inName != TREE_PROPERTY_NAME || TMAN_isAccountNode(node)) return change();
+  return releaseServerIdsAround({&inPath, 1}, {}, change);
 }
 
 TYKO_Error TMAN_validateReplaceValue(const char* inRequester, const char* inPath, const char* inType,
@@ -137,7 +153,10 @@ TYKO_Error TMAN_replaceValue(const char* inRequester, const char* inPath, const 
   TYKO_TRY(checkReplaceable(leaf, inRequester, inType, inFormat));
   LeafKind kind;
   TYKO_TRY(kind.assign(inType, inFormat));
-  TYKO_TRY(replaceLeaf(leaf, kind, inData, inLength));
+  const TREE_NodeWatch watch(leaf);
+  TYKO_TRY(releaseServerIdsAround({&inPath, 1}, textOf(inData, inLength), [&] {
+    return changeWatched(watch, [&](TREE_Node* ioLeaf) { return replaceLeaf(ioLeaf, kind, inData, inLength); });
+  }));
   notifyReplace(inPath, 0, inData, inLength, inLength, inFormat, inType);
   return TYKO_ERR_OK;
 }
@@ -146,7 +165,11 @@ TYKO_Error TMAN_setValueOnly(const char* inRequester, const char* inPath, const 
   TREE_Node* leaf = nullptr;
   TYKO_TRY(findNode(inPath, &leaf));
   TYKO_TRY(checkWritable(leaf, inRequester));
-  return TREE_setValue(leaf, 0, inData, inLength, inLength);
+  const TREE_NodeWatch watch(leaf);
+  return releaseServerIdsAround({&inPath, 1}, textOf(inData, inLength), [&] {
+    return changeWatched(watch,
+                         [&](TREE_Node* ioLeaf) { return TREE_setValue(ioLeaf, 0, inData, inLength, inLength); });
+  });
 }
 
 TYKO_Error TMAN_copyLeaf(const char* inRequester, const char* inTargetPath, const char* inSourcePath) {
@@ -167,7 +190,10 @@ TYKO_Error TMAN_copyLeaf(const char* inRequester, const char* inTargetPath, cons
   TYKO_TRY(TREE_readValue(source, value));
   if (isNew) return addCopy(inRequester, inTargetPath, kind, value);
   if (target.get() == nullptr) return TYKO_ERR_NODE_MISSING;
-  return replaceLeaf(target.get(), kind, value.c_str(), value.size());
+  return releaseServerIdsAround({&inTargetPath, 1}, value.view(), [&] {
+    return changeWatched(target,
+                         [&](TREE_Node* ioLeaf) { return replaceLeaf(ioLeaf, kind, value.c_str(), value.size()); });
+  });
 }
 
 TYKO_Error TMAN_loReplaceStart(const char* inRequester, const char* inPath, const char* inType, const char* inFormat,
