@@ -56,8 +56,9 @@ TEST_P(TreeCommands, RefusesWhatCannotBeDone) {
       {"existing node", add(kMode, "2"), {418}},
       {"interior node", replace("./Settings", "2") + copy("./Settings", "./New"), {405, 405}},
       {"option",
-       add("./New?prop=ACL", "Get=*") + dm::remove("./Settings/Mode?prop=ACL") + exec("./Run?list=TNDS"),
-       {405, 405, 405}},
+       add("./New?prop=ACL", "Get=*") + dm::remove("./Settings/Mode?prop=ACL") + exec("./Run?list=TNDS") +
+           copy(kMode, "./New?prop=ACL") + copy(kMode, "./Settings/Mode?prop=ACL"),
+       {405, 405, 405, 405, 405}},
       {"unknown property", get("./Settings?prop=Colour") + replace("./Settings?prop=Colour", "red"), {406, 406}},
       {"no target",
        get("") + add("", "2") + replace("", "2") + dm::remove("") + exec("", "x") + copy(kMode, ""),
@@ -72,6 +73,8 @@ TEST_P(TreeCommands, RefusesWhatCannotBeDone) {
   EXPECT_EQ(valueOf(kMode), "1");
   EXPECT_EQ(valueOf("./Other/Mode"), "1");
   EXPECT_EQ(valueOf("./New"), kMissing);
+  EXPECT_EQ(valueOf("./Settings"), "Mode");
+  EXPECT_FALSE(TYKO_Tree_nodeExists("./New?prop=ACL"));
 }
 
 // A text that is no ACL would shut the server out of its own node, or grant what nobody meant.

@@ -143,6 +143,8 @@ TYKO_Error verifyCopy(const char* inServerId, const char* inTarget, const char* 
 TYKO_Error copyItem(const SESS_SessionData& inSession, const SessItem& inItem) {
   if (inItem.has(kItemIllFormedUri)) return TYKO_ERR_INVALID_INPUT;
   if (isNullOrEmpty(inItem.targetURI.get()) || isNullOrEmpty(inItem.sourceURI.get())) return TYKO_ERR_NODE_MISSING;
+  // The target names a leaf to make or to fill, never a property: a leaf named so could not be addressed again.
+  if (hasOption(inItem.targetURI.get())) return TYKO_ERR_NOT_ALLOWED;
   if (inItem.meta || inItem.data || inItem.flag != 0) return TYKO_ERR_UNKNOWN_PROPERTY;
   TYKO_TRY(verifyCopy(inSession.serverId.c_str(), inItem.targetURI.get(), inItem.sourceURI.get()));
   const TYKO_Error result = TMAN_copyLeaf(inSession.serverId.c_str(), inItem.targetURI.get(), inItem.sourceURI.get());
