@@ -297,6 +297,10 @@ TEST_P(Tnds, ATreeThatFailsAnywhereLeavesTheTreeAsItWas) {
   const std::string keep = leaf("Keep", "new");
   const std::string fresh = leaf("Fresh", "4");
   const std::string leafWithChild = node("L", properties("chr") + "<Value>x</Value>" + leaf("C", "1"));
+  // A node is a leaf or an interior node: one with a value and children, or of Format node with a value, is neither.
+  const std::string valueAndChild = node("V", "<Value>x</Value>" + leaf("C", "1"));
+  const std::string interiorWithValue = node("H", properties("node") + "<Value>x</Value>");
+  const std::string subWithValue = node("Sub", "<Value>x</Value>" + node("Deep", leaf("Leaf", "2")));
   // What the tree shows is refused before the host hears of any node.
   const struct {
     const char* name;
@@ -311,6 +315,10 @@ TEST_P(Tnds, ATreeThatFailsAnywhereLeavesTheTreeAsItWas) {
       {"a new node that the host refuses", tnds("Replace", "./A", keep + leaf("Bad", "1")), 403, {"Bad"}},
       {"a new leaf that holds a node", tnds("Replace", "./A", keep + leafWithChild), 405, {}},
       {"new siblings of one name", tnds("Replace", "./A", keep + fresh + fresh), 418, {}},
+      {"a node with a value and a child", tnds("Add", "./A", fresh + valueAndChild), 405, {}},
+      {"an interior node with a value", tnds("Add", "./A", fresh + interiorWithValue), 405, {}},
+      {"a new node with a value and a child", tnds("Replace", "./A", keep + valueAndChild), 405, {}},
+      {"a node of the device given a value", tnds("Replace", "./A", keep + subWithValue), 405, {}},
   };
   for (const auto& c : cases) {
     EXPECT_THAT(codesOf(c.command), ElementsAre(c.code)) << c.name;

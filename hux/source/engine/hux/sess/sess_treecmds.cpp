@@ -209,12 +209,15 @@ bool isLeafKind(TREE_ListKind inKind) { return inKind == TREE_LIST_NEW_LEAF || i
 
 std::string_view pathOf(const TREE_NodeList* inEntry) { return inEntry->path.get(); }
 
-// What the tree itself shows that cannot be built: two nodes of one name below one parent, or a node below a leaf.
-// The entries that the comparison appended are the device's own nodes, which the checks of the tree manager see.
+// What the tree itself shows that cannot be built: two nodes of one name below one parent, a node below a leaf, or an
+// interior node with a value, which would be dropped. The entries that the comparison appended are the device's own
+// nodes, which the checks of the tree manager see.
 TYKO_Error checkShape(const TREE_NodeList* inFirst) {
   Vector<const TREE_NodeList*> nodes;
   for (const TREE_NodeList* entry = inFirst; entry != nullptr; entry = entry->next) {
-    if (entry->item != nullptr && !nodes.push(entry)) return TYKO_ERR_NO_MEMORY;
+    if (entry->item == nullptr) continue;
+    if (!isLeafKind(entry->kind) && itemOf(*entry).data) return TYKO_ERR_LEAF_NODE;
+    if (!nodes.push(entry)) return TYKO_ERR_NO_MEMORY;
   }
   if (nodes.size() < 2) return TYKO_ERR_OK;
   const auto byPath = [](const TREE_NodeList* inLeft, const TREE_NodeList* inRight) {
