@@ -3,6 +3,7 @@
  * A handler runs on the thread that reads or changes the tree, with the engine mutex held, and may call the tree API.
  * `inContext` is the pointer given at its registration. Texts and data are valid only during the call. A handler's
  * failure code reaches the caller unchanged; one from TYKO_ERR_SYNCML_STATUS_BASE on names the status for the server.
+ * A SyncML status of success (2xx or 12xx) succeeds as TYKO_ERR_OK does; an Exec handler's is also sent as it is.
  */
 #ifndef TYKO_TREE_TYPES_H_
 #define TYKO_TREE_TYPES_H_
@@ -40,8 +41,7 @@ typedef TYKO_Error (*TYKO_Tree_WriteExternalCB)(void* inContext, uint32_t inOffs
 typedef TYKO_Error (*TYKO_Tree_ExecuteFunc)(void* inContext, const void* inData, uint32_t inSize,
                                             const char* inCorrelator);
 
-/* Told of a new child of an interior node; a failure removes the child again, and a SyncML status of success (from
- * TYKO_ERR_SYNCML_STATUS_BASE on, 2xx or 12xx) keeps it as TYKO_ERR_OK does. The data is a new leaf's whole value.
+/* Told of a new child of an interior node; a failure removes the child again. The data is a new leaf's whole value.
  * `inFormat` is the leaf's Format (or NULL), or "node". `inPath` is spelt as whoever added the child spelt it.
  * `ioAccessTypes` arrives as TYKO_TREE_ACCESS_DEFAULT; any other value becomes the child's access types. */
 typedef TYKO_Error (*TYKO_Tree_AddFunc)(void* inContext, const void* inData, uint32_t inOffset, uint32_t inDataLen,

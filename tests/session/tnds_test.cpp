@@ -362,6 +362,42 @@ TEST_P(Tnds, AHostsStatusOfSuccessKeepsTheNodeAndAnyOtherRefusesTheTree) {
   }
 }
 
+// A host's write handler that answers with a SyncML status of success has taken the value, as with TYKO_ERR_OK: the
+// leaf gets the ACL that the tree gives it, and a tree refused later on takes the value back.
+TEST_P(Tnds, AValueThatAHostTookWithAStatusOfSuccessIsPartOfTheTree) {
+  startDevice();
+  static std::string held;
+  held = "3";
+  const TYKO_Tree_ReadExternalCB read = [](void*, uint32_t inOffset, void* outBuffer, uint32_t inSize,
+                                           uint32_t* outLength) {
+    *outLength = static_cast<uint32_t>(held.size());
+    if (outBuffer != nullptr && inOffset < held.size()) held.copy(static_cast<char*>(outBuffer), inSize, inOffset);
+    return TYKO_ERR_OK;
+  };
+  const TYKO_Tree_WriteExternalCB write = [](void*, uint32_t, const void* inData, uint32_t inLength, uint32_t) {
+    held.assign(static_cast<const char*>(inData), inLength);
+    return static_cast<TYKO_Error>(TYKO_ERR_SYNCML_STATUS_BASE + 200);
+  };
+  const TYKO_Tree_AddFunc refuseBad = [](void*, const void*, uint32_t, uint32_t, uint32_t, const char*,
+                                         const char* inPath, uint8_t*, uint32_t) {
+    return std::string_view(inPath).ends_with("/Bad") ? TYKO_ERR_FORBIDDEN : TYKO_ERR_OK;
+  };
+  ASSERT_EQ(TYKO_Tree_registerExternalStorage("./A/Gone", read, write, nullptr), TYKO_ERR_OK);
+  ASSERT_EQ(TYKO_Tree_registerAdd("./A", refuseBad, nullptr), TYKO_ERR_OK);
+  const std::string rest = leaf("Keep", "1") + node("Sub", node("Deep", leaf("Leaf", "2")));
+  const std::string gone = node(
+      "Gone", "<RTProperties><ACL>Get=srv&amp;Replace=srv</ACL></RTProperties>" + std::string("<Value>new</Value>"));
+
+  EXPECT_THAT(codesOf(tnds("Replace", "./A", rest + gone + leaf("Bad", "1"))), ElementsAre(403));
+  EXPECT_EQ(held, "3");
+  EXPECT_EQ(propertyOf("./A/Gone", "ACL"), "");
+  EXPECT_FALSE(TYKO_Tree_nodeExists("./A/Bad"));
+
+  EXPECT_THAT(codesOf(tnds("Replace", "./A", rest + gone)), ElementsAre(200));
+  EXPECT_EQ(held, "new");
+  EXPECT_EQ(propertyOf("./A/Gone", "ACL"), "Get=srv&Replace=srv");
+}
+
 // Where the tree of a server's Add can be seen to fail, no node of it is made, and the host hears of none.
 TEST_P(Tnds, ATreeThatGivesAnAccountATakenServerIdMakesNothing) {
   startDevice();

@@ -246,6 +246,58 @@ TEST_P(TreeCommands, ExecReportsItsHandlersResult) {
   EXPECT_EQ(executed.at(0), "go for job7");
 }
 
+// A host's read or write handler may answer with a SyncML status. One of success is a success, as TYKO_ERR_OK is: the
+// command that reports it is done whole, with the Format that it gives; any other refuses the command.
+TEST_P(TreeCommands, AHostsStatusOfSuccessFromAValueHandlerIsASuccess) {
+  constexpr char kExt[] = "./Settings/Ext";
+  tree.leaf(kExt, "").leaf("./Settings/Flag", "true", "bool");
+  startDevice();
+  struct Host {
+    std::string value = "1";
+    TYKO_Error answer = TYKO_ERR_OK;
+  } host;
+  const TYKO_Tree_ReadExternalCB read = [](void* inHost, uint32_t inOffset, void* outBuffer, uint32_t inSize,
+                                           uint32_t* outLength) {
+    const auto& served = *static_cast<Host*>(inHost);
+    *outLength = static_cast<uint32_t>(served.value.size());
+    if (outBuffer != nullptr && inOffset < served.value.size()) {
+      served.value.copy(static_cast<char*>(outBuffer), inSize, inOffset);
+    }
+    return served.answer;
+  };
+  const TYKO_Tree_WriteExternalCB write = [](void* inHost, uint32_t, const void* inData, uint32_t inLength, uint32_t) {
+    auto& served = *static_cast<Host*>(inHost);
+    served.value.assign(static_cast<const char*>(inData), inLength);
+    return served.answer;
+  };
+  ASSERT_EQ(TYKO_Tree_registerExternalStorage(kExt, read, write, &host), TYKO_ERR_OK);
+  const struct {
+    TYKO_Error answer;
+    int code;
+  } cases[] = {
+      {TYKO_ERR_SYNCML_STATUS_BASE + 200, 200},  {TYKO_ERR_SYNCML_STATUS_BASE + 204, 200},
+      {TYKO_ERR_SYNCML_STATUS_BASE + 1200, 200}, {TYKO_ERR_SYNCML_STATUS_BASE + 403, 403},
+      {TYKO_ERR_SYNCML_STATUS_BASE + 500, 500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    host = {.value = "1"};
+    ASSERT_EQ(TYKO_Tree_replaceProperty(kExt, "Format", "chr", 3), TYKO_ERR_OK);
+    host.answer = c.answer;
+    const bool succeeds = c.code == 200;
+    EXPECT_THAT(codesOf(replace(kExt, "5", meta("int")) + get(kExt)), ElementsAre(c.code, c.code));
+    EXPECT_EQ(propertyOf(kExt, "Format"), succeeds ? "int" : "chr");
+    ASSERT_EQ(server.results().size(), succeeds ? 1u : 0u);
+    if (succeeds) {
+      EXPECT_EQ(server.results()[0]["Data"].text, "5");
+    }
+
+    EXPECT_THAT(codesOf(copy("./Settings/Flag", kExt)), ElementsAre(c.code));
+    EXPECT_EQ(propertyOf(kExt, "Format"), succeeds ? "bool" : "chr");
+    EXPECT_EQ(host.value, "true");
+  }
+}
+
 TEST_P(TreeCommands, TheInboxLeadsToTheProvidersPath) {
   provideInbox();
   ASSERT_EQ(HUX_TRG_registerMO("urn:mo:newer", [](const char* inId) { return inId + sizeof "urn:mo"; }), TYKO_ERR_OK);

@@ -37,7 +37,7 @@ class FrameworkTest : public TreeTest {
   }
   static TYKO_Error getNumber(void* inContext, const char*, const char*, uint32_t* outValue) {
     *outValue = *static_cast<uint32_t*>(inContext);
-    return TYKO_ERR_OK;
+    return numberAnswer;
   }
   static TYKO_Error putNumber(void*, const char* inAccount, const char* inBox, uint32_t inValue) {
     return note(inAccount, inBox, "=" + std::to_string(inValue));
@@ -60,6 +60,7 @@ class FrameworkTest : public TreeTest {
   static TYKO_Error put(const char* inName, const char* inText) { return replace("srv", at(inName).c_str(), inText); }
 
   uint32_t number = 42;
+  static inline TYKO_Error numberAnswer = TYKO_ERR_OK;
   std::string names[6] = {"Title", "Limit", "Missing", "On", "Mute", "Rules"};
   TYKO_Tree_NodeInfo nodes[6] = {
       {names[0].data(), true, TYKO_TREE_VALUE_TEXT, untyped(getText), untyped(putText), nullptr, untyped(remove),
@@ -97,6 +98,23 @@ TEST_F(FrameworkTest, ServesLeavesInTheFormThatTheHostAsksFor) {
     EXPECT_EQ(put(name, text), TYKO_ERR_INVALID_INPUT) << text;
   }
   EXPECT_EQ(calls, (Lines{"home/in Hi at 0 of 2", "home/in =7", "home/in =1", "home/in =0"}));
+}
+
+// A host function may answer with a SyncML status. One of success succeeds as TYKO_ERR_OK does: a number or boolean
+// that it gives is the leaf's value, and what it was given is stored.
+TEST_F(FrameworkTest, AHostsStatusOfSuccessServesTheValue) {
+  ASSERT_TRUE(serve());
+  for (const TYKO_Error answer : {TYKO_ERR_SYNCML_STATUS_BASE + 200, TYKO_ERR_SYNCML_STATUS_BASE + 1200}) {
+    SCOPED_TRACE(answer);
+    numberAnswer = handlerResult = answer;
+    EXPECT_EQ(value(at("Limit")) + value(at("On")), "42true");
+    EXPECT_EQ(put("Limit", "7"), TYKO_ERR_OK);
+    EXPECT_EQ(put("Title", "Hi"), TYKO_ERR_OK);
+  }
+  numberAnswer = handlerResult = TYKO_ERR_SYNCML_STATUS_BASE + 403;
+  EXPECT_EQ(value(at("Limit")), failure(handlerResult));
+  EXPECT_EQ(put("Limit", "7"), handlerResult);
+  numberAnswer = handlerResult = TYKO_ERR_OK;
 }
 
 TEST_F(FrameworkTest, TellsTheHostOfAddsAndDeletesUntilItIsDestroyed) {

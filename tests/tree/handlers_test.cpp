@@ -70,6 +70,43 @@ TEST_F(HandlersTest, ExecGivesTheHandlersResult) {
   EXPECT_EQ(calls, Lines{"exec 'go' c1"});
 }
 
+// A handler may answer with a SyncML status. One of success (2xx or 12xx) succeeds as TYKO_ERR_OK does, whichever
+// handler gives it and whoever asks; any other fails. An Exec handler's status alone is passed on, since it tells the
+// server how the Exec has ended.
+TEST_F(HandlersTest, AStatusOfSuccessSucceedsForEveryHandler) {
+  addExternal("./A/x");
+  addNode("./B");
+  ASSERT_EQ(TYKO_Tree_registerAdd("./B", onAdd, nullptr), TYKO_ERR_OK);
+  ASSERT_EQ(TYKO_Tree_registerExecute("./A/x", onExec, nullptr), TYKO_ERR_OK);
+  externalValue = "abc";
+  newAccessTypes = TYKO_TREE_ACCESS_DEFAULT;
+  constexpr TYKO_Error kStatus = TYKO_ERR_SYNCML_STATUS_BASE;
+  const struct {
+    TYKO_Error answer;
+    bool succeeds;
+  } cases[] = {{kStatus + 200, true},  {kStatus + 202, true},   {kStatus + 1200, true},
+               {kStatus + 403, false}, {kStatus + 1300, false}, {kStatus + 199, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    handlerResult = TYKO_ERR_OK;
+    ASSERT_EQ(setProperty("", "./A/x", "Format", "chr"), TYKO_ERR_OK);
+    handlerResult = c.answer;
+    const TYKO_Error outcome = c.succeeds ? TYKO_ERR_OK : c.answer;
+    EXPECT_EQ(value("./A/x"), c.succeeds ? "abc" : failure(c.answer));
+    EXPECT_EQ(property("./A/x", "Size"), c.succeeds ? "3" : failure(c.answer));
+    EXPECT_EQ(replace("srv", "./A/x", "7", "int"), outcome);
+    EXPECT_EQ(property("./A/x", "Format"), c.succeeds ? "int" : "chr");
+    EXPECT_EQ(TYKO_Tree_replaceStringValue("./A/x", "8"), outcome);
+    EXPECT_EQ(property("./A/x", "Format"), "chr");
+    EXPECT_EQ(TMAN_loReplaceStart("srv", "./A/x", nullptr, "chr", 4), outcome);
+    EXPECT_EQ(TMAN_loStoreData("./A/x", 0, "ab", 2, 4, "chr", nullptr, true), outcome);
+    EXPECT_EQ(TYKO_Tree_addLeafNode("./B/n", nullptr, nullptr, "v", 1), outcome);
+    EXPECT_EQ(TYKO_Tree_nodeExists("./B/n"), c.succeeds);
+    EXPECT_EQ(TMAN_execNode("srv", "./A/x", nullptr, 0, nullptr), c.answer);
+    TYKO_Tree_deleteNode("./B/n");
+  }
+}
+
 TEST_F(HandlersTest, ANodeThatAHandlerDeletedIsMissing) {
   const auto exportAll = [] {
     const OwnedTndsTree tree(make<TndsMgmtTree>().release());

@@ -45,25 +45,16 @@ TYKO_Error fill(TREE_Node* ioNode, const NewNode& inNew) {
   return TREE_setValue(ioNode, 0, inNew.data, inNew.length, inNew.length);
 }
 
-// A handler may answer with a SyncML status for the server; one of success (2xx or 12xx) accepts the node as 0 does,
-// so that no command reports a success for a node that is not there.
-bool acceptsNode(TYKO_Error inHandlerResult) {
-  if (inHandlerResult == TYKO_ERR_OK) return true;
-  if (inHandlerResult < TYKO_ERR_SYNCML_STATUS_BASE || inHandlerResult > TYKO_ERR_SYNCML_STATUS_LAST) return false;
-  const uint32_t hundreds = static_cast<uint32_t>(inHandlerResult - TYKO_ERR_SYNCML_STATUS_BASE) / 100;
-  return hundreds == 2 || hundreds == 12;
-}
-
 TYKO_Error runAddHandler(const TREE_NodeWatch& inNode, const NewNode& inNew) {
   const auto handler = inNode.get()->parent->onAdd;
   if (handler.function == nullptr || inNew.isLargeObject) return TYKO_ERR_OK;
 
   uint8_t accessTypes = TYKO_TREE_ACCESS_DEFAULT;
   const HandlerScope scope(inNode.get());
-  const TYKO_Error answered =
-      handler.function(handler.context, inNew.data, 0, inNew.length, inNew.length,
-                       inNew.isLeaf ? inNew.format : kInteriorFormat, inNew.path, &accessTypes, 0);
-  if (!acceptsNode(answered)) return answered;
+  // A status of success keeps the node, so that no command reports a success for a node that is not there.
+  TYKO_TRY(
+      handlerOutcome(handler.function(handler.context, inNew.data, 0, inNew.length, inNew.length,
+                                      inNew.isLeaf ? inNew.format : kInteriorFormat, inNew.path, &accessTypes, 0)));
   if (inNode.get() != nullptr && accessTypes != TYKO_TREE_ACCESS_DEFAULT) {
     const TREE_NodeFlags possible = inNew.isLeaf ? TREE_ACCESS_TYPES & ~TREE_FLAG_ADD : TREE_ACCESS_TYPES;
     inNode.get()->flags = (inNode.get()->flags & ~TREE_ACCESS_TYPES) | (accessTypes & possible);

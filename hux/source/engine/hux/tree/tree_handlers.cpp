@@ -18,7 +18,7 @@ void TREE_registerExternalNode(TREE_Node* ioLeaf, const TREE_Node::External& inH
 TYKO_Error callRead(TREE_Node* inLeaf, uint32_t inOffset, void* outBuffer, uint32_t inSize, uint32_t* outLength) {
   const HandlerScope scope(inLeaf);
   *outLength = 0;
-  return inLeaf->external.read(inLeaf->external.context, inOffset, outBuffer, inSize, outLength);
+  return handlerOutcome(inLeaf->external.read(inLeaf->external.context, inOffset, outBuffer, inSize, outLength));
 }
 
 TYKO_Error callWrite(TREE_Node* inLeaf, uint32_t inOffset, const void* inData, uint32_t inLength,
@@ -26,10 +26,16 @@ TYKO_Error callWrite(TREE_Node* inLeaf, uint32_t inOffset, const void* inData, u
   const HandlerScope scope(inLeaf);
   const TYKO_Error result = inLeaf->external.write(inLeaf->external.context, inOffset, inData, inLength, inTotalSize);
   HUX_TRACE(TREE, "TYKO_Tree_WriteExternalCB returned 0x%x\n", result);
-  return result;
+  return handlerOutcome(result);
 }
 
 }  // namespace
+
+TYKO_Error tyko::handlerOutcome(TYKO_Error inAnswer) {
+  if (inAnswer < TYKO_ERR_SYNCML_STATUS_BASE || inAnswer > TYKO_ERR_SYNCML_STATUS_LAST) return inAnswer;
+  const uint32_t hundreds = static_cast<uint32_t>(inAnswer - TYKO_ERR_SYNCML_STATUS_BASE) / 100;
+  return hundreds == 2 || hundreds == 12 ? TYKO_ERR_OK : inAnswer;
+}
 
 TYKO_Error tyko::readExternal(TREE_Node* inLeaf, uint32_t inOffset, void* outBuffer, uint32_t inSize,
                               uint32_t* outLength) {

@@ -33,6 +33,11 @@ inline std::string_view plainValue(const TREE_Node* inLeaf) { return {inLeaf->va
 // Empties a plain leaf, which also ends a large object that it was receiving.
 void dropValue(TREE_Node* ioLeaf);
 
+// What a handler's answer means to the tree: a SyncML status of success (2xx or 12xx), which a handler may give for
+// the server, succeeds as TYKO_ERR_OK does and becomes it; any other answer stays as it is. An Exec handler's status
+// alone is passed on, since it tells the server that the Exec has ended.
+TYKO_Error handlerOutcome(TYKO_Error inAnswer);
+
 // The calls of an external leaf's handlers. Announcing a large object of size 0 abandons the last one.
 TYKO_Error readExternal(TREE_Node* inLeaf, uint32_t inOffset, void* outBuffer, uint32_t inSize, uint32_t* outLength);
 TYKO_Error measureExternal(TREE_Node* inLeaf, uint32_t* outLength);

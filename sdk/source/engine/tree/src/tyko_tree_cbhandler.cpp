@@ -113,7 +113,7 @@ TYKO_Error TYKO_Tree_CbHandler_get(void* inContext, uint32_t inOffset, void* out
   if (kind > TYKO_TREE_VALUE_TEXT) return TYKO_ERR_OK;
 
   uint32_t value = 0;
-  TYKO_TRY(node.call(info.get, &value));
+  TYKO_TRY(handlerOutcome(node.call(info.get, &value)));
   const DecimalText number(value);
   const char* boolean = value != 0 ? "true" : "false";
   const char* text = kind == TYKO_TREE_VALUE_NUMBER ? number.c_str() : boolean;
