@@ -61,7 +61,8 @@ TYKO_API TYKO_Error TYKO_HTTP_createHeaderRequest(TYKO_HTTP_Request* ioRequest, 
 /* ---- Texts. Case folding is ASCII only. ---- */
 
 /* Finds the host, with its port, and the path of a URL that begins with "http://" or "https://". The path is NULL when
- * there is none; for any other URL so is the host. */
+ * there is none; for any other URL so is the host. The path runs to the end of the text: a fragment ("#" and what
+ * follows) is part of neither, and a request leaves it out. */
 TYKO_API void TYKO_HTTP_getHost(const char* inUrl, const char** outHost, uint32_t* outHostLength, const char** outPath);
 
 TYKO_API char TYKO_HTTP_toLower(char inChar);

@@ -160,6 +160,22 @@ TEST_F(DownloadTest, PassesOverInterimAnswers) {
   }
 }
 
+// The fragment is for the client alone (RFC 3986 §3.5): no request line carries it (RFC 9112 §3.2.1), in either form.
+TEST_F(DownloadTest, LeavesTheFragmentOutOfEveryRequest) {
+  for (const bool isAbsolute : {false, true}) {
+    startOver();
+    configure = [isAbsolute] { TYKO_Config_setIsOMADLAbsoluteURL(isAbsolute ? 1 : 0); };
+    serveDescriptor(descriptor(object.size(), kObjectUrl + std::string("#object"), kNotifyUrl + std::string("#n")));
+    ASSERT_EQ(download(kDescriptorUrl + std::string("#descriptor")), TYKO_ERR_OK);
+    std::vector<std::string> targets;
+    for (const Request& request : sentRequests()) targets.push_back(request.target());
+    const std::vector<std::string> expected = isAbsolute
+                                                  ? std::vector<std::string>{kDescriptorUrl, kObjectUrl, kNotifyUrl}
+                                                  : std::vector<std::string>{"/package.dd", "/package.bin", "/notify"};
+    EXPECT_EQ(targets, expected);
+  }
+}
+
 TEST_F(DownloadTest, TakesADescriptorBehindAByteOrderMark) {
   serveDescriptor("\xEF\xBB\xBF" + descriptor(object.size()));
   EXPECT_EQ(download(), TYKO_ERR_OK);

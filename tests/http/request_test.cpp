@@ -89,6 +89,40 @@ TEST_F(HttpRequestTest, TakesSettingsMadeAfterInit) {
   EXPECT_EQ(sent().proxy, "");
 }
 
+// The fragment is for the client alone (RFC 3986 §3.5): no request line carries it (RFC 9112 §3.2.1), nor does the
+// Host line or the address that the connection opens.
+TEST_F(HttpRequestTest, LeavesTheFragmentOutOfEveryRequest) {
+  const struct {
+    const char* url;
+    const char* proxy;
+    const char* opened;
+    const char* host;
+    const char* target;
+  } cases[] = {
+      {"http://dm.example:8080/manage?id=7#part", nullptr, "http://dm.example:8080", "dm.example:8080", "/manage?id=7"},
+      {"http://dm.example:8080/manage?id=7#part", "http://proxy:3128", "http://dm.example:8080", "dm.example:8080",
+       "http://dm.example:8080/manage?id=7"},
+      {"http://dm.example#/manage", nullptr, "http://dm.example", "dm.example", "/"},
+      {"https://dm.example/#", "http://proxy:3128", "https://dm.example", "dm.example", "https://dm.example/"},
+  };
+  for (const auto& c : cases) {
+    params.proxy = c.proxy;
+    ASSERT_EQ(init(), TYKO_ERR_OK);
+    EXPECT_EQ(post(c.url).body, "ok") << c.url;
+    EXPECT_EQ(sent().url, c.opened) << c.url;
+    EXPECT_EQ(sent().field("Host"), c.host) << c.url;
+    EXPECT_EQ(sent().target(), c.target) << c.url;
+  }
+
+  params.proxy = nullptr;
+  ASSERT_EQ(init(), TYKO_ERR_OK);
+  serveInOrder("http", {httpReply("moved", "Location: http://other.example/next?a=1#part\r\n", 302), httpReply("x")});
+  EXPECT_EQ(post(std::string(kUrl) + "#part").body, "x");
+  EXPECT_EQ(sentRequests().rbegin()[1].target(), "/manage?id=7");
+  EXPECT_EQ(sentRequests().back().url, "http://other.example");
+  EXPECT_EQ(sentRequests().back().target(), "/next?a=1");
+}
+
 TEST_F(HttpRequestTest, RefusesWhatWouldBreakTheHeaderAndSendsNothing) {
   const struct {
     const char* url;

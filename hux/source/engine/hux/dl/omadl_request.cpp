@@ -37,7 +37,7 @@ TYKO_Error createHttpRequest(ByteBuffer& outRequest, std::string_view inMethod, 
   if (!url || url->path.empty()) return TYKO_ERR_BAD_URL;
   const TYKO_CommParams& settings = *TYKO_Comm_getDlParams();
   const bool isAbsolute = settings.proxy != nullptr || TYKO_Config_getIsOMADLAbsoluteURL() != 0;
-  TYKO_TRY(appendField(outRequest, inMethod, isAbsolute ? target : url->path,
+  TYKO_TRY(appendField(outRequest, inMethod, isAbsolute ? url->whole : url->path,
                        " HTTP/1.1\r\n"
                        "Cache-Control: no-cache\r\n"
                        "Connection: close\r\n"

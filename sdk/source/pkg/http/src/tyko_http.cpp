@@ -69,8 +69,12 @@ TYKO_Error openExchange(TYKO_HTTP_Context& ioContext, int32_t& outConnId, const 
   request.method = inMethod;
   request.toForeignHost = !isLoginOrigin(inLoginUrl, inUrl);
   ioContext.hostUrl = copyText({inUrl, host + hostLength});
-  TYKO_TRY(orNoMemory(ioContext.hostUrl && assignText(ioContext.contentType, inContentType)));
-  TYKO_TRY(TYKO_HTTP_createHeaderRequest(&request, ioContext.hostUrl.get(), inHmac, inMsgLength, path, inContentType));
+  // The path runs on to the end of the text, and the request leaves out its fragment.
+  const OwnedText target = path != nullptr ? copyText(http::splitUrl(inUrl)->path) : nullptr;
+  TYKO_TRY(
+      orNoMemory(ioContext.hostUrl && (path == nullptr || target) && assignText(ioContext.contentType, inContentType)));
+  TYKO_TRY(TYKO_HTTP_createHeaderRequest(&request, ioContext.hostUrl.get(), inHmac, inMsgLength, target.get(),
+                                         inContentType));
   TYKO_TRY(connect(ioContext));
   closeOnFailure.dismiss();
   outConnId = ioContext.connId;

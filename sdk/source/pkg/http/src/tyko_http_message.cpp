@@ -20,12 +20,12 @@ std::string_view originWithoutDefaultPort(const Url& inUrl) {
 }  // namespace
 
 std::optional<Url> splitUrl(std::string_view inUrl) {
-  ByteReader reader(inUrl);
+  const std::string_view whole = inUrl.substr(0, inUrl.find('#'));
+  ByteReader reader(whole);
   std::string_view scheme;
   if (!reader.takeUntil("://", &scheme)) return std::nullopt;
   const std::string_view host = reader.takeWhile([](char inChar) { return inChar != '/'; });
-  inUrl.remove_suffix(reader.remaining());
-  return Url{inUrl, host, reader.restText()};
+  return Url{whole.substr(0, whole.size() - reader.remaining()), host, reader.restText(), whole};
 }
 
 LoggedUrl::LoggedUrl(std::string_view inUrl) {

@@ -33,10 +33,12 @@ constexpr std::string_view kHttpScheme = "http://";
 constexpr std::string_view kHttpsScheme = "https://";
 constexpr std::string_view kLineEnd = "\r\n";
 
+// All without the fragment, which is for the client alone (RFC 3986 §3.5): no request carries it.
 struct Url {
   std::string_view origin;  // scheme, "://" and host
   std::string_view host;    // with the port, if one is written
-  std::string_view path;    // from the first "/" after the host; empty without one
+  std::string_view path;    // from the first "/" after the host, query included; empty without one
+  std::string_view whole;   // origin and path
 };
 
 // Nothing without "://".
