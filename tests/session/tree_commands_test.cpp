@@ -219,10 +219,16 @@ TEST_P(TreeCommands, GetReturnsValuesChildrenAndProperties) {
                                    "./A/Null,null,,(none)", "./A/Empty,chr,,"));
 }
 
+// The limit holds for the value as sent: base64 makes 6 bytes 8 characters and 7 bytes 12 (RFC 4648 §4). A "b64" leaf
+// always goes in base64, a "bin" leaf only in XML.
 TEST_P(TreeCommands, GetRefusesWhatTheServerWouldNotTake) {
   tree.leaf("./Ten", "0123456789").leaf("./Eleven", "0123456789a");
+  tree.leaf("./B64Six", "abcdef", "b64").leaf("./B64Seven", "abcdefg", "b64").leaf("./BinSeven", "abcdefg", "bin");
   server.maxObjSize = 10;
-  EXPECT_THAT(codesOf(get("./Ten") + get("./Eleven") + get(".?prop=ACL")), ElementsAre(200, 413, 413));
+  EXPECT_THAT(codesOf(get("./Ten") + get("./Eleven") + get(".?prop=ACL") + get("./B64Six") + get("./B64Seven") +
+                      get("./BinSeven")),
+              ElementsAre(200, 413, 413, 200, 413, dialect.isWbxml ? 200 : 413));
+  EXPECT_EQ(server.results().size(), dialect.isWbxml ? 3u : 2u);
 }
 
 TEST_P(TreeCommands, ExecReportsItsHandlersResult) {

@@ -4,6 +4,7 @@
 #include "sess_data.h"
 #include "sess_helpers.h"
 #include "sess_inbox.h"
+#include "sess_outgoing.h"
 #include "sess_utils.h"
 #include "tman.h"
 #include "tree_tnds.h"
@@ -161,7 +162,14 @@ TYKO_Error getItem(const SESS_SessionData& inSession, const SessCmd&, SessItem& 
   HUX_TRACE(SESSION, "Get on '%s' returned length =%zu\n", ioItem.targetURI.get(), ioItem.bytes().size());
   ioItem.meta = std::move(reading.meta);
   if (reading.isTnds) ioItem.flag |= kItemFromTnds;
-  return TYKO_ERR_OK;
+  // The server's limit holds for what it gets, which base64 makes a third larger. A TNDS document's limit goes by the
+  // tree's estimate, which has been judged before it was made.
+  if (reading.isTnds) return TYKO_ERR_OK;
+  const size_t length = ioItem.bytes().size();
+  const TYKO_Error fits =
+      checkServerLimit(inSession, SESS_isSentInBase64(ioItem, SESS_CMD_GET) ? base64Length(length) : length);
+  if (fits != TYKO_ERR_OK) ioItem.data.reset();
+  return fits;
 }
 
 }  // namespace

@@ -17,7 +17,9 @@ SmlPcdata* metaField(SESS_OutValue& outValue, const char* inName, const char* in
   return outValue.strToPcdata(inText);
 }
 
-bool needsBase64(const SessItem& inItem, SessCmdType inCmdType) {
+}  // namespace
+
+bool SESS_isSentInBase64(const SessItem& inItem, SessCmdType inCmdType) {
   const bool isXml = !TYKO_Config_getEncodeWBXMLMsg();
   // What XML cannot carry the server still gets whole, in base64, and told so by the Format.
   if (isXml && inItem.data && !KX_xmlCanCarry(asText(inItem.data->bytes()))) return true;
@@ -26,8 +28,6 @@ bool needsBase64(const SessItem& inItem, SessCmdType inCmdType) {
   const bool isTndsResult = inCmdType == SESS_CMD_GET && inItem.has(kItemFromTnds);
   return TYKO_Config_getB64EncodeBinDataOverWBXML() && !isTndsResult;
 }
-
-}  // namespace
 
 SmlPcdata* SESS_OutValue::hold(SmlPcdataType inType, std::string_view inBytes) {
   pcdata_ = {inType, SML_EXT_SYNCML, static_cast<uint32_t>(inBytes.size()), const_cast<char*>(inBytes.data())};
@@ -67,7 +67,7 @@ SmlItemList* SESS_OutItem::list() {
 }
 
 TYKO_Error convertSessItemToSml(SessItem& ioItem, SESS_OutItem& outItem, SessCmdType inCmdType) {
-  if (needsBase64(ioItem, inCmdType)) {
+  if (SESS_isSentInBase64(ioItem, inCmdType)) {
     OwnedText format = copyText(kFormatBase64);
     if (!format) return TYKO_ERR_NO_MEMORY;
     if (ioItem.data) TYKO_TRY(encodeBase64(ioItem.data->bytes(), *ioItem.data));

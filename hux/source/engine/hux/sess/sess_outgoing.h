@@ -70,6 +70,9 @@ struct SESS_OutItem {
 // only when memory is short.
 TYKO_Error convertSessItemToSml(SessItem& ioItem, SESS_OutItem& outItem, SessCmdType inCmdType);
 
+// Whether the conversion puts the item's data in base64.
+bool SESS_isSentInBase64(const SessItem& inItem, SessCmdType inCmdType);
+
 class SESS_OutItems {
  public:
   // Converts each item. `outList` is null when there is none.
