@@ -2,6 +2,7 @@
 // that name anywhere else, as a server may add one inside its own account, is an ordinary leaf.
 #include "provisioning_fixture.h"
 #include "tyko/session.h"
+#include "tyko/tree.h"
 
 namespace tyko::test {
 namespace {
@@ -104,6 +105,64 @@ TEST_F(AccountLookupTest, APlantedServerIdMakesNoAccount) {
                     ElementsAre(425, 425));
         EXPECT_EQ(valueOf(address), fresh.address);
       }
+    }
+  }
+}
+
+// Only a leaf holds a server id. The "value" of an interior node of that name, the names of its children, is no id:
+// no notification finds an account by it, and no bootstrap of that id is refused for it.
+TEST_F(AccountLookupTest, AnInteriorNodeOfTheServerIdsNameHoldsNoId) {
+  const TreeFile clean = tree;
+  for (const char* plant : {"./DMAcc/evil/ServerID", "./SyncML/DMAcc/evil/ServerId"}) {
+    const bool isDm112 = std::string_view(plant).starts_with(kDm112Root);
+    for (const HUX_BootProfile profile : {HUX_BOOT_PROFILE_WAP, HUX_BOOT_PROFILE_PLAIN}) {
+      SCOPED_TRACE(std::string(plant) + (profile == HUX_BOOT_PROFILE_WAP ? ", WAP" : ", plain"));
+      tree = clean;
+      tree.leaf(std::string(plant) + "/" + kFresh, "x");
+      powerOn({[&] { TYKO_Config_setDMVersion(isDm112 ? TYKO_DM_VERSION_112 : TYKO_DM_VERSION_12); },
+               [] { TYKO_Config_setNotificationVerificationMode(0); }});
+      ASSERT_EQ(childrenOf(plant), kFresh);
+      EXPECT_EQ(notify({kFresh, "", ""}), TYKO_ERR_NODE_MISSING);
+
+      const ProvisionedServer fresh = {.id = kFresh, .address = "http://fresh.example", .userName = kFresh};
+      const std::string root = isDm112 ? kDm112Root : kDm12Root;
+      EXPECT_EQ(profile == HUX_BOOT_PROFILE_WAP
+                    ? provision({w7Application(fresh)})
+                    : bootstrap(isDm112 ? PlainBootstrap{dm112AccountItems(root + "/new", fresh), true}
+                                        : PlainBootstrap{dm12AccountItems(root + "/new", fresh)}),
+                TYKO_ERR_OK);
+      EXPECT_EQ(childrenOf(plant), kFresh);
+    }
+  }
+}
+
+// A server id leaf whose value no handler gives holds no id, and the search for an account goes on past it: a
+// notification finds its account and a bootstrap finds its id free.
+TEST_F(AccountLookupTest, AServerIdLeafWithoutAReadHandlerHoldsNoIdAndStopsNoSearch) {
+  const TYKO_Tree_WriteExternalCB writeOnly = [](void*, uint32_t, const void*, uint32_t, uint32_t) {
+    return TYKO_ERR_OK;
+  };
+  const TreeFile clean = tree;
+  for (const char* plant : {"./DMAcc/evil/ServerID", "./SyncML/DMAcc/evil/ServerId"}) {
+    const bool isDm112 = std::string_view(plant).starts_with(kDm112Root);
+    for (const HUX_BootProfile profile : {HUX_BOOT_PROFILE_WAP, HUX_BOOT_PROFILE_PLAIN}) {
+      SCOPED_TRACE(std::string(plant) + (profile == HUX_BOOT_PROFILE_WAP ? ", WAP" : ", plain"));
+      tree = clean;
+      tree.leaf(plant, kFresh);
+      powerOn({[&] { TYKO_Config_setDMVersion(isDm112 ? TYKO_DM_VERSION_112 : TYKO_DM_VERSION_12); },
+               [] { TYKO_Config_setNotificationVerificationMode(0); }});
+      ASSERT_EQ(TYKO_Tree_registerExternalStorage(plant, nullptr, writeOnly, nullptr), TYKO_ERR_OK);
+      const std::string root = isDm112 ? kDm112Root : kDm12Root;
+      EXPECT_EQ(notify({kFresh, "", ""}), TYKO_ERR_NODE_MISSING);
+      EXPECT_EQ(notify({kServerId, "", ""}), TYKO_ERR_OK);
+      EXPECT_STREQ(TYKO_getCurrentAccount(), (root + "/acc").c_str());
+
+      const ProvisionedServer fresh = {.id = kFresh, .address = "http://fresh.example", .userName = kFresh};
+      EXPECT_EQ(profile == HUX_BOOT_PROFILE_WAP
+                    ? provision({w7Application(fresh)})
+                    : bootstrap(isDm112 ? PlainBootstrap{dm112AccountItems(root + "/new", fresh), true}
+                                        : PlainBootstrap{dm12AccountItems(root + "/new", fresh)}),
+                TYKO_ERR_OK);
     }
   }
 }
