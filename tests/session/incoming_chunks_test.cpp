@@ -211,6 +211,16 @@ TEST_P(IncomingChunks, AnAddThatDoesNotCompleteLeavesNoneOfTheNodesItMade) {
   EXPECT_THAT(codesOfScript(onSecond(chunked("Add", kDeep, meta("chr", "", 5), {"ab", "cd"}), addOther)),
               ElementsAre(213, 424));
   EXPECT_EQ(valueOf("./New"), "Other");
+
+  // An empty node that was there before the Add stays, whether the leaf was to be its child or below a new one.
+  ASSERT_EQ(TYKO_Tree_addInteriorNode("./Hollow", nullptr), TYKO_ERR_OK);
+  for (const char* target : {"./Hollow/Big", "./Hollow/New/Big"}) {
+    EXPECT_THAT(codesOfScript(chunked("Add", target, meta("chr", "", 5), {"ab", "cd"})), ElementsAre(213, 424))
+        << target;
+    EXPECT_TRUE(TYKO_Tree_nodeExists("./Hollow")) << target;
+    EXPECT_EQ(valueOf("./Hollow"), "") << target;
+    EXPECT_THAT(storedTree(), HasSubstr("<name>Hollow</name>")) << target;
+  }
 }
 
 TEST_P(IncomingChunks, ALeafThatTheApplicationReplacedMeanwhileKeepsItsValue) {
