@@ -144,6 +144,21 @@ TEST_F(WapBootstrapTest, TakesOnlyValuesThatXmlCanCarry) {
     }
   }
   EXPECT_EQ(provision({{"NAPDEF", {{"NAME", "a\x01"}}}, w7Application()}), kRefused);
+  // Nor a parameter's name or a characteristic's type, which reach the host's observer as its values do. Each on a new
+  // device, where the account would be made.
+  const auto provisionAnew = [&](const ProvisioningDocument& inDocument) {
+    powerOn();
+    return provision(inDocument);
+  };
+  for (const auto& [fault, text] : kNoXmlText) {
+    EXPECT_EQ(provisionAnew({{"NAPDEF", {{"NAME" + text, "n"}}}, w7Application()}), kRefused) << "name: " << fault;
+    EXPECT_EQ(provisionAnew({{"VENDOR" + text, {{"NAME", "n"}}}, w7Application()}), kRefused) << "type: " << fault;
+    EXPECT_EQ(provisionAnew({w7Application(), {"NAPDEF", {}, {{"NAPAUTHINFO" + text}}}}), kRefused)
+        << "inner type: " << fault;
+  }
+  EXPECT_EQ(provisionAnew({{"VENDOR", {{"NAME2", "n"}}}, {"NAPDEF", {}, {{"NAPAUTHINFO"}}}, w7Application()}),
+            TYKO_ERR_OK);
+  powerOn();
   // Entities of a control character and of a surrogate.
   for (const std::string& entity : {fromHex("02 01"), fromHex("02 83B000")}) {
     std::string document = provisioningWbxml({w7Application()});
