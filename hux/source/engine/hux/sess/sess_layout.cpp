@@ -126,3 +126,16 @@ TYKO_Error SESS_verifyServerIdChange(const char* inPath, std::string_view inValu
   HUX_TRACE(SESSION, "Refused server id for %s: named by an ACL\n", inPath);
   return TYKO_ERR_NODE_EXISTS;
 }
+
+TYKO_Error SESS_closeAccount(const char* inAccount, std::string_view inServerId) {
+  const TREE_Node* account = TREE_findNode(inAccount);
+  if (account == nullptr) return TYKO_ERR_NODE_MISSING;
+  if (account->acl) return TYKO_ERR_OK;
+  if (!SESS_isValidServerId(inServerId)) return TYKO_ERR_INVALID_INPUT;
+  ByteBuffer acl;
+  for (const char* command : {"Add=", "Delete=", "Get=", "Replace="}) {
+    TYKO_TRY(orNoMemory(acl.appendAll({acl.empty() ? "" : "&", command, inServerId})));
+  }
+  return TMAN_replaceProperty(TMAN_APPLICATION, inAccount, TREE_PROPERTY_ACL.data(), acl.c_str(),
+                              static_cast<uint32_t>(acl.size()));
+}

@@ -68,5 +68,11 @@ TYKO_Error SESS_verifyServerIdIsFree(SESS_Layout inLayout, std::string_view inSe
 // the rights of the server that holds the id in the other, whether or not the mirroring would copy over it.
 TYKO_Error SESS_verifyCounterpartIsFree(SESS_Layout inLayout, std::string_view inServerId);
 
+// Gives the account node, which a bootstrap or the mirroring has just made, an ACL that names its server alone for
+// every command that touches an account, unless it has one of its own already. Under a root that admits every server,
+// another one would otherwise rewrite its address and secrets and take over its sessions. The application keeps every
+// right. TYKO_ERR_INVALID_INPUT for an id that an ACL cannot name.
+TYKO_Error SESS_closeAccount(const char* inAccount, std::string_view inServerId);
+
 // Prints why a bootstrap is refused, whatever the debug flags, and evaluates to TYKO_ERR_BOOT_BAD_MESSAGE.
 #define SESS_REFUSE_BOOT(...) (HUX_TRACE_ALWAYS(__VA_ARGS__), TYKO_ERR_BOOT_BAD_MESSAGE)

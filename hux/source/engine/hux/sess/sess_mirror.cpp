@@ -274,6 +274,7 @@ TYKO_Error createCounterpart(const Source& inSource) {
   TYKO_TRY(creation.addInterior(path.c_str()));
   TYKO_TRY(
       creation.addLeaf(path.view(), SESS_serverIdLeaf(inSource.direction.target), nullptr, inSource.serverId.view()));
+  TYKO_TRY(SESS_closeAccount(path.c_str(), inSource.serverId.view()));
   TYKO_TRY(addLeaves(creation, path.view(), inSource.direction.newLeaves));
   // The counterpart of an incomplete account stays incomplete, but one that was left without its passwords goes:
   // anybody could sign a notification with the empty one.

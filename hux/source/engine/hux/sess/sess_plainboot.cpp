@@ -399,6 +399,13 @@ TYKO_Error executeAdd(SESS_SessionData& ioSession, OwnedCmd inAdd, SESS_Transact
   return result;
 }
 
+// The id as the Add has stored it.
+TYKO_Error closeNewAccount(SESS_Layout inLayout, const char* inAccount) {
+  ByteBuffer serverId;
+  TYKO_TRY(fetchAccountValue(inAccount, SESS_serverIdLeaf(inLayout), serverId));
+  return SESS_closeAccount(inAccount, serverId.view());
+}
+
 }  // namespace
 
 TYKO_Error SESS_processPlainBoot(SESS_SessionData& ioSession, const TrgInfo& inInfo) {
@@ -413,7 +420,9 @@ TYKO_Error SESS_processPlainBoot(SESS_SessionData& ioSession, const TrgInfo& inI
   const SESS_Layout layout = SESS_activeLayout();
   alignVersionText(layout);
   TYKO_TRY(SESS_verifyBootAdd(layout, *add, bootstrap));
+  const bool makesAccount = !HUX_TREE_findNode(bootstrap.accountPath.c_str());
   TYKO_TRY(executeAdd(ioSession, std::move(add), bootstrap.changes));
+  if (makesAccount) TYKO_TRY(closeNewAccount(layout, bootstrap.accountPath.c_str()));
   TYKO_Config_setDMVersion(layout == SESS_Layout::kDm112 ? TYKO_DM_VERSION_112 : TYKO_DM_VERSION_12);
   return TYKO_ERR_OK;
 }

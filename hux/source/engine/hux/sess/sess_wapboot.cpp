@@ -382,7 +382,8 @@ TYKO_Error SESS_addBootData(Provisioning& ioProvisioning, SESS_Layout inLayout) 
                               row.role == kNonce ? kNonceFormat : nullptr, value));
     }
   }
-  return addAddrType(ioProvisioning, isDm112 ? "AddrType" : "AppAddr/APPSRV/AddrType");
+  TYKO_TRY(addAddrType(ioProvisioning, isDm112 ? "AddrType" : "AppAddr/APPSRV/AddrType"));
+  return SESS_closeAccount(bootstrap.accountPath.c_str(), tyko::orEmpty(ioProvisioning.serverIdIn(inLayout)));
 }
 
 // It is left out where it would take the place of an account that was not replaced, or an id that an account of either

@@ -20,14 +20,19 @@ public final class Factory {
     }
   }
 
-  /** Adds a DM 1.2 account for the server, and returns its path. */
+  /**
+   * Adds a DM 1.2 account for the server, and returns its path. Its ACL names that server alone, as a bootstrap's
+   * does, since the factory tree lets every server replace and delete what has no ACL of its own.
+   */
   public static String addAccount(TykoTreeProxy tree, DmServer server) {
-    String account = "./DMAcc/" + server.identity.name;
-    addText(tree, account + "/ServerID", server.identity.name);
+    String id = server.identity.name;
+    String account = "./DMAcc/" + id;
+    addText(tree, account + "/ServerID", id);
     addText(tree, account + "/AppAddr/main/Addr", server.url());
     addText(tree, account + "/AppAddr/main/AddrType", "URI");
     addCredentials(tree, account + "/AppAuth/CLIENT", "CLCRED", server.user);
     addCredentials(tree, account + "/AppAuth/APPSRV", "SRVCRED", server.identity);
+    tree.replaceACL(account, "Add=" + id + "&Delete=" + id + "&Get=" + id + "&Replace=" + id);
     return account;
   }
 
