@@ -288,6 +288,9 @@ TEST_F(PruningTest, ReleasingAnIdOpensNoNodeToOthers) {
   // The closed ACL is stored, and read back, as it stands.
   EXPECT_EQ(property("./Owned", "ACL"), "Get=");
   EXPECT_EQ(property("./Every", "ACL"), "Add=");
+  ASSERT_EQ(load(dump()), kOk);
+  EXPECT_EQ(property("./Owned", "ACL"), "Get=");
+  EXPECT_EQ(rightsOf("srv9"), others);
 }
 
 // An account whose leaf stops holding its id, whichever way, releases the id as the account's Delete does, unless
