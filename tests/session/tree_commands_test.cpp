@@ -57,8 +57,9 @@ TEST_P(TreeCommands, RefusesWhatCannotBeDone) {
       {"interior node", replace("./Settings", "2") + copy("./Settings", "./New"), {405, 405}},
       {"option",
        add("./New?prop=ACL", "Get=*") + dm::remove("./Settings/Mode?prop=ACL") + exec("./Run?list=TNDS") +
-           copy(kMode, "./New?prop=ACL") + copy(kMode, "./Settings/Mode?prop=ACL"),
-       {405, 405, 405, 405, 405}},
+           copy(kMode, "./New?prop=ACL") + copy(kMode, "./Settings/Mode?prop=ACL") +
+           replace("./Settings/Mode?prop=Name", "New?prop=ACL") + replace("./Settings?prop=Name", "?list=TNDS"),
+       {405, 405, 405, 405, 405, 405, 405}},
       {"unknown property", get("./Settings?prop=Colour") + replace("./Settings?prop=Colour", "red"), {406, 406}},
       {"no target",
        get("") + add("", "2") + replace("", "2") + dm::remove("") + exec("", "x") + copy(kMode, ""),

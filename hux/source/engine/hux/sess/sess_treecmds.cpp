@@ -18,6 +18,11 @@ namespace {
 
 bool hasOption(const char* inUri) { return parseURI(inUri) != nullptr; }
 
+// A node of such a name could not be addressed again: its path would read as the option.
+bool namesOption(std::string_view inName) {
+  return inName.find(kPropertyOption) != std::string_view::npos || inName.find(kListOption) != std::string_view::npos;
+}
+
 const char* ownTypeOf(const SessItem& inItem) { return inItem.meta ? inItem.meta->type.get() : nullptr; }
 
 uint32_t lengthOf(const SessItem& inItem) { return static_cast<uint32_t>(inItem.bytes().size()); }
@@ -105,6 +110,7 @@ TYKO_Error replaceProperty(const char* inServerId, const char* inOption, const S
   if (!path) return TYKO_ERR_NO_MEMORY;
   const char* name = inOption + kPropertyOption.size();
   if (std::string_view(name) == TREE_PROPERTY_NAME) {
+    if (namesOption(asText(inItem.bytes()))) return TYKO_ERR_NOT_ALLOWED;
     TYKO_TRY(verifyRename(inServerId, path.get(), asText(inItem.bytes())));
   }
   return TMAN_replaceProperty(inServerId, path.get(), name, orEmpty(dataToStr(inItem.data)), lengthOf(inItem));
