@@ -157,14 +157,16 @@ TYKO_Error TMAN_readReleasedServerIds(std::span<const char* const> inPaths, Vect
   return TYKO_ERR_OK;
 }
 
-TYKO_Error tyko::readReleasedServerIds(std::span<const char* const> inPaths, std::string_view inStaying,
-                                       Vector<ByteBuffer>& outServerIds) {
+TYKO_Error tyko::releaseServerIdsAround(const char* inPath, std::string_view inStaying, TYKO_Error (*inChange)(void*),
+                                        void* inContext) {
   Vector<ByteBuffer> released;
-  TYKO_TRY(TMAN_readReleasedServerIds(inPaths, released));
+  TYKO_TRY(TMAN_readReleasedServerIds({&inPath, 1}, released));
+  Vector<ByteBuffer> serverIds;
   for (ByteBuffer& serverId : released) {
-    if (serverId.view() != upToNul(inStaying) && !outServerIds.push(std::move(serverId))) return TYKO_ERR_NO_MEMORY;
+    if (serverId.view() != upToNul(inStaying) && !serverIds.push(std::move(serverId))) return TYKO_ERR_NO_MEMORY;
   }
-  return TYKO_ERR_OK;
+  if (serverIds.empty()) return inChange(inContext);
+  return TMAN_pruneAclsAround({serverIds.begin(), serverIds.end()}, inChange, inContext);
 }
 
 bool TMAN_isAccountNode(const TREE_Node* inNode) {

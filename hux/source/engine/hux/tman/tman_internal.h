@@ -25,22 +25,16 @@ bool TMAN_isAccountNode(const TREE_Node* inNode);
 
 namespace tyko {
 
-// The server ids that a change of the nodes at the paths releases: those that their Delete would
-// (TMAN_readReleasedServerIds), but `inStaying`, the id that the change leaves in the one leaf at the paths.
-TYKO_Error readReleasedServerIds(std::span<const char* const> inPaths, std::string_view inStaying,
-                                 Vector<ByteBuffer>& outServerIds);
+// Makes the change, which leaves the node at the path, and any node below it, no account's server id leaf but with
+// `inStaying`; and takes the ids that it releases, as the Delete of that node would (TMAN_readReleasedServerIds), out
+// of every ACL: all of it, or nothing when the change or the pruning fails.
+TYKO_Error releaseServerIdsAround(const char* inPath, std::string_view inStaying, TYKO_Error (*inChange)(void*),
+                                  void* inContext);
 
-// Makes the change, which leaves the nodes at the paths no account's server id but `inStaying`, and takes the ids that
-// it releases out of every ACL, as an account's Delete does: all of it, or nothing when the change or the pruning
-// fails.
 template <typename Change>
-TYKO_Error releaseServerIdsAround(std::span<const char* const> inPaths, std::string_view inStaying, Change inChange) {
-  Vector<ByteBuffer> serverIds;
-  TYKO_TRY(readReleasedServerIds(inPaths, inStaying, serverIds));
-  if (serverIds.empty()) return inChange();
-  return TMAN_pruneAclsAround(
-      {serverIds.begin(), serverIds.end()}, [](void* inContext) { return (*static_cast<Change*>(inContext))(); },
-      &inChange);
+TYKO_Error releaseServerIdsAround(const char* inPath, std::string_view inStaying, Change inChange) {
+  return releaseServerIdsAround(
+      inPath, inStaying, [](void* inContext) { return (*static_cast<Change*>(inContext))(); }, &inChange);
 }
 
 // The node at the path. TYKO_ERR_INVALID_INPUT when the path is not well formed (see TREE_isWellFormedPath), so that an

@@ -136,7 +136,7 @@ TYKO_Error TMAN_replaceProperty(const char* inRequester, const char* inPath, con
   };
   // A server id leaf under another name, or an account root's, holds no id.
   if (inName != TREE_PROPERTY_NAME || TMAN_isAccountNode(node)) return change();
-  return releaseServerIdsAround({&inPath, 1}, {}, change);
+  return releaseServerIdsAround(inPath, {}, change);
 }
 
 TYKO_Error TMAN_validateReplaceValue(const char* inRequester, const char* inPath, const char* inType,
@@ -154,7 +154,7 @@ TYKO_Error TMAN_replaceValue(const char* inRequester, const char* inPath, const 
   LeafKind kind;
   TYKO_TRY(kind.assign(inType, inFormat));
   const TREE_NodeWatch watch(leaf);
-  TYKO_TRY(releaseServerIdsAround({&inPath, 1}, textOf(inData, inLength), [&] {
+  TYKO_TRY(releaseServerIdsAround(inPath, textOf(inData, inLength), [&] {
     return changeWatched(watch, [&](TREE_Node* ioLeaf) { return replaceLeaf(ioLeaf, kind, inData, inLength); });
   }));
   notifyReplace(inPath, 0, inData, inLength, inLength, inFormat, inType);
@@ -166,7 +166,7 @@ TYKO_Error TMAN_setValueOnly(const char* inRequester, const char* inPath, const 
   TYKO_TRY(findNode(inPath, &leaf));
   TYKO_TRY(checkWritable(leaf, inRequester));
   const TREE_NodeWatch watch(leaf);
-  return releaseServerIdsAround({&inPath, 1}, textOf(inData, inLength), [&] {
+  return releaseServerIdsAround(inPath, textOf(inData, inLength), [&] {
     return changeWatched(watch,
                          [&](TREE_Node* ioLeaf) { return TREE_setValue(ioLeaf, 0, inData, inLength, inLength); });
   });
@@ -190,7 +190,7 @@ TYKO_Error TMAN_copyLeaf(const char* inRequester, const char* inTargetPath, cons
   TYKO_TRY(TREE_readValue(source, value));
   if (isNew) return addCopy(inRequester, inTargetPath, kind, value);
   if (target.get() == nullptr) return TYKO_ERR_NODE_MISSING;
-  return releaseServerIdsAround({&inTargetPath, 1}, value.view(), [&] {
+  return releaseServerIdsAround(inTargetPath, value.view(), [&] {
     return changeWatched(target,
                          [&](TREE_Node* ioLeaf) { return replaceLeaf(ioLeaf, kind, value.c_str(), value.size()); });
   });
