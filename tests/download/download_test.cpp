@@ -367,6 +367,16 @@ TEST_F(DownloadTest, LogsOneErrorLineWithTheUrlOfTheResponseThatEndsIt) {
        "No request can be made for http://a: it needs"},
       {"object 404", [] { serveAlways(kObjectUrl, httpReply("", "", 404)); }, 0x6340,
        std::string(kObjectUrl) + " failed: unexpected status (HTTP status 404)"},
+      {"object 401", [] { serveAlways(kObjectUrl, httpReply("", "", 401)); }, 0x6011,
+       std::string(kObjectUrl) + " failed: the server refused the device's HTTP credentials (none) (HTTP status 401)"},
+      {"descriptor 401 to a login",
+       [this] {
+         configure = [] { TYKO_Config_setDLHttpAuthentication(TYKO_HTTP_AUTH_BASIC, "user", "secret"); };
+         serveAlways(kDescriptorUrl, httpReply("", "", 401));
+       },
+       0x6011,
+       std::string(kDescriptorUrl) +
+           " failed: the server refused the device's HTTP credentials (Basic) (HTTP status 401)"},
       {"notification refused", [] { serveAlways(kNotifyUrl, httpReply("", "", 300)); }, 0x6302,
        std::string(kNotifyUrl) + " failed: the install notification was refused (HTTP status 300)"},
       {"object cut off", [] { serveAlways(kObjectUrl, {.end = TYKO_ERR_COMMS_NON_FATAL}); }, 0x6303,

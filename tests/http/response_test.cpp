@@ -228,20 +228,42 @@ TEST_F(HttpTest, LogsOneErrorLineForEachFailureWithItsUrl) {
   struct Case {
     const char* name;
     std::string url;
-    Reply reply;
+    std::vector<Reply> replies;
     TYKO_Error code;
     std::string said;
   };
   const Case cases[] = {
-      {"no scheme", "htp://user:secret@dm.example/manage?token=secret", httpReply("x"), TYKO_ERR_COMMS_BAD_HOST,
+      {"no scheme",
+       "htp://user:secret@dm.example/manage?token=secret",
+       {httpReply("x")},
+       TYKO_ERR_COMMS_BAD_HOST,
        "htp://dm.example/manage"},
-      {"closed unanswered", "http://user:secret@dm.example:8080/manage?token=secret", Reply{}, TYKO_ERR_COMMS_NON_FATAL,
+      {"closed unanswered",
+       "http://user:secret@dm.example:8080/manage?token=secret",
+       {Reply{}},
+       TYKO_ERR_COMMS_NON_FATAL,
        "http://dm.example:8080/manage"},
-      {"not found", "http://dm.example:8080/manage#secret", httpReply("gone", "", 404), TYKO_ERR_COMMS_HTTP_ERROR,
+      {"not found",
+       "http://dm.example:8080/manage#secret",
+       {httpReply("gone", "", 404)},
+       TYKO_ERR_COMMS_HTTP_ERROR,
        "http://dm.example:8080/manage failed with 0x6340: HTTP status 404"},
+      {"refused by the server",
+       kUrl,
+       {httpReply("no", "", 401)},
+       TYKO_ERR_AUTHENTICATION_FAILED,
+       "failed with 0x6011: the server refused the device's HTTP credentials (none); HTTP status 401"},
+      {"refused by the proxy",
+       kUrl,
+       {httpReply("no", "", 407)},
+       TYKO_ERR_AUTHENTICATION_FAILED,
+       "failed with 0x6011: the proxy refused the device's proxy credentials (none); HTTP status 407"},
+      {"too many redirects", kUrl, std::vector<Reply>(6, redirectTo("http://a/b?token=secret")), TYKO_ERR_BAD_URL,
+       "http://a/b failed with 0x6406: a redirect beyond those that a session may follow; HTTP status 302"},
   };
   for (const Case& c : cases) {
-    serveInOrder("http", {c.reply});
+    ASSERT_EQ(init(), TYKO_ERR_OK);
+    serveInOrder("http", c.replies);
     clearLog();
     EXPECT_EQ(post(c.url).code, c.code) << c.name;
     std::vector<std::string> errors;

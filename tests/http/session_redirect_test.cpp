@@ -19,5 +19,26 @@ TEST_F(HttpSessionTest, GoesOnWithAMessageThatARedirectLedTo) {
   EXPECT_EQ(openConnections(), 0);
 }
 
+// Past the redirects that a session may follow, its one error line names them, and no status that the server never
+// sent.
+TEST_F(HttpSessionTest, SaysThatTheRedirectsWereTooMany) {
+  constexpr int kErrorPriority = 6;
+  serve("http://mirror.example",
+        [](const Request&) { return httpReply("", "Location: http://mirror.example/again\r\n", 302); });
+  const auto moveAway = [](Reply& ioReply) {
+    ioReply = httpReply("", "Location: http://mirror.example/message\r\n", 302);
+  };
+  clearLog();
+  EXPECT_EQ(runSession({{.commands = dm::get("./Settings/Mode"), .editReply = moveAway}}), TYKO_ERR_BAD_URL);
+  std::vector<std::string> errors;
+  for (const LogRecord& record : logRecords()) {
+    if (record.priority == kErrorPriority) errors.push_back(record.text);
+  }
+  ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(errors);
+  EXPECT_THAT(errors[0], testing::HasSubstr("http://mirror.example/again failed with 0x6406: a redirect beyond"));
+  EXPECT_THAT(errors[0], testing::HasSubstr("HTTP status 302"));
+  EXPECT_THAT(errors[0], testing::HasSubstr("5 redirects followed"));
+}
+
 }  // namespace
 }  // namespace tyko::test

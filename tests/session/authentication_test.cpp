@@ -687,6 +687,66 @@ TEST_F(SessionTest, ADm12AccountMayFixTheTypesOfBothSides) {
 
 // ---- The log ----
 
+std::vector<std::string> errorLines() {
+  constexpr int kErrorPriority = 6;  // as the log sink numbers an error
+  std::vector<std::string> lines;
+  for (const LogRecord& record : logRecords()) {
+    if (record.priority == kErrorPriority) lines.push_back(record.text);
+  }
+  return lines;
+}
+
+// The scheduler's line of the failed trigger, which names only the code, is not a second error line.
+TEST_P(AuthenticationTest, LogsOneErrorLineThatSaysWhoseCredentialsOfWhichTypeWereRefused) {
+  const auto forged = [](ServerAuth inAuth) {
+    const ServerMessage message = from(inAuth, "forged", setMode("2"));
+    return std::vector{message, message};
+  };
+  ServerMessage httpRefusal;
+  httpRefusal.editReply = [](Reply& ioReply) { ioReply = httpReply("no", "", 401); };
+  const struct {
+    const char* name;
+    std::vector<ServerMessage> script;
+    const char* said;
+  } cases[] = {
+      {"a second 401", {refusal(401), refusal(401)}, "the server refused the device's credentials (MD5)"},
+      {"401 without a challenge", {{.headerStatus = 401}}, "the server refused the device's credentials (Basic)"},
+      {"another status", {{.headerStatus = 403}}, "the server refused the device's credentials (Basic)"},
+      {"the server's Basic twice", forged(ServerAuth::kBasic), "the device refused the server's credentials (Basic)"},
+      {"the server's MD5 twice", forged(ServerAuth::kMd5), "the device refused the server's credentials (MD5)"},
+      {"the server's HMAC twice", forged(ServerAuth::kHmac), "the device refused the server's credentials (HMAC)"},
+      {"HTTP 401", {httpRefusal}, "the server refused the device's HTTP credentials (none)"},
+  };
+  for (const auto& c : cases) {
+    clearLog();
+    EXPECT_EQ(runSession(c.script), TYKO_ERR_AUTHENTICATION_FAILED) << c.name;
+    const std::vector<std::string> errors = errorLines();
+    ASSERT_EQ(errors.size(), 1u) << c.name << ": " << testing::PrintToString(errors);
+    EXPECT_THAT(errors[0], HasSubstr(c.said)) << c.name;
+    for (const char* secret : {kClientSecret, kServerSecret, "forged"}) {
+      EXPECT_THAT(errors[0], testing::Not(HasSubstr(secret))) << c.name;
+    }
+  }
+}
+
+// DM 1.2 keeps each side's credentials in an AppAuth entry of its level.
+TEST_F(SessionTest, AnAccountWithoutTheCredentialsOfASideSaysWhichItLacks) {
+  const std::pair<const char*, const char*> cases[] = {{"client", "CLCRED"}, {"server", "SRVCRED"}};
+  startDevice();
+  for (const auto& [entry, level] : cases) {
+    TreeFile lacking = tree;
+    lacking.remove(account.account + "/AppAuth/" + entry);
+    setStoredItem(TYKO_STORAGE_TYPE_TREE, lacking.text());
+    restartDevice();
+    clearLog();
+    EXPECT_EQ(runSession({setMode("2")}), TYKO_ERR_NODE_MISSING) << entry;
+    const std::vector<std::string> errors = errorLines();
+    ASSERT_EQ(errors.size(), 1u) << entry << ": " << testing::PrintToString(errors);
+    EXPECT_THAT(errors[0], HasSubstr(account.account)) << entry;
+    EXPECT_THAT(errors[0], HasSubstr(level)) << entry;
+  }
+}
+
 class SecrecyTest : public DialectTest {};
 TYKO_TEST_IN_DIALECTS(SecrecyTest, kBothEncodings);
 

@@ -30,6 +30,11 @@ bool isOfFirstOrigin(const DlState& inState, const http::Url& inUrl) {
   return first && http::isSameOrigin(*first, inUrl);
 }
 
+const char* loginFor(const DlState& inState, const http::Url& inUrl) {
+  const TYKO_CommParams& settings = *TYKO_Comm_getDlParams();
+  return isOfFirstOrigin(inState, inUrl) ? basicCredential(settings.authLevel, settings.userNamePassword) : nullptr;
+}
+
 // The lines that every request begins with, for the URL of the current state.
 TYKO_Error createHttpRequest(ByteBuffer& outRequest, std::string_view inMethod, const DlState& inState) {
   const std::string_view target = orEmpty(currentURL(inState));
@@ -45,9 +50,7 @@ TYKO_Error createHttpRequest(ByteBuffer& outRequest, std::string_view inMethod, 
                        "Accept-Charset: utf-8\r\n"));
   TYKO_TRY(appendField(outRequest, "User-Agent: ", orEmpty(settings.userAgent)));
   TYKO_TRY(appendField(outRequest, "Host: ", url->host));
-  const char* login =
-      isOfFirstOrigin(inState, *url) ? basicCredential(settings.authLevel, settings.userNamePassword) : nullptr;
-  return http::appendAuthorization(outRequest, *url, login,
+  return http::appendAuthorization(outRequest, *url, loginFor(inState, *url),
                                    basicCredential(settings.proxyAuthLevel, settings.proxyUsernamePassword));
 }
 
@@ -87,6 +90,11 @@ TYKO_Error createRequestOfState(const DlState& inState, ByteBuffer& outRequest) 
 }
 
 }  // namespace
+
+bool sendsLogin(const DlState& inState) {
+  const auto url = http::splitUrl(orEmpty(currentURL(inState)));
+  return url && loginFor(inState, *url) != nullptr;
+}
 
 bool usesIfRange(const DlState& inState) {
   return inState.offset > 0 && !resumeCondition(inState).empty() && !inState.isAlternative &&

@@ -27,6 +27,12 @@ bool isAccepted(const DlState& inState, uint32_t inStatus) {
   return inStatus == http::kStatusOk || (inStatus == http::kStatusPartialContent && inState.offset > 0);
 }
 
+const char* whatStatusSays(const DlState& inState, uint32_t inStatus) {
+  if (inStatus != http::kStatusUnauthorized) return "unexpected status";
+  return sendsLogin(inState) ? "the server refused the device's HTTP credentials (Basic)"
+                             : "the server refused the device's HTTP credentials (none)";
+}
+
 TYKO_Error errorOfStatus(uint32_t inStatus) {
   return inStatus == http::kStatusUnauthorized ? TYKO_ERR_AUTHENTICATION_FAILED : TYKO_ERR_COMMS_HTTP_ERROR;
 }
@@ -113,7 +119,7 @@ TYKO_Error onFirstResponse(DlState& ioState, const ResponseHeader& inHeader, uin
     return result == TYKO_ERR_OK ? result : completeSession(ioState, result);
   }
   if (!isAccepted(ioState, status)) {
-    logFailure(ioState, "unexpected status", status);
+    logFailure(ioState, whatStatusSays(ioState, status), status);
     return endOnResponse(ioState, errorOfStatus(status));
   }
   if (!isProbe && (checkIfDDContentType(inHeader) || TYKO_Config_getPkgURLIsAlwaysDD() != 0)) {
@@ -131,7 +137,7 @@ TYKO_Error onObjectResponse(DlState& ioState, const ResponseHeader& inHeader) {
   const uint32_t status = inHeader.status();
   if (refusesResume(ioState, inHeader) && restartFromScratch(ioState)) return startDownloadObject(ioState);
   if (!isAccepted(ioState, status)) {
-    logFailure(ioState, "unexpected status", status);
+    logFailure(ioState, whatStatusSays(ioState, status), status);
     return reportStatus(ioState, HUL_STATUS_LOADER_ERROR, errorOfStatus(status));
   }
   if (status == http::kStatusOk) {

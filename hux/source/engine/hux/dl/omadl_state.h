@@ -99,6 +99,9 @@ TYKO_Error completeSession(DlState& ioState, TYKO_Error inError);
 
 // ---- Requests and response headers ----
 
+// Whether the current state's request carries the download's login.
+bool sendsLogin(const DlState& inState);
+
 // Whether a request that resumes is made conditional with If-Range.
 bool usesIfRange(const DlState& inState);
 

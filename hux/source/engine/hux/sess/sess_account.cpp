@@ -5,6 +5,7 @@
 #include "tyko/config.h"
 #include "tyko_utl_cursor.h"
 #include "tyko_utl_error.h"
+#include "tyko_utl_logger.h"
 
 using namespace tyko;
 
@@ -55,6 +56,27 @@ TYKO_Error fetchCredentialLeaf(const SESS_SessionData& inSession, const char* in
   TYKO_TRY(SESS_speaksDm112(isDm112));
   return isDm112 ? fetchAccountValue(inSession.accountPath.c_str(), inLeaf112, outValue)
                  : inRead12(inLevel, inSession, outValue);
+}
+
+// A session cannot go on without them, so a failure has its error line, which says where they were looked for.
+TYKO_Error readCredentials(const SESS_SessionData& inSession, SESS_Side inSide, SESS_CachedCredentials& outRead) {
+  const CredentialLeaves& leaves = leavesOf(inSide);
+  TYKO_Error result = SESS_getCredentialName(inSession, inSide, outRead.name);
+  if (result == TYKO_ERR_OK) {
+    result = fetchCredentialLeaf(inSession, leaves.secret112, leaves.level, SESS_getPswFromTree, outRead.secret);
+  }
+  if (result == TYKO_ERR_OK || result == TYKO_ERR_NO_MEMORY) return result;
+  const char* whose = inSide == SESS_Side::kClient ? "device's" : "server's";
+  bool isDm112 = false;
+  if (SESS_speaksDm112(isDm112) == TYKO_ERR_OK && isDm112) {
+    TYKO_LOG(SESSION, ERROR, "The account %s has no %s credentials: leaf %s or %s cannot be read (error 0x%x)\n",
+             inSession.accountPath.c_str(), whose, leaves.name112, leaves.secret112, result);
+  } else {
+    TYKO_LOG(SESSION, ERROR,
+             "The account %s has no %s credentials: no AppAuth entry of level %s with an AAuthSecret (error 0x%x)\n",
+             inSession.accountPath.c_str(), whose, leaves.level, result);
+  }
+  return result;
 }
 
 }  // namespace
@@ -178,10 +200,8 @@ TYKO_Error SESS_getCredentials(SESS_SessionData& ioSession, SESS_Side inSide, SE
   std::optional<SESS_CachedCredentials>& cache =
       inSide == SESS_Side::kClient ? ioSession.clientCredentials : ioSession.serverCredentials;
   if (!cache) {
-    const CredentialLeaves& leaves = leavesOf(inSide);
     SESS_CachedCredentials read;
-    TYKO_TRY(SESS_getCredentialName(ioSession, inSide, read.name));
-    TYKO_TRY(fetchCredentialLeaf(ioSession, leaves.secret112, leaves.level, SESS_getPswFromTree, read.secret));
+    TYKO_TRY(readCredentials(ioSession, inSide, read));
     cache = std::move(read);
   }
   outCredentials = {cache->name.c_str(), cache->secret.c_str()};

@@ -9,6 +9,7 @@
 #include "tyko_client_pl_huxdebug.h"
 #include "tyko_pl_random.h"
 #include "tyko_utl_error.h"
+#include "tyko_utl_logger.h"
 
 using namespace tyko;
 
@@ -19,14 +20,15 @@ struct AuthTypeTexts {
   const char* syncml;
   const char* shortForm;
   const char* dm12;
+  const char* logged;
 };
 
 // In the order of their values.
 constexpr AuthTypeTexts kAuthTypes[] = {
-    {SESS_AUTH_NONE, CONST_auth_none, "auth-none", "NONE"},
-    {SESS_AUTH_BASIC, CONST_auth_basic, "auth-basic", "BASIC"},
-    {SESS_AUTH_MD5, CONST_auth_md5, "auth-md5", "DIGEST"},
-    {SESS_AUTH_HMAC, CONST_auth_hmac, "auth-MAC", "HMAC"},
+    {SESS_AUTH_NONE, CONST_auth_none, "auth-none", "NONE", "none"},
+    {SESS_AUTH_BASIC, CONST_auth_basic, "auth-basic", "BASIC", "Basic"},
+    {SESS_AUTH_MD5, CONST_auth_md5, "auth-md5", "DIGEST", "MD5"},
+    {SESS_AUTH_HMAC, CONST_auth_hmac, "auth-MAC", "HMAC", "HMAC"},
 };
 
 constexpr char kHmacAlgorithm[] = "MD5";
@@ -104,9 +106,9 @@ TYKO_Error createServerHMAC(SESS_SessionData& ioSession, Bytes inBody, ByteBuffe
   return createHMACDigest(server, ioSession.serverNonce->bytes(), inBody, outMac);
 }
 
-TYKO_Error refuseHMAC(const char* inReason) {
+TYKO_Error refuseHMAC(const SESS_SessionData& inSession, const char* inReason) {
   HUX_TRACE(AUTH, "SESS_checkHMACCredentials() failed: %s\n", inReason);
-  return TYKO_ERR_AUTHENTICATION_FAILED;
+  return SESS_refuseAuthentication(inSession, SESS_Side::kServer, SESS_AUTH_HMAC, inReason);
 }
 
 }  // namespace
@@ -218,6 +220,16 @@ TYKO_Error SESS_prepareChallenge(SESS_SessionData& ioSession, SESS_Challenge& ou
   return encodeBase64(ioSession.newServerNonce, outChallenge.nextNonce);
 }
 
+TYKO_Error SESS_refuseAuthentication(const SESS_SessionData& inSession, SESS_Side inRefused, SESS_AuthType inType,
+                                     const char* inReason) {
+  const bool isServers = inRefused == SESS_Side::kServer;
+  const bool isKnown = inType >= SESS_AUTH_NONE && inType <= SESS_AUTH_HMAC;
+  TYKO_LOG(SESSION, ERROR, "Authentication with %s failed: the %s refused the %s's credentials (%s): %s\n",
+           inSession.serverId.c_str(), isServers ? "device" : "server", isServers ? "server" : "device",
+           isKnown ? kAuthTypes[inType].logged : "unknown type", inReason);
+  return TYKO_ERR_AUTHENTICATION_FAILED;
+}
+
 TYKO_Error SESS_updateServerNonce(SESS_SessionData& ioSession) {
   if (!ioSession.isNonceStorePending) return TYKO_ERR_OK;
   HUX_TRACE(AUTH, "SESS_updateServerNonce() storing new server nonce\n");
@@ -259,14 +271,14 @@ TYKO_Error SESS_checkHMACCredentials(SESS_SessionData& ioSession, const char* in
   ioSession.isMessageProven = false;
   if (inUserName == nullptr || inMac == nullptr || ioSession.maxServerAuthType < SESS_AUTH_HMAC) {
     const bool isDue = ioSession.minServerAuthType == SESS_AUTH_HMAC && state != SESS_AUTH_STATE_NONE;
-    return isDue ? refuseHMAC("no credentials supplied") : TYKO_ERR_OK;
+    return isDue ? refuseHMAC(ioSession, "no credentials supplied") : TYKO_ERR_OK;
   }
 
   ioSession.minServerAuthType = SESS_AUTH_HMAC;
   if (inAlgorithm != nullptr && TYKO_PL_strcmp(inAlgorithm, kHmacAlgorithm) != 0) {
     HUX_TRACE(AUTH, "SESS_checkHMACCredentials() failed: unknown algorithm (expected %s saw %s)\n", kHmacAlgorithm,
               inAlgorithm);
-    return TYKO_ERR_AUTHENTICATION_FAILED;
+    return refuseHMAC(ioSession, "an algorithm other than MD5");
   }
 
   ByteBuffer expected;
@@ -280,7 +292,7 @@ TYKO_Error SESS_checkHMACCredentials(SESS_SessionData& ioSession, const char* in
   }
 
   traceSequentialNonce("Failed to authenticate with", ioSession.serverNonce->bytes());
-  if (state == SESS_AUTH_STATE_CHALLENGED) return refuseHMAC("wrong server credentials after challenge");
+  if (state == SESS_AUTH_STATE_CHALLENGED) return refuseHMAC(ioSession, "no match after a challenge");
   HUX_TRACE(AUTH, "SESS_checkHMACCredentials(): wrong server credentials supplied\n");
   state = SESS_AUTH_STATE_NONE;
   ioSession.serverNonce.reset();

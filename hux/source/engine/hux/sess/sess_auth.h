@@ -2,6 +2,7 @@
 // writing the account (sess_account.h), unless a function names others.
 #pragma once
 
+#include "sess_account.h"
 #include "sess_auth_types.h"
 #include "sess_data.h"
 #include "sess_layout.h"
@@ -46,6 +47,12 @@ struct SESS_Challenge {
 // before the message leaves. TYKO_ERR_UNSPECIFIED when the system has no random bytes.
 TYKO_Error SESS_prepareChallenge(SESS_SessionData& ioSession, SESS_Challenge& outChallenge);
 TYKO_Error SESS_updateServerNonce(SESS_SessionData& ioSession);
+
+// Writes the one error line of an authentication that ends the session: whose credentials were refused (the device's
+// by the server, or the server's by the device), of which type, and why. It names no credential. Returns
+// TYKO_ERR_AUTHENTICATION_FAILED.
+TYKO_Error SESS_refuseAuthentication(const SESS_SessionData& inSession, SESS_Side inRefused, SESS_AuthType inType,
+                                     const char* inReason);
 
 // Checks the Cred of the server's header and drops it. A match raises the server's state and proves the message; a
 // mismatch is no failure.

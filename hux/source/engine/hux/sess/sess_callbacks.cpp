@@ -102,7 +102,8 @@ TYKO_Error takeMsgId(SESS_SessionData& ioSession, const SmlPcdata* inMsgId) {
   TYKO_TRY(pcdataToIU32(msgId, inMsgId));
   if (ioSession.hasIncomingMsgId && msgId <= ioSession.incomingMsgId) {
     HUX_TRACE(AUTH, "Error: MsgID %u is not above the last one, %u\n", msgId, ioSession.incomingMsgId);
-    return TYKO_ERR_AUTHENTICATION_FAILED;
+    return SESS_refuseAuthentication(ioSession, SESS_Side::kServer, ioSession.minServerAuthType,
+                                     "a message that was answered before came again");
   }
   ioSession.incomingMsgId = msgId;
   ioSession.hasIncomingMsgId = true;

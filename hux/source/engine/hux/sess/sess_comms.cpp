@@ -168,7 +168,9 @@ TYKO_Error receiveReply(SESS_SessionData& ioSession, DmState& ioDm) {
   TYKO_TRY(SESS_checkHMACCredentials(ioSession, hmac.username, hmac.mac, hmac.algorithm, {reply, length}));
   // Only the set-up can refuse a message's commands and challenge the server again. Later they would simply run.
   const bool isForged = ioDm.state == HUX_DM_STATE_RECEIVE && !isAuthenticated(ioSession.serverAuthState);
-  return isForged ? TYKO_ERR_AUTHENTICATION_FAILED : TYKO_ERR_OK;
+  if (!isForged) return TYKO_ERR_OK;
+  return SESS_refuseAuthentication(ioSession, SESS_Side::kServer, ioSession.minServerAuthType,
+                                   "a later message does not prove its server");
 }
 
 TYKO_Error finishExchange(SESS_SessionData& ioSession, DmState& ioDm) {

@@ -115,9 +115,9 @@ TYKO_Error chooseAuthTypes(SESS_SessionData& ioSession) {
 
 // ---- The head of the server's reply ----
 
-TYKO_Error giveUp(const char* inReason) {
+TYKO_Error giveUp(const SESS_SessionData& inSession, SESS_Side inRefused, SESS_AuthType inType, const char* inReason) {
   HUX_TRACE(AUTH, "handleStarts() ABORT - %s\n", inReason);
-  return TYKO_ERR_AUTHENTICATION_FAILED;
+  return SESS_refuseAuthentication(inSession, inRefused, inType, inReason);
 }
 
 TYKO_Error answerHeader(SessCmd& outHeader, uint32_t inStatus, const char* inReason) {
@@ -131,7 +131,7 @@ TYKO_Error judgeServerCred(SESS_SessionData& ioSession, SessCmd& outHeader) {
   const char* typeText = ioSession.serverCredMeta ? ioSession.serverCredMeta->type.get() : nullptr;
   const SESS_AuthType type = typeText != nullptr ? SESS_getAuthType(typeText) : SESS_AUTH_BASIC;
   if (type < ioSession.minServerAuthType || type > ioSession.maxServerAuthType) {
-    if (wasChallenged) return giveUp("server credentials incorrect type after challenge");
+    if (wasChallenged) return giveUp(ioSession, SESS_Side::kServer, type, "a type not accepted, after a challenge");
     return answerHeader(outHeader, kStatusUnauthorized, "incorrect type of server credentials");
   }
 
@@ -140,7 +140,7 @@ TYKO_Error judgeServerCred(SESS_SessionData& ioSession, SessCmd& outHeader) {
   if (isAuthenticated(ioSession.serverAuthState)) {
     return answerHeader(outHeader, kStatusAuthenticationAccepted, "server session authenticated");
   }
-  if (wasChallenged) return giveUp("wrong server credentials after challenge");
+  if (wasChallenged) return giveUp(ioSession, SESS_Side::kServer, type, "no match after a challenge");
   return answerHeader(outHeader, kStatusUnauthorized, "wrong server credentials");
 }
 
@@ -162,7 +162,9 @@ TYKO_Error judgeServer(SESS_SessionData& ioSession, SessCmd& outHeader) {
     ioSession.serverAuthState = SESS_AUTH_STATE_SESSION;
     return answerHeader(outHeader, acceptedWithoutCred, "no server authentication required");
   }
-  if (ioSession.serverAuthState == SESS_AUTH_STATE_CHALLENGED) return giveUp("no server credentials after challenge");
+  if (ioSession.serverAuthState == SESS_AUTH_STATE_CHALLENGED) {
+    return giveUp(ioSession, SESS_Side::kServer, ioSession.minServerAuthType, "none came after a challenge");
+  }
   SESS_Context_credValid407() = true;
   return answerHeader(outHeader, kStatusAuthenticationRequired, "no server credentials");
 }
@@ -174,8 +176,13 @@ TYKO_Error takeVerdict(SESS_SessionData& ioSession, const SessCmd& inHeaderStatu
   const bool keepsSigning = ioSession.clientAuthType == SESS_AUTH_HMAC && TYKO_Config_getIsAllow212WithHMAC();
   if (isRefusal(status)) {
     HUX_TRACE(AUTH, "handleStarts() client not authenticated %u\n", status);
-    if (state == SESS_AUTH_STATE_CHALLENGED) return giveUp("client already challenged");
-    if (state != SESS_AUTH_STATE_NONE || inHeaderStatus.challengeType == SESS_AUTH_NONE) return giveUp("no challenge");
+    const SESS_AuthType type = ioSession.clientAuthType;
+    if (state == SESS_AUTH_STATE_CHALLENGED) {
+      return giveUp(ioSession, SESS_Side::kClient, type, "refused again after a challenge");
+    }
+    if (state != SESS_AUTH_STATE_NONE || inHeaderStatus.challengeType == SESS_AUTH_NONE) {
+      return giveUp(ioSession, SESS_Side::kClient, type, "refused without a challenge");
+    }
     state = SESS_AUTH_STATE_CHALLENGED;
   } else if (status == kStatusOk || (status == kStatusAuthenticationAccepted && keepsSigning)) {
     HUX_TRACE(AUTH, "handleStarts() client message authenticated\n");
@@ -188,7 +195,8 @@ TYKO_Error takeVerdict(SESS_SessionData& ioSession, const SessCmd& inHeaderStatu
     if (isTraceOn(HUX_DEBUG_AUTH | HUX_DEBUG_SESSION)) {
       HUX_TRACE_ALWAYS("handleStarts() ABORT - unexpected header status (%u)\n", status);
     }
-    return TYKO_ERR_AUTHENTICATION_FAILED;
+    return SESS_refuseAuthentication(ioSession, SESS_Side::kClient, ioSession.clientAuthType,
+                                     "its verdict is no status of authentication");
   }
   return TYKO_ERR_OK;
 }
@@ -367,13 +375,18 @@ bool hasRunOutOfRoom(const SESS_SessionData& inSession, TYKO_Error inResult) {
 TYKO_Error refuseUnprovedReply(const SESS_SessionData& inSession, TYKO_Error inResult) {
   if (!hasRunOutOfRoom(inSession, inResult) || isAuthenticated(inSession.serverAuthState)) return inResult;
   HUX_TRACE(AUTH, "SESS_setupSession() ABORT - server did not prove itself, and its reply is too large to refuse\n");
-  return TYKO_ERR_AUTHENTICATION_FAILED;
+  return SESS_refuseAuthentication(inSession, SESS_Side::kServer, inSession.minServerAuthType,
+                                   "it did not prove itself, and its reply is too large to refuse");
 }
 
 TYKO_Error startSetupExchange(SESS_SessionData& ioSession, DmState& ioDm) {
   if (++ioDm.setupCount > kMaxSetupMessages) {
     HUX_TRACE(AUTH, "SESS_setupSession() ABORT - too many retries\n");
-    return TYKO_ERR_AUTHENTICATION_FAILED;
+    // The side that is still not accepted is the one refused.
+    const bool isClientRefused = !isAuthenticated(ioSession.clientAuthState);
+    return SESS_refuseAuthentication(ioSession, isClientRefused ? SESS_Side::kClient : SESS_Side::kServer,
+                                     isClientRefused ? ioSession.clientAuthType : ioSession.minServerAuthType,
+                                     "still not accepted when the set-up had used all its messages");
   }
   const TYKO_Error prepared = prepareSetupMessage(ioSession, ioDm);
   // Package 1 answers no reply.

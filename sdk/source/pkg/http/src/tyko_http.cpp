@@ -117,14 +117,29 @@ TYKO_Error deliver(TYKO_HTTP_Context& ioContext, std::span<uint8_t> outBuffer, u
   return TYKO_ERR_OK;
 }
 
+// What the status alone does not say: whose credentials were refused, or that the redirects were too many.
+const char* causeOf(const TYKO_HTTP_Context& inContext, TYKO_Error inError) {
+  const TYKO_HTTP_Response& response = inContext.response;
+  const TYKO_HTTP_Request& request = *inContext.request;
+  if (response.isBeyondRedirects) return "a redirect beyond those that a session may follow; ";
+  if (inError != TYKO_ERR_AUTHENTICATION_FAILED) return "";
+  if (response.status == http::kStatusProxyUnauthorized) {
+    return request.proxyUsernamePassword ? "the proxy refused the device's proxy credentials (Basic); "
+                                         : "the proxy refused the device's proxy credentials (none); ";
+  }
+  const bool hasSent = request.userNamePassword && !request.toForeignHost;
+  return hasSent ? "the server refused the device's HTTP credentials (Basic); "
+                 : "the server refused the device's HTTP credentials (none); ";
+}
+
 // A failure that the connection service reported has its line already, with the cause that only the service knows.
 void logFailedReceive(const TYKO_HTTP_Context& inContext, TYKO_Error inError) {
   const TYKO_HTTP_Response& response = inContext.response;
   const char* url = inContext.loggedUrl ? inContext.loggedUrl->c_str() : "";
   const TYKO_LogLevel level = inContext.lastError != TYKO_ERR_OK ? TYKO_LOG_VERBOSE : TYKO_LOG_ERROR;
   logRecord(TYKO_COMPONENT_HTTP, level, TYKO_FILE_TAIL, __LINE__,
-            "The answer from %s failed with 0x%x: HTTP status %u, %u bytes received\n", url, inError, response.status,
-            response.bytesRead);
+            "The answer from %s failed with 0x%x: %sHTTP status %u, %u bytes received, %u redirects followed\n", url,
+            inError, causeOf(inContext, inError), response.status, response.bytesRead, inContext.redirectCount);
 }
 
 }  // namespace

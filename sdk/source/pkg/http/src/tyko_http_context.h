@@ -16,6 +16,7 @@ struct TYKO_HTTP_Response {
   uint32_t status = 0;
   bool chunked = false;
   bool complete = false;
+  bool isBeyondRedirects = false;  // a redirect came when the session had followed all that it may
   tyko::http::ChunkDecoder chunks;
   tyko::OwnedText redirectUrl;  // set when the reply is a redirect to follow
   tyko::OwnedText hmacAlgorithm, hmacUsername, hmacMac;

@@ -68,7 +68,8 @@ TYKO_Error TYKO_HTTP_checkRedirect(TYKO_HTTP_Context* ioContext, uint32_t* outSt
   if (!header || !isRedirect(*header)) return TYKO_ERR_OK;
   if (ioContext->redirectCount >= ioContext->maxRedirects) {
     TYKO_LOG(HTTP, VERBOSE, "redirect exceeds max redirections allowed\n");
-    *outStatus = http::kStatusNotFound;
+    *outStatus = http::kStatusFound;
+    ioContext->response.isBeyondRedirects = true;
     return TYKO_ERR_BAD_URL;
   }
   *outStatus = http::kStatusFound;

@@ -18,7 +18,6 @@ constexpr uint32_t kStatusPartialContent = 206;
 constexpr uint32_t kStatusMultipleChoices = 300;
 constexpr uint32_t kStatusFound = 302;
 constexpr uint32_t kStatusUnauthorized = 401;
-constexpr uint32_t kStatusNotFound = 404;
 constexpr uint32_t kStatusProxyUnauthorized = 407;
 constexpr uint32_t kStatusPreconditionFailed = 412;
 constexpr uint32_t kStatusRangeNotSatisfiable = 416;
