@@ -44,6 +44,15 @@ ServerMessage tampered() {
   return message;
 }
 
+std::vector<std::string> errorLines() {
+  constexpr int kErrorPriority = 6;  // as the log sink numbers an error
+  std::vector<std::string> lines;
+  for (const LogRecord& record : logRecords()) {
+    if (record.priority == kErrorPriority) lines.push_back(record.text);
+  }
+  return lines;
+}
+
 class AuthenticationTest : public DialectTest {
  protected:
   const ClientMessage& sent(size_t inIndex) const { return server.received().at(inIndex); }
@@ -277,7 +286,10 @@ TEST_P(AuthenticationTest, AReplayedSignedMessageIsNeverObeyed) {
   ServerMessage first = {dm::exec("./Run") + dm::add("./New", "x")};
   first.editReply = [&](Reply& ioReply) { recorded = ioReply.bytes; };
   const ServerMessage replay = {.editReply = [&](Reply& ioReply) { ioReply.bytes = recorded; }};
+  clearLog();
   EXPECT_EQ(runSession({first, replay}), TYKO_ERR_AUTHENTICATION_FAILED);
+  EXPECT_THAT(errorLines(), ElementsAre(HasSubstr("the device refused the server's credentials (HMAC): a message that "
+                                                  "was answered before came again")));
   EXPECT_EQ(runs, 1);
   ASSERT_EQ(server.received().size(), 2u);
   EXPECT_THAT(sent(1).codes(), ElementsAre(202, 200));
@@ -687,21 +699,15 @@ TEST_F(SessionTest, ADm12AccountMayFixTheTypesOfBothSides) {
 
 // ---- The log ----
 
-std::vector<std::string> errorLines() {
-  constexpr int kErrorPriority = 6;  // as the log sink numbers an error
-  std::vector<std::string> lines;
-  for (const LogRecord& record : logRecords()) {
-    if (record.priority == kErrorPriority) lines.push_back(record.text);
-  }
-  return lines;
-}
-
 // The scheduler's line of the failed trigger, which names only the code, is not a second error line.
 TEST_P(AuthenticationTest, LogsOneErrorLineThatSaysWhoseCredentialsOfWhichTypeWereRefused) {
   const auto forged = [](ServerAuth inAuth) {
     const ServerMessage message = from(inAuth, "forged", setMode("2"));
     return std::vector{message, message};
   };
+  ServerMessage otherAlgorithm = from(ServerAuth::kHmac, kServerSecret, setMode("3"));
+  otherAlgorithm.editReply = [](Reply& ioReply) { ioReply.bytes.replace(ioReply.bytes.find("=MD5"), 4, "=MD4"); };
+  const ServerMessage proven = from(ServerAuth::kHmac, kServerSecret, setMode("2"));
   ServerMessage httpRefusal;
   httpRefusal.editReply = [](Reply& ioReply) { ioReply = httpReply("no", "", 401); };
   const struct {
@@ -715,6 +721,10 @@ TEST_P(AuthenticationTest, LogsOneErrorLineThatSaysWhoseCredentialsOfWhichTypeWe
       {"the server's Basic twice", forged(ServerAuth::kBasic), "the device refused the server's credentials (Basic)"},
       {"the server's MD5 twice", forged(ServerAuth::kMd5), "the device refused the server's credentials (MD5)"},
       {"the server's HMAC twice", forged(ServerAuth::kHmac), "the device refused the server's credentials (HMAC)"},
+      {"a later message without an HMAC",
+       {proven, from(ServerAuth::kNone, "", setMode("3"))},
+       "the device refused the server's credentials (HMAC)"},
+      {"another algorithm", {proven, otherAlgorithm}, "the device refused the server's credentials (HMAC)"},
       {"HTTP 401", {httpRefusal}, "the server refused the device's HTTP credentials (none)"},
   };
   for (const auto& c : cases) {
