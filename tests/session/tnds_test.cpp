@@ -419,6 +419,21 @@ TEST_P(Tnds, ATreeThatGivesAnAccountATakenServerIdMakesNothing) {
 
 // An account that goes takes its server id out of every ACL first. When that fails for one account of a tree, no
 // account of the tree has gone yet.
+// A tree that gives the account's server id another value and is refused later gives the id back its rights.
+TEST_P(Tnds, ATreeTakenBackGivesAReleasedIdItsRightsAgain) {
+  tree.leaf("./B/x", "1").acl("./B", "Get=srv&Replace=other").acl("./B/x", "Get=srv");
+  startDevice();
+  const TYKO_Tree_AddFunc refuseBad = [](void*, const void*, uint32_t, uint32_t, uint32_t, const char*,
+                                         const char* inPath, uint8_t*, uint32_t) {
+    return std::string_view(inPath).ends_with("/Bad") ? TYKO_ERR_FORBIDDEN : TYKO_ERR_OK;
+  };
+  ASSERT_EQ(TYKO_Tree_registerAdd(account.account.c_str(), refuseBad, nullptr), TYKO_ERR_OK);
+  EXPECT_THAT(codesOf(tnds("Replace", account.account, leaf("ServerID", "gone") + leaf("Bad", "1"))), ElementsAre(403));
+  EXPECT_EQ(valueOf(account.serverId), kServerId);
+  EXPECT_EQ(propertyOf("./B", "ACL"), "Get=srv&Replace=other");
+  EXPECT_EQ(propertyOf("./B/x", "ACL"), "Get=srv");
+}
+
 TEST_P(Tnds, AnAccountThatCannotGoKeepsEveryAccountOfItsTree) {
   tree.leaf("./DMAcc/one/ServerID", "one").leaf("./DMAcc/two/ServerID", "two");
   tree.acl("./DMAcc/one", "Delete=srv&Get=srv").acl("./DMAcc/two", "Delete=srv&Get=srv");

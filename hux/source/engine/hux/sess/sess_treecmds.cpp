@@ -281,7 +281,10 @@ class TndsUndo {
   ~TndsUndo() { rollBack(); }
 
   // Room for a record of each change, so that a change once made is always recorded.
-  [[nodiscard]] bool reserve(size_t inChanges) { return kept_.reserve(inChanges); }
+  [[nodiscard]] bool reserve(size_t inChanges) {
+    room_ += inChanges;
+    return kept_.reserve(room_);
+  }
 
   // Each runs `inChange`, and records what it changed when it succeeded.
   template <typename Change>
@@ -290,11 +293,17 @@ class TndsUndo {
     TYKO_TRY(TREE_firstMissingPath(inPath, kept.path));
     return record(std::move(kept), inChange());
   }
+  // A server id that the new value releases leaves the ACLs at once, and comes back into them with the old value.
   template <typename Change>
   TYKO_Error replaceValue(const char* inPath, Change inChange) {
     Kept kept{.what = Kept::kLeaf};
     TYKO_TRY(keepLeaf(inPath, kept));
-    return record(std::move(kept), inChange());
+    Vector<Kept> acls;
+    if (SESS_isServerIdPath(inPath)) TYKO_TRY(keepAllAcls(acls));
+    TYKO_TRY(orNoMemory(reserve(acls.size())));
+    TYKO_TRY(record(std::move(kept), inChange()));
+    for (Kept& acl : acls) TYKO_TRY(record(std::move(acl), TYKO_ERR_OK));
+    return TYKO_ERR_OK;
   }
   template <typename Change>
   TYKO_Error replaceAcl(const char* inPath, Change inChange) {
@@ -342,6 +351,14 @@ class TndsUndo {
     return orNoMemory(ioKept.path && copyIfSet(ioKept.acl, node->acl));
   }
 
+  static TYKO_Error keepAllAcls(Vector<Kept>& outAcls) {
+    return TREE_forEachNode(TREE_findNode("."), [&](const TREE_Node* inNode) {
+      if (!inNode->acl) return TYKO_ERR_OK;
+      Kept kept{.what = Kept::kAcl, .path = TREE_getNodeFullPathDup(inNode)};
+      return orNoMemory(kept.path && copyIfSet(kept.acl, inNode->acl) && outAcls.push(std::move(kept)));
+    });
+  }
+
   static void restore(const Kept& inKept) {
     TREE_Node* node = TREE_findNode(inKept.path.get());
     if (node == nullptr) return;
@@ -350,6 +367,7 @@ class TndsUndo {
       result = TREE_deleteNode(node);
     } else if (inKept.what == Kept::kAcl) {
       const char* acl = orEmpty(inKept.acl.get());
+      if (std::string_view(acl) == orEmpty(node->acl.get())) return;
       result = TREE_setProperty(node, TREE_PROPERTY_ACL, acl, static_cast<uint32_t>(TYKO_PL_strlen(acl)));
     } else if (inKept.value) {
       result = TMAN_replaceValue(TMAN_APPLICATION, inKept.path.get(), inKept.type.get(), inKept.format.get(),
@@ -365,6 +383,7 @@ class TndsUndo {
   }
 
   Vector<Kept> kept_;
+  size_t room_ = 0;
 };
 
 // The most records that applying one entry leaves: one for its value and one for its ACL.
