@@ -43,7 +43,8 @@ TYKO_API TYKO_Error TYKO_HTTP_send(TYKO_HTTP_Context* ioContext, int32_t inConnI
                                    uint32_t inMsgLength);
 
 /* Reads the whole reply and copies its body. `outHmac` may be NULL; its texts live until the exchange is closed. A 302
- * is followed with a GET, whose events carry the id of its own connection. The observer hears notifyTransport, or
+ * is followed with a GET, whose events carry the id of its own connection. Interim answers (1xx but 101) before the
+ * reply are passed over, and count against its maximum size. The observer hears notifyTransport, or
  * notifyCommBrokenEx with the code that is returned; the length is then 0.
  *
  *   TYKO_ERR_BUFFER_OVERFLOW        the body does not fit the buffer, or announces more than the maximum size

@@ -27,14 +27,16 @@ TYKO_API TYKO_Error TYKO_HTTP_onSocketBrokenEx(void* inContext, int32_t inConnId
 /* Reads until the reply is complete, is a redirect or has failed. */
 TYKO_API TYKO_Error TYKO_HTTP_receiveFromSocket(TYKO_HTTP_Context* ioContext);
 
-/* Takes the bytes of one read over, and judges the reply as far as it has come. */
+/* Takes the bytes of one read over, and judges the reply as far as it has come. An interim answer's header is taken
+ * out of the bytes received once it is whole. */
 TYKO_API TYKO_Error TYKO_HTTP_OnSocketReceive(TYKO_HTTP_Context* ioContext);
 
 /* Once the whole header has come, reads it. Until then, and of a redirect, the lengths are not written. */
 TYKO_API TYKO_Error TYKO_HTTP_checkForHttpHeader(TYKO_HTTP_Context* ioContext, uint32_t* outContentLength,
                                                  uint32_t* outStatus, uint32_t* outHeaderLength);
 
-/* When the header received is that of a redirect, counts it, writes the status and keeps its Location. */
+/* When the header received is that of a redirect, counts it, writes the status and keeps its Location. A redirect
+ * beyond the limit gives TYKO_ERR_BAD_URL and leaves the status 302. */
 TYKO_API TYKO_Error TYKO_HTTP_checkRedirect(TYKO_HTTP_Context* ioContext, uint32_t* outStatus);
 
 /* Reads the x-syncml-hmac field of the reply text into texts that the context owns. TYKO_ERR_COMMS_NON_FATAL when it
