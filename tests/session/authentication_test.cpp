@@ -740,20 +740,25 @@ TEST_P(AuthenticationTest, LogsOneErrorLineThatSaysWhoseCredentialsOfWhichTypeWe
 }
 
 // DM 1.2 keeps each side's credentials in an AppAuth entry of its level.
-TEST_F(SessionTest, AnAccountWithoutTheCredentialsOfASideSaysWhichItLacks) {
-  const std::pair<const char*, const char*> cases[] = {{"client", "CLCRED"}, {"server", "SRVCRED"}};
+TEST_F(SessionTest, AnAccountThatLacksWhatASessionNeedsSaysWhat) {
+  const std::pair<std::string, const char*> cases[] = {
+      {account.account + "/AppAuth/client", "no device's credentials: no AppAuth entry of level CLCRED"},
+      {account.account + "/AppAuth/server", "no server's credentials: no AppAuth entry of level SRVCRED"},
+      {account.addr, "the account's address or port cannot be read"},
+      {"./DevInfo/DevId", "the device id cannot be read"},
+  };
   startDevice();
-  for (const auto& [entry, level] : cases) {
+  for (const auto& [missing, said] : cases) {
     TreeFile lacking = tree;
-    lacking.remove(account.account + "/AppAuth/" + entry);
+    lacking.remove(missing);
     setStoredItem(TYKO_STORAGE_TYPE_TREE, lacking.text());
     restartDevice();
     clearLog();
-    EXPECT_EQ(runSession({setMode("2")}), TYKO_ERR_NODE_MISSING) << entry;
+    EXPECT_EQ(runSession({setMode("2")}), TYKO_ERR_NODE_MISSING) << missing;
     const std::vector<std::string> errors = errorLines();
-    ASSERT_EQ(errors.size(), 1u) << entry << ": " << testing::PrintToString(errors);
-    EXPECT_THAT(errors[0], HasSubstr(account.account)) << entry;
-    EXPECT_THAT(errors[0], HasSubstr(level)) << entry;
+    ASSERT_EQ(errors.size(), 1u) << missing << ": " << testing::PrintToString(errors);
+    EXPECT_THAT(errors[0], HasSubstr(account.account)) << missing;
+    EXPECT_THAT(errors[0], HasSubstr(said)) << missing;
   }
 }
 

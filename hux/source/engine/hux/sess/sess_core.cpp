@@ -116,10 +116,23 @@ TYKO_Error SESS_initAccount(SESS_SessionData& ioSession, const TrgInfo& inInfo) 
   // The empty id is the application's, and would give this server every right.
   if (isNullOrEmpty(ioSession.serverId.c_str())) return TYKO_ERR_NODE_MISSING;
 
+  // The session has started, and ends with the failure of any of these, which its error line names.
   ByteBuffer url, deviceId;
-  TYKO_TRY(isDm112 ? readAddress112(ioSession, url) : readAddress12(ioSession, url));
-  TYKO_TRY(SESS_getCredentialName(ioSession, SESS_Side::kClient, ioSession.userName));
-  TYKO_TRY(fetchTreeValue(SESS_Context_getVTable().getDevIdUri(), deviceId));
+  const char* what = "account's address or port";
+  TYKO_Error result = isDm112 ? readAddress112(ioSession, url) : readAddress12(ioSession, url);
+  if (result == TYKO_ERR_OK) {
+    what = "account's user name";
+    result = SESS_getCredentialName(ioSession, SESS_Side::kClient, ioSession.userName);
+  }
+  if (result == TYKO_ERR_OK) {
+    what = "device id";
+    result = fetchTreeValue(SESS_Context_getVTable().getDevIdUri(), deviceId);
+  }
+  if (result != TYKO_ERR_OK && result != TYKO_ERR_NO_MEMORY) {
+    TYKO_LOG(SESSION, ERROR, "A session with the account %s cannot start: the %s cannot be read (error 0x%x)\n",
+             inInfo.account, what, result);
+  }
+  TYKO_TRY(result);
   ioSession.serverUrl = url.release();
   ioSession.deviceId = deviceId.release();
   TYKO_TRY(orNoMemory(ioSession.serverUrl && ioSession.deviceId));
