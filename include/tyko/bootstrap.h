@@ -1,4 +1,6 @@
-/* Provisioning an account from a bootstrap message. The rules for requests are in tyko/session.h. */
+/* Provisioning an account from a bootstrap message. The rules for requests are in tyko/session.h. An account node that
+ * a bootstrap makes, and its mirror in the other layout, name their own server alone in their ACL, unless the message
+ * gives them one (see the integration guide). */
 #ifndef TYKO_BOOTSTRAP_H_
 #define TYKO_BOOTSTRAP_H_
 

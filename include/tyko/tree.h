@@ -74,7 +74,8 @@ TYKO_API TYKO_Error TYKO_Tree_replaceProperty(const char* inPath, const char* in
  * Replace, "=", and one or more server ids joined by "+", "*" standing for every server. Any other text is refused
  * with TYKO_ERR_INVALID_INPUT and the ACL stays as it was; an empty one makes the node inherit again. The getter gives
  * the node's own, or else that of its nearest ancestor with one. Without any the length is 0, but the root itself then
- * gives TYKO_ERR_NODE_MISSING. The root's ACL must keep "Add=*" (TYKO_ERR_NOT_ALLOWED). */
+ * gives TYKO_ERR_NODE_MISSING. The root's ACL must keep "Add=*" (TYKO_ERR_NOT_ALLOWED). A node whose ACL lost its
+ * last server id with that id's account keeps a command with no id, such as "Get=", which grants nobody. */
 TYKO_API TYKO_Error TYKO_Tree_getACL(const char* inPath, char* outBuffer, uint32_t* ioLength);
 TYKO_API TYKO_Error TYKO_Tree_replaceACL(const char* inPath, const char* inAcl);
 
