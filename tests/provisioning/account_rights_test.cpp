@@ -190,5 +190,15 @@ TEST_F(AccountRights, EveryAccountThatABootstrapMakesNamesItsServerAlone) {
   }
 }
 
+// A bootstrap that replaces an account by one of another server id, as a WAP bootstrap does where the DM 1.1.2 account
+// takes the AAUTHNAME for its id, releases the old one as the account's Delete would.
+TEST_F(AccountRights, ABootstrapThatReplacesAnAccountsIdReleasesTheOldOne) {
+  tree.leaf("./SyncML/DMAcc/acc/ServerId", "newsrv").leaf(kPrivate, "p").acl(kPrivate, "Get=srv+newsrv&Replace=newsrv");
+  powerOn({useOnlyDm112, allowOverwrite});
+  ASSERT_EQ(provision({w7Application()}), TYKO_ERR_OK);
+  ASSERT_EQ(valueOf("./SyncML/DMAcc/acc/ServerId"), "new-user");
+  EXPECT_EQ(aclOf(kPrivate), "Get=srv");
+}
+
 }  // namespace
 }  // namespace tyko::test

@@ -36,6 +36,7 @@ TYKO_Error applyAndStore(BsState& ioBootstrap, std::string_view inPin) {
   TYKO_TRY(TRG_authBootstrap(ioBootstrap.security, inPin, ioBootstrap.message.bytes()));
   TYKO_TRY(SESS_init(ioBootstrap.info));
   TYKO_TRY(SESS_bootstrap(ioBootstrap.info));
+  TYKO_TRY(ioBootstrap.changes.releaseRemovedIds());
   return TREE_write();
 }
 

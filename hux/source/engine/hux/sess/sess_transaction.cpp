@@ -1,5 +1,7 @@
 #include "sess_transaction.h"
 
+#include "sess_account.h"
+#include "sess_layout.h"
 #include "tman.h"
 #include "tyko_utl_cursor.h"
 #include "tyko_utl_error.h"
@@ -36,12 +38,36 @@ TYKO_Error SESS_Transaction::addLeaf(std::string_view inParent, std::string_view
 bool SESS_Transaction::removeAccount(const char* inPath) {
   TREE_Node* account = TREE_findNode(inPath);
   if (account == nullptr || account->parent == nullptr || removedCount_ == removed_.size()) return false;
+  for (const SESS_Layout layout : {SESS_Layout::kDm112, SESS_Layout::kDm12}) {
+    tyko::ByteBuffer leaf;
+    tyko::ByteBuffer serverId;
+    if (!leaf.appendAll({inPath, "/", SESS_serverIdLeaf(layout)})) return false;
+    if (!SESS_isServerIdPath(leaf.c_str()) || TREE_findNode(leaf.c_str()) == nullptr) continue;
+    if (fetchTreeValue(leaf.c_str(), serverId) != TYKO_ERR_OK || !removedIds_.push(std::move(serverId))) return false;
+  }
   removed_[removedCount_++].detach(account);
   return true;
 }
 
+TYKO_Error SESS_Transaction::releaseRemovedIds() const {
+  tyko::Vector<tyko::ByteBuffer> released;
+  for (const tyko::ByteBuffer& serverId : removedIds_) {
+    bool isHeld = false;
+    for (const SESS_Layout layout : {SESS_Layout::kDm112, SESS_Layout::kDm12}) {
+      tyko::OwnedText holder;
+      const TYKO_Error lookup = SESS_findAccount(layout, serverId.view(), holder);
+      if (lookup != TYKO_ERR_NODE_MISSING) TYKO_TRY(lookup);
+      isHeld = isHeld || holder;
+    }
+    tyko::ByteBuffer copy;
+    if (!isHeld && !(copy.assign(serverId.view()) && released.push(std::move(copy)))) return TYKO_ERR_NO_MEMORY;
+  }
+  return released.empty() ? TYKO_ERR_OK : TMAN_pruneAcls({released.begin(), released.end()});
+}
+
 void SESS_Transaction::commit() {
   added_.clear();
+  removedIds_.clear();
   while (removedCount_ > 0) removed_[--removedCount_].discard();
 }
 
@@ -50,4 +76,5 @@ void SESS_Transaction::rollBack() {
     if (TREE_Node* node = TREE_findNode(added_.back().get())) TREE_deleteNode(node);
   }
   while (removedCount_ > 0) removed_[--removedCount_].restore();
+  removedIds_.clear();
 }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "tree.h"
+#include "tyko_utl_buffer.h"
 
 // What was not committed is rolled back at the end of its life, which must come before that of the tree. Rolling back
 // needs no memory, cannot fail and changes no ACL. Every access has the application's rights.
@@ -21,8 +22,13 @@ class SESS_Transaction {
                      std::string_view inValue);
 
   // Takes an account out of the tree: one of each layout at most, and before anything is added. Its delete handlers
-  // run only at the commit, since the host could not undo what they do. False when it cannot be removed.
+  // run only at the commit, since the host could not undo what they do. False when it cannot be removed, or its server
+  // id cannot be read.
   [[nodiscard]] bool removeAccount(const char* inPath);
+
+  // Takes the server ids of the removed accounts that no account in the tree holds now out of every ACL, as their
+  // Delete would (see TMAN_pruneAcls).
+  TYKO_Error releaseRemovedIds() const;
 
   void commit();
   void rollBack();
@@ -31,4 +37,5 @@ class SESS_Transaction {
   tyko::Vector<tyko::OwnedText> added_;  // the top of each new subtree
   std::array<TREE_DetachedNode, 2> removed_;
   size_t removedCount_ = 0;
+  tyko::Vector<tyko::ByteBuffer> removedIds_;
 };
