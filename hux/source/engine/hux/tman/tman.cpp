@@ -159,13 +159,12 @@ TYKO_Error TMAN_readReleasedServerIds(std::span<const char* const> inPaths, Vect
 
 TYKO_Error tyko::releaseServerIdsAround(const char* inPath, std::string_view inStaying, TYKO_Error (*inChange)(void*),
                                         void* inContext) {
-  Vector<ByteBuffer> released;
-  TYKO_TRY(TMAN_readReleasedServerIds({&inPath, 1}, released));
   Vector<ByteBuffer> serverIds;
-  for (ByteBuffer& serverId : released) {
-    if (serverId.view() != upToNul(inStaying) && !serverIds.push(std::move(serverId))) return TYKO_ERR_NO_MEMORY;
+  TYKO_TRY(TMAN_readReleasedServerIds({&inPath, 1}, serverIds));
+  // A new value is that of one leaf, which releases one id at most.
+  if (serverIds.empty() || (serverIds.size() == 1 && serverIds.begin()->view() == upToNul(inStaying))) {
+    return inChange(inContext);
   }
-  if (serverIds.empty()) return inChange(inContext);
   return TMAN_pruneAclsAround({serverIds.begin(), serverIds.end()}, inChange, inContext);
 }
 
