@@ -30,8 +30,13 @@ set(TYKO_BINDING_FOLDERS
 set(TYKO_COLD_FOLDERS
     sdk/source/engine/core/src
     sdk/source/engine/core/jni
+    hux/source/engine/hux
     hux/source/engine/hux/sess
-    hux/source/engine/hux/trg)
+    hux/source/engine/hux/tman
+    hux/source/engine/hux/trg
+    hux/source/engine/hux/wbxml
+    sdk/source/pkg/http/src
+    sdk/source/platform/comm/http)
 
 # Compiles the folders into the object library <name>. Whoever links that sees the folders' headers.
 function(tyko_add_objects name)
