@@ -25,9 +25,9 @@ bool TMAN_isAccountNode(const TREE_Node* inNode);
 
 namespace tyko {
 
-// Makes the change, which leaves the node at the path, and any node below it, no account's server id leaf but with
-// `inStaying`; and takes the ids that it releases, as the Delete of that node would (TMAN_readReleasedServerIds), out
-// of every ACL: all of it, or nothing when the change or the pruning fails.
+// Makes the change of the node at the path, after which no leaf at or below it holds an account's server id, save that
+// leaf itself when it holds `inStaying`; and takes the ids that this releases, as the Delete of the node would
+// (TMAN_readReleasedServerIds), out of every ACL: all of it, or nothing when the change or the pruning fails.
 TYKO_Error releaseServerIdsAround(const char* inPath, std::string_view inStaying, TYKO_Error (*inChange)(void*),
                                   void* inContext);
 

@@ -134,7 +134,7 @@ TYKO_Error TMAN_replaceProperty(const char* inRequester, const char* inPath, con
   const auto change = [&] {
     return changeWatched(watch, [&](TREE_Node* ioNode) { return TREE_setProperty(ioNode, inName, inValue, inLength); });
   };
-  // A server id leaf under another name, or an account root's, holds no id.
+  // Under another name a server id leaf, or an account root with all below it, holds no id; an account stays one.
   if (inName != TREE_PROPERTY_NAME || TMAN_isAccountNode(node)) return change();
   return releaseServerIdsAround(inPath, {}, change);
 }
