@@ -64,7 +64,8 @@ TYKO_API TYKO_Error TYKO_Config_setAbortIfClientCommandFailed(int32_t inIsAbort)
 TYKO_API int32_t TYKO_Config_getAbortIfClientCommandFailed(void);
 
 /* How often a session or download reopens a connection after a non-fatal failure, from 0 to
- * TYKO_CONFIG_MAX_NET_RETRIES [3]. */
+ * TYKO_CONFIG_MAX_NET_RETRIES [3]. A download counts anew after a connection that brought new bytes at
+ * TYKO_CONN_LEAST_BYTES_PER_SECOND or more over its life. */
 TYKO_API TYKO_Error TYKO_Config_setMaxNetRetries(int32_t inMaxNetRetries);
 TYKO_API int32_t TYKO_Config_getMaxNetRetries(void);
 

@@ -32,6 +32,37 @@ TEST_F(ResumeTest, GoesOnAfterEveryCutAsLongAsItGetsFurther) {
               EndsWith("Accept: */*\r\nRange: bytes=2000-\r\nIf-Match:  \"v1\"\r\n\r\n"));
 }
 
+// Each connection brings 2000 bytes more and breaks, and the clock moves on as though they had come at the rate. A
+// connection service ends a connection below the least rate of 1024 bytes a second at the end of its window.
+TEST_F(ResumeTest, EndsOnlyWhenConnectionsInARowFallBelowTheLeastRate) {
+  const struct {
+    const char* name;
+    uint32_t bytesPerSecond;
+    TYKO_Error end;
+    Ranges ranges;
+  } cases[] = {
+      // The first connection and MaxNetRetries, 3, more: each got further, but too slowly.
+      {"100 B/s", 100, TYKO_ERR_COMMS_NON_FATAL, {"", "bytes=2000-", "bytes=4000-", "bytes=6000-"}},
+      {"2 KB/s", 2000, TYKO_ERR_OK, {"", "bytes=2000-", "bytes=4000-", "bytes=6000-", "bytes=8000-", "bytes=10000-"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    startOver();
+    uint32_t now = 1000;
+    setClock(now);
+    serve(kObjectUrl, [&](const Request& inRequest) {
+      Reply reply = cutBody(objectReply(inRequest, object), 2000).splitInto({100});
+      reply.beforeRead = [&now, &c, start = now](size_t inRead) {
+        now = start + static_cast<uint32_t>(inRead) / c.bytesPerSecond;
+        setClock(now);
+      };
+      return reply;
+    });
+    EXPECT_EQ(download(), c.end);
+    EXPECT_EQ(ranges(), c.ranges);
+  }
+}
+
 TEST_F(ResumeTest, KeepsTheRecordOfACutDownloadForTheNext) {
   serveInOrder(kObjectUrl, {cutBody(httpReply(object, "ETag: \"v1\"\r\n"), 7000)});
   EXPECT_EQ(download(), TYKO_ERR_COMMS_NON_FATAL);

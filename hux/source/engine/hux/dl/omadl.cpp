@@ -7,6 +7,7 @@
 #include "omadl_state.h"
 #include "tyko/trigger.h"
 #include "tyko_comm.h"
+#include "tyko_pl_time.h"
 #include "tyko_utl_logger.h"
 
 using namespace tyko;
@@ -50,6 +51,18 @@ bool awaitsOnlyTheClose(const DlState& inState) {
          inState.offset == inState.size;
 }
 
+// Whether the connection that broke got beyond all bytes stored before at the least rate of a transfer, over its whole
+// life in seconds, at least one. Only such a connection starts the count of reopenings anew: the connection service
+// ends one that falls below the rate over a window, and a peer that drips would otherwise get fresh ones for ever.
+bool keptLeastRate(const DlState& inState) {
+  uint32_t now = inState.openedAt;
+  TYKO_PL_getCurrentTime(&now);  // a clock that fails counts the shortest life
+  const uint64_t seconds = std::max(now > inState.openedAt ? now - inState.openedAt : 0, 1u);
+  const uint32_t gained =
+      inState.furthestOffset > inState.furthestAtOpen ? inState.furthestOffset - inState.furthestAtOpen : 0;
+  return gained >= seconds * TYKO_CONN_LEAST_BYTES_PER_SECOND;
+}
+
 TYKO_Error retry(DlState& ioState) {
   if (ioState.state == HUL_STATE_RECEIVE_OBJECT) ioState.state = HUL_STATE_GET_OBJECT;
   ++ioState.retries;
@@ -81,6 +94,8 @@ TYKO_Error openConn(DlState& ioState, const char* inUrl) {
   if (!http::isSafeUrl(inUrl)) return TYKO_ERR_BAD_URL;
   ioState.requestSent = false;
   ioState.errorsAtOpen = TYKO_UTL_Logger_errorsOfThisThread();
+  ioState.furthestAtOpen = ioState.furthestOffset;
+  TYKO_PL_getCurrentTime(&ioState.openedAt);
   const TYKO_Error result = TYKO_Comm_PL_Conn_open(ioState.connContext.get(), &ioState.connId, inUrl);
   if (result == TYKO_ERR_OK) return ioState.connId != TYKO_CONN_ID_NONE ? TYKO_ERR_OK : TYKO_ERR_INVALID_INPUT;
   closeCurrConn(ioState);
@@ -190,6 +205,7 @@ TYKO_Error HUL_onBroken(TYKO_Error inError) {
 
   // Anywhere else an orderly close has cut a response short.
   const TYKO_Error error = inError != TYKO_ERR_OK ? inError : TYKO_ERR_COMMS_NON_FATAL;
+  if (keptLeastRate(state)) state.retries = 0;
   TYKO_Error reopenResult = TYKO_ERR_OK;
   if (TYKO_UTL_ERR_isCommsErrorNonFatal(error) && state.retries < TYKO_Config_getMaxNetRetries()) {
     reopenResult = retry(state);

@@ -1,4 +1,6 @@
 // The object: its size checks and its body.
+#include <algorithm>
+
 #include "omadl_state.h"
 #include "tyko/config.h"
 #include "tyko/platform_package.h"
@@ -91,10 +93,7 @@ Verdict writeUpdateData(DlState& ioState, std::string_view inData) {
     return failureOr(HUL_STATUS_DEVICE_ABORTED, error);
   }
   ioState.offset += static_cast<uint32_t>(inData.size());
-  if (ioState.offset > ioState.furthestOffset) {
-    ioState.furthestOffset = ioState.offset;
-    ioState.retries = 0;
-  }
+  ioState.furthestOffset = std::max(ioState.furthestOffset, ioState.offset);
   // When this fails the record names fewer bytes than are stored, which only costs fetching them again.
   saveResumePoint(ioState);
   HUX_MMI_setCurrentProgress(ioState.offset);

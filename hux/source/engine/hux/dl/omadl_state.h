@@ -55,9 +55,11 @@ struct DlState {
   tyko::OwnedText validator;  // tells which object those bytes came from; the resume record holds it as it stands
 
   // What keeps a download from going on for ever.
-  int32_t retries = 0;          // connections reopened since the last progress
+  int32_t retries = 0;          // connections reopened since the last that kept the least rate
   uint32_t errorsAtOpen = 0;    // the error lines of this thread before the current connection's open
   uint32_t furthestOffset = 0;  // progress is to get beyond this, not to fetch the same bytes again
+  uint32_t furthestAtOpen = 0;  // furthestOffset when the current connection was opened
+  uint32_t openedAt = 0;        // then, in seconds of the platform clock
   bool restarted = false;       // the object has changed once already
 
   // The current connection and its response.
