@@ -111,7 +111,9 @@ TYKO_API TYKO_Error TYKO_notifyNIASessionProceed(void);
 TYKO_API uint32_t TYKO_NIADMSessionCount(void);
 
 /* Aborts every running session: a DM session or a download with TYKO_ERR_CANCELLED, a bootstrap with
- * TYKO_ERR_SESSION_STOPPED. Requests that still wait stay queued. */
+ * TYKO_ERR_SESSION_STOPPED. Requests that still wait stay queued. A connection call that waits meanwhile ends when the
+ * connection service lets it; then the session ends with the cancel, and of what the call brought no command runs and
+ * no byte is stored. */
 TYKO_API TYKO_Error TYKO_cancelSession(void);
 
 /* Which requests may start. The others wait. */

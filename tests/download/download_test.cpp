@@ -434,6 +434,26 @@ TEST_F(DownloadTest, EndsByTheAnswerToItsNotification) {
   }
 }
 
+// A cancel comes while a read of the object waits. Whether the peer then falls silent (the connection service breaks
+// the wait) or sends more, the download ends with the cancel and stores no byte that the read brought.
+TEST_F(DownloadTest, ACancelWhileAReadWaitsEndsTheDownloadWithNoByteThatCameAfterIt) {
+  constexpr size_t kCancelledAt = 3000;
+  const Reply whole = httpReply(object).splitInto({1000});
+  const size_t stored = kCancelledAt - whole.bytes.find("\r\n\r\n") - 4;
+  for (const Reply& reply : {whole.cutAfter(kCancelledAt, TYKO_ERR_COMMS_NON_FATAL), whole}) {
+    SCOPED_TRACE(reply.bytes.size() == kCancelledAt ? "silent" : "sends more");
+    startOver();
+    Reply cancelled = reply;
+    cancelled.beforeRead = [](size_t inRead) {
+      if (inRead == kCancelledAt) TYKO_cancelSession();
+    };
+    serveAlways(kObjectUrl, cancelled);
+    EXPECT_EQ(download(), TYKO_ERR_CANCELLED);
+    EXPECT_TRUE(this->stored(object.substr(0, stored)));
+    EXPECT_THAT(requestsTo(kObjectUrl), SizeIs(1));
+  }
+}
+
 TEST_F(DownloadTest, TriesAgainToConnectAsOftenAsConfigured) {
   failOpens(3);
   EXPECT_EQ(download(), TYKO_ERR_OK);

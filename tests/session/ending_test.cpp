@@ -278,6 +278,56 @@ TEST_F(EndingTest, ACancelStoresWhatRanWhereverItComes) {
   EXPECT_THAT(codesOf(dm::get(".")), ElementsAre(200));
 }
 
+// A cancel while the client waits for an answer, to package 1 or to a later message: the answer never comes (the
+// connection service breaks the wait), it drips, or it comes whole, with a command or with Statuses alone. The session
+// ends with the cancel as soon as the read that was under way returns, reads no more, runs nothing, sends nothing and
+// logs no error.
+TEST_F(EndingTest, ACancelWhileTheAnswerIsAwaitedEndsTheSessionAndRunsNothingOfIt) {
+  constexpr int kErrorPriority = 6;  // as the log sink numbers an error
+  constexpr size_t kDripCancelledAt = 40;
+  std::optional<size_t> lastRead;
+  // Cancels before the read that would bring byte `inAt` of the reply.
+  const auto cancelledAt = [&](ServerMessage inMessage, size_t inAt, std::function<void(Reply&)> inShape = {}) {
+    inMessage.editReply = [&lastRead, inAt, inShape](Reply& ioReply) {
+      if (inShape) inShape(ioReply);
+      ioReply.beforeRead = [&lastRead, inAt](size_t inRead) {
+        if (inRead == inAt) TYKO_cancelSession();
+        lastRead = inRead;
+      };
+    };
+    return inMessage;
+  };
+  const auto held = [](Reply& ioReply) { ioReply = {.end = TYKO_ERR_COMMS_NON_FATAL}; };
+  const auto dripped = [](Reply& ioReply) { ioReply = ioReply.splitInto({1}); };
+  const struct {
+    const char* name;
+    ServerMessage answer;
+    size_t lastRead;
+  } cases[] = {
+      {"held", cancelledAt(change(), 0, held), 0},
+      {"dripped", cancelledAt(change(), kDripCancelledAt, dripped), kDripCancelledAt},
+      {"whole, with a command", cancelledAt(change(), 0), 0},
+      {"whole, with Statuses alone", cancelledAt({}, 0), 0},
+  };
+  for (const bool isPackageOne : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (isPackageOne ? ", to package 1" : ", to a later message"));
+      std::vector<ServerMessage> script = {c.answer};
+      if (!isPackageOne) script.insert(script.begin(), ServerMessage{.isFinal = false});
+      clearLog();
+      EXPECT_EQ(runSession(script), TYKO_ERR_CANCELLED);
+      EXPECT_EQ(lastRead, c.lastRead);
+      EXPECT_FALSE(isChangeStored());
+      EXPECT_EQ(valueOf("./Settings/Mode"), "1");
+      EXPECT_EQ(server.received().size(), script.size());
+      for (const LogRecord& record : logRecords()) EXPECT_NE(record.priority, kErrorPriority) << record.text;
+      lastRead.reset();
+    }
+  }
+  EXPECT_EQ(runSession({change()}), TYKO_ERR_OK);
+  EXPECT_TRUE(isChangeStored());
+}
+
 // The server's first message changes a value and adds a node, the client answers both 200, and then the session fails.
 TEST_F(EndingTest, KeepsWhatTheServerWasToldHoweverTheSessionEnds) {
   const auto tampered = [](ServerMessage inMessage) {

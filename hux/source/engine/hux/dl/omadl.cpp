@@ -7,6 +7,7 @@
 #include "omadl_state.h"
 #include "tyko/trigger.h"
 #include "tyko_comm.h"
+#include "tyko_core_cancel.h"
 #include "tyko_pl_time.h"
 #include "tyko_utl_logger.h"
 
@@ -111,7 +112,7 @@ TYKO_Error receivePiece(DlState& ioState, std::span<char> outRoom, uint32_t& out
   const auto room = static_cast<int32_t>(outRoom.size());
   int32_t length = 0;
   TYKO_TRY(TYKO_Comm_PL_Conn_receive(ioState.connContext.get(), ioState.connId, outRoom.data(), room, &length));
-  outLength = std::clamp(length, 0, room);
+  outLength = HUX_TRG_isCancelQueued() ? 0 : std::clamp(length, 0, room);
   return TYKO_ERR_OK;
 }
 

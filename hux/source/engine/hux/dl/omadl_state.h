@@ -88,7 +88,8 @@ const char* currentURL(const DlState& inState);
 TYKO_Error openConn(DlState& ioState, const char* inUrl);
 void closeCurrConn(DlState& ioState);
 
-// Reads into the span. The length is 0 when nothing came, and a comm-broken trigger follows.
+// Reads into the span. The length is 0 when nothing came, and a comm-broken trigger follows; or when a cancel waits,
+// which ends the download next.
 TYKO_Error receivePiece(DlState& ioState, std::span<char> outRoom, uint32_t& outLength);
 
 TYKO_Error startDownloadObject(DlState& ioState);

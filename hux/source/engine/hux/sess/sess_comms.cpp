@@ -10,6 +10,7 @@
 #include "tyko/engine.h"
 #include "tyko_client_pl_huxdebug.h"
 #include "tyko_comm.h"
+#include "tyko_core_cancel.h"
 #include "tyko_utl_error.h"
 
 using namespace tyko;
@@ -173,11 +174,12 @@ TYKO_Error receiveReply(SESS_SessionData& ioSession, DmState& ioDm) {
                                    "a later message does not prove its server");
 }
 
+// A cancel that came while the answer was awaited ends the session with the cancel, and nothing of the answer runs.
 TYKO_Error finishExchange(SESS_SessionData& ioSession, DmState& ioDm) {
   const TYKO_Error result = receiveReply(ioSession, ioDm);
   closeExchange(ioDm);
   ioDm.retryCount = 0;
-  return result;
+  return HUX_TRG_isCancelQueued() ? TYKO_ERR_CANCELLED : result;
 }
 
 TYKO_Error fetchConnectionValue(const char* inLeaf, ByteBuffer& outValue) {

@@ -6,6 +6,7 @@
 #include "hux_context.h"
 #include "tyko/config.h"
 #include "tyko/platform_wakeup.h"
+#include "tyko_core_cancel.h"
 #include "tyko_core_context.h"
 #include "tyko_core_huxadapter.h"
 #include "tyko_core_mutex.h"
@@ -462,6 +463,20 @@ uint32_t TYKO_MQ_Scheduler_TriggerCount(const Scheduler& inScheduler) {
 const TRG_Data* TYKO_MQ_Scheduler_TriggerItem(const Scheduler& inScheduler, uint32_t inIndex) {
   const auto* item = static_cast<TYKO_MQ_QueuedTrigger*>(TYKO_UTL_MsgQueue_item(inScheduler.triggers.get(), inIndex));
   return item != nullptr ? item->record.get() : nullptr;
+}
+
+bool HUX_TRG_isCancelQueued() {
+  const TYKO_CORE_Context* core = TYKO_CORE_Context_get();
+  if (core == nullptr || core->scheduler == nullptr) return false;
+  const Scheduler& scheduler = *core->scheduler;
+  const LockGuard guard(TYKO_UTL_MsgQueue_getMutex(scheduler.triggers.get()));
+  // They stand in the order in which they run, so only a few are looked at: strangers choose how many there are.
+  for (uint32_t index = 0; const TRG_Data* trigger = TYKO_MQ_Scheduler_TriggerItem(scheduler, index); ++index) {
+    if (trigger->type == HUX_TRG_CMD_CANCEL) return true;
+    const TYKO_MQ_TriggerKind* kind = TYKO_MQ_findTriggerKind(trigger->type);
+    if (kind == nullptr || kind->priority > kPriorityCancel) return false;
+  }
+  return false;
 }
 
 uint32_t TYKO_MQ_Scheduler_notificationCount(const Scheduler& inScheduler) {

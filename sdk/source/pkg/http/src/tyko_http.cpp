@@ -185,6 +185,8 @@ TYKO_Error TYKO_HTTP_receive(TYKO_HTTP_Context* ioContext, int32_t inConnId, voi
   }
   if (result != TYKO_ERR_OK) {
     TYKO_LOG(HTTP, VERBOSE, "TYKO_HTTP_receive returns 0x%x\n", result);
+    // The session that waited for the answer ends with the cancel; the exchange has not failed.
+    if (result == TYKO_ERR_CANCELLED) return result;
     logFailedReceive(*ioContext, result);
     return TYKO_HTTP_reportFailure(*ioContext, connId, result);
   }

@@ -1,4 +1,5 @@
 // Reading one reply off the connection.
+#include "tyko_core_cancel.h"
 #include "tyko_http_context.h"
 
 using namespace tyko;
@@ -90,7 +91,11 @@ TYKO_Error TYKO_HTTP_receiveFromSocket(TYKO_HTTP_Context* ioContext) {
   ioContext->response = {};
   TYKO_HTTP_resetContextBuffers(ioContext);
   TYKO_TRY(ioContext->lastError);
-  while (!ioContext->response.complete && !ioContext->response.redirectUrl) TYKO_TRY(readOnce(*ioContext));
+  // A peer that drips its answer would otherwise hold a cancel up until the whole answer or the exchange's bound.
+  while (!ioContext->response.complete && !ioContext->response.redirectUrl) {
+    if (HUX_TRG_isCancelQueued()) return TYKO_ERR_CANCELLED;
+    TYKO_TRY(readOnce(*ioContext));
+  }
   return TYKO_ERR_OK;
 }
 
