@@ -29,7 +29,7 @@ tyko::OwnedText describe(JNIEnv* inEnv, jthrowable inException) {
 
 // The code that an exception becomes says little of what went wrong, so the exception and the failure that it carries
 // as its cause (the connection's IOException, say) are logged, with what the call was about. A host that shuts down
-// makes its services throw TYKO_ERR_SHUTDOWN: that is no error.
+// makes its services throw TYKO_ERR_SHUTDOWN, and one that cancels TYKO_ERR_CANCELLED: that is no error.
 void logThrown(JNIEnv* inEnv, const char* inMethod, const char* inSubject, jthrowable inException, TYKO_Error inCode) {
   const bool canDescribe = inException != nullptr && lookUpThrowable(inEnv);
   const tyko::OwnedText text = canDescribe ? describe(inEnv, inException) : nullptr;
@@ -41,9 +41,10 @@ void logThrown(JNIEnv* inEnv, const char* inMethod, const char* inSubject, jthro
   const char* aboutSeparator = inSubject != nullptr ? " for " : "";
   const char* causeSeparator = causeText ? ", caused by " : "";
   const char* causeWords = causeText ? causeText.get() : "";
-  tyko::logRecord(TYKO_COMPONENT_CORE, inCode == TYKO_ERR_SHUTDOWN ? TYKO_LOG_VERBOSE : TYKO_LOG_ERROR, TYKO_FILE_TAIL,
-                  __LINE__, "Java %s%s%s threw %s%s%s\n", inMethod, aboutSeparator, about,
-                  text ? text.get() : "an exception", causeSeparator, causeWords);
+  const bool isError = inCode != TYKO_ERR_SHUTDOWN && inCode != TYKO_ERR_CANCELLED;
+  tyko::logRecord(TYKO_COMPONENT_CORE, isError ? TYKO_LOG_ERROR : TYKO_LOG_VERBOSE, TYKO_FILE_TAIL, __LINE__,
+                  "Java %s%s%s threw %s%s%s\n", inMethod, aboutSeparator, about, text ? text.get() : "an exception",
+                  causeSeparator, causeWords);
 }
 
 }  // namespace

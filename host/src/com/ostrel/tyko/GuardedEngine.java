@@ -6,10 +6,13 @@ package com.ostrel.tyko;
  */
 final class GuardedEngine extends TykoProxy {
   private final Lifetime lifetime;
+  private final Runnable cancelWaits;
 
-  GuardedEngine(TykoListener listener, Lifetime lifetime) {
+  /** @param cancelWaits ends the connection calls that wait, once a cancel is queued */
+  GuardedEngine(TykoListener listener, Lifetime lifetime, Runnable cancelWaits) {
     super(listener);
     this.lifetime = lifetime;
+    this.cancelWaits = cancelWaits;
   }
 
   @Override
@@ -59,7 +62,12 @@ final class GuardedEngine extends TykoProxy {
   @Override
   public int cancelSession() {
     lifetime.check();
-    return super.cancelSession();
+    int result = super.cancelSession();
+    // Only once the cancel is queued, so that the engine takes the failed call for the cancel.
+    if (result == ResultCode.OK) {
+      cancelWaits.run();
+    }
+    return result;
   }
 
   @Override

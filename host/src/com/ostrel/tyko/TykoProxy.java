@@ -63,7 +63,10 @@ public class TykoProxy extends PLProxy {
   /** Answers {@link BootMsgHandler#onPinNeeded}. No PIN, or one that is not accepted, cancels the bootstrap. */
   public native void notifyUserPinSet(String pin, boolean accepted);
 
-  /** Cancels every running session. Returns a {@link ResultCode}. */
+  /**
+   * Cancels every running session. Returns a {@link ResultCode}. The engine of a {@link Tyko} also ends the connection
+   * calls that wait, so that a session waiting on a silent peer ends at once.
+   */
   public native int cancelSession();
 
   /** Whether no session runs, none is queued and all are enabled. */

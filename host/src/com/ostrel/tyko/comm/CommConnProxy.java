@@ -19,8 +19,9 @@ import javax.net.ssl.SSLSocketFactory;
  * engine retries. A TLS handshake that the peer's own answer ends (a certificate that is not trusted or names another
  * host, a peer that speaks no TLS or only versions that are no longer safe), and a proxy's refusal, throw {@link
  * ResultCode#COMMS_FATAL}: the peer will answer a new try the same way. A URL without a usable host throws {@link
- * ResultCode#COMMS_BAD_HOST}. After {@link #breakAll} every call throws {@link ResultCode#SHUTDOWN}. The exception's
- * cause is the failure itself, which the engine logs.
+ * ResultCode#COMMS_BAD_HOST}. After {@link #breakAll} every call throws {@link ResultCode#SHUTDOWN}; a call that
+ * {@link #cancelAll} ends throws {@link ResultCode#CANCELLED}. The exception's cause is the failure itself, which the
+ * engine logs.
  *
  * <p>Each wait (connecting, the handshake, one send or receive) may take the idle time-out: the engine's, when the host
  * has set one, else this object's. A DM exchange must end within four of them from its open; a download's connection
@@ -84,7 +85,7 @@ public class CommConnProxy extends PLProxy {
       return nextId();
     } catch (IOException | RuntimeException e) {
       connection.close();
-      throw failure(e);
+      throw failure(e, connection);
     }
   }
 
@@ -92,7 +93,7 @@ public class CommConnProxy extends PLProxy {
     try {
       connection.send(bytes);
     } catch (IOException e) {
-      throw failure(e);
+      throw failure(e, connection);
     }
   }
 
@@ -101,7 +102,7 @@ public class CommConnProxy extends PLProxy {
     try {
       return connection.receive(buffer);
     } catch (IOException e) {
-      throw failure(e);
+      throw failure(e, connection);
     }
   }
 
@@ -121,6 +122,14 @@ public class CommConnProxy extends PLProxy {
     live.forEach(CommRawConnection::breakForGood);
   }
 
+  /**
+   * For a cancel of the running sessions, from any thread: the call that waits on one of their connections fails at
+   * once, so that the engine meets the cancel without waiting for a time-out.
+   */
+  public synchronized void cancelAll() {
+    live.forEach(CommRawConnection::cancel);
+  }
+
   /** Makes this the object that the engine calls, until {@link #destroyInstance}. {@code Tyko} calls both. */
   public synchronized void register() {
     isBroken = false;
@@ -132,9 +141,12 @@ public class CommConnProxy extends PLProxy {
     return lastId;
   }
 
-  private synchronized TykoException failure(Exception e) {
+  private synchronized TykoException failure(Exception e, CommRawConnection connection) {
     if (isBroken) {
       return new TykoException(ResultCode.SHUTDOWN, e);
+    }
+    if (connection.isCancelled()) {
+      return new TykoException(ResultCode.CANCELLED, e);
     }
     if (e instanceof TykoException) {
       return (TykoException) e;

@@ -79,6 +79,7 @@ public class CommRawConnection {
   // Another thread may close the TCP socket, which ends any call that waits on it or on TLS over it.
   private Socket tcp;
   private boolean isBroken;
+  private boolean isCancelled; // the current connection was closed by a cancel
 
   private Socket top; // TLS over the TCP socket, or that itself
   private InputStream input;
@@ -188,6 +189,17 @@ public class CommRawConnection {
     closeSocket();
   }
 
+  /** From any thread: fails the call that is waiting, and every later one until the next open. */
+  synchronized void cancel() {
+    isCancelled = true;
+    closeSocket();
+  }
+
+  /** Whether a cancel has closed the current connection. */
+  synchronized boolean isCancelled() {
+    return isCancelled;
+  }
+
   private void requireOpen() throws IOException {
     if (input == null) {
       throw new IOException("Not connected");
@@ -199,6 +211,7 @@ public class CommRawConnection {
       throw new TykoException(ResultCode.SHUTDOWN);
     }
     closeSocket();
+    isCancelled = false;
     tcp = new Socket(Proxy.NO_PROXY);
     return tcp;
   }

@@ -58,6 +58,8 @@ public class CommConnProxy extends PLProxy {
 
   public void breakAll() {}
 
+  public void cancelAll() {}
+
   public void register() {
     initInstance();
   }
