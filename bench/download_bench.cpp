@@ -1,9 +1,13 @@
 // Downloads: time against curl, and the heap.
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <sstream>
 
 #include "bench_table.h"
 #include "test_download.h"
@@ -18,6 +22,8 @@ using namespace test;
 
 constexpr size_t kMiB = 1024 * 1024;
 constexpr size_t kLargeSize = 256 * kMiB;
+// What one fetch of the large object may take, although it takes a few seconds.
+constexpr std::chrono::seconds kFetchLimit{300};
 
 int gOutput = -1;
 
@@ -29,54 +35,92 @@ TYKO_Error writeToFile(const TYKO_DD*, uint32_t inOffset, const uint8_t* inData,
 
 TYKO_Error discard(const TYKO_DD*, uint32_t, const uint8_t*, uint32_t, TYKO_SessionContext*) { return TYKO_ERR_OK; }
 
-bool completesDownload(const std::string& inUrl, TYKO_DLWriterFunc inWriter) {
+// Empty when the download completed, else how it ended.
+std::string downloadFailure(const std::string& inUrl, TYKO_DLWriterFunc inWriter) {
   TestEngine engine;
   engine.create();
   TYKO_UTL_Logger_setDefaultLevel(TYKO_LOG_ERROR);
   runDownload(engine, inUrl, nullptr, inWriter);
-  return takeSessionReports() ==
-         std::vector{started(TYKO_SESSION_TYPE_DOWNLOAD), completed(TYKO_SESSION_TYPE_DOWNLOAD)};
+  const std::vector<SessionReport> reports = takeSessionReports();
+  if (reports == std::vector{started(TYKO_SESSION_TYPE_DOWNLOAD), completed(TYKO_SESSION_TYPE_DOWNLOAD)}) return {};
+  std::ostringstream failure;
+  failure << "the native download ended ";
+  if (reports.empty()) failure << "unheard";
+  if (!reports.empty()) failure << reports.back();
+  return failure.str();
 }
 
-// Fetches the object into `inCopy`, and gives the seconds that it took; none when it failed.
-using Fetch = std::optional<double> (*)(const Nginx& inServer, const std::filesystem::path& inCopy);
+// The seconds that a fetch took, or what went wrong.
+struct Fetched {
+  double seconds = 0;
+  std::string failure;
+};
 
-std::optional<double> wallTime(const std::function<bool()>& inWork) {
+// Fetches the object into `inCopy`.
+using Fetch = Fetched (*)(const Nginx& inServer, const std::filesystem::path& inCopy);
+
+// `inWork` gives what went wrong, or an empty text.
+Fetched wallTime(const std::function<std::string()>& inWork) {
   const auto start = std::chrono::steady_clock::now();
-  if (!inWork()) return std::nullopt;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::string failure = inWork();
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), std::move(failure)};
 }
 
-bool succeeds(const std::vector<std::string>& inCommand) {
+// Runs the program to its end, or kills it at the limit. Gives what went wrong, with what the program said last, or
+// an empty text.
+std::string runToItsEnd(const std::vector<std::string>& inCommand, const std::filesystem::path& inOutput) {
+  std::filesystem::remove(inOutput);
+  const pid_t child = startProgram(inCommand, inOutput);
+  const int exit = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  pollfd exited{.fd = exit, .events = POLLIN};
+  const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(kFetchLimit);
+  const bool hasEnded = exit >= 0 && poll(&exited, 1, static_cast<int>(limit.count())) == 1;
+  if (!hasEnded) kill(child, SIGKILL);
   int status = -1;
-  waitpid(startProgram(inCommand, "/dev/null"), &status, 0);
-  return status == 0;
+  waitpid(child, &status, 0);
+  if (exit >= 0) close(exit);
+  const std::string name = std::filesystem::path(inCommand[0]).filename();
+  if (!hasEnded) return name + " did not end within " + std::to_string(kFetchLimit.count()) + " s, and was killed";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+  // Its last words, past any stack trace.
+  std::string said;
+  std::istringstream lines(readFile(inOutput));
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line[0] != '\t') said = line;
+  }
+  return name + " failed: " + said;
 }
 
-std::optional<double> withCurl(const Nginx& inServer, const std::filesystem::path& inCopy) {
+Fetched withCurl(const Nginx& inServer, const std::filesystem::path& inCopy) {
   return wallTime([&] {
-    return succeeds({"curl", "-sf", "--noproxy", "*", "-o", inCopy, inServer.url("/package.bin")});
+    return runToItsEnd({"curl", "-sSf", "--noproxy", "*", "-o", inCopy, inServer.url("/package.bin")},
+                       inServer.folder() / "curl.out");
   });
 }
 
-std::optional<double> natively(const Nginx& inServer, const std::filesystem::path& inCopy) {
+Fetched natively(const Nginx& inServer, const std::filesystem::path& inCopy) {
   return wallTime([&] {
     resetPlatform();
     useRealSockets();
     gOutput = open(inCopy.c_str(), O_WRONLY | O_CREAT, 0600);
-    const bool fetched = completesDownload(inServer.url("/package.dd"), writeToFile);
-    return close(gOutput) == 0 && fetched;
+    const std::string failure = downloadFailure(inServer.url("/package.dd"), writeToFile);
+    const bool isWritten = close(gOutput) == 0;
+    return isWritten || !failure.empty() ? failure : std::string("the copy was not written");
   });
 }
 
-// Each time in a new JVM with default options, so the compiler's warm-up counts. The JVM's start does not.
-std::optional<double> throughJava(const Nginx& inServer, const std::filesystem::path& inCopy) {
+// Each time in a new JVM with default options, so the compiler's warm-up counts. The JVM's start does not. Each time
+// on a new device too, which has yet to be given its account.
+Fetched throughJava(const Nginx& inServer, const std::filesystem::path& inCopy) {
+  static int devices = 0;
   const std::filesystem::path seconds = inServer.folder() / "seconds";
-  if (!succeeds({JAVA_PROGRAM, "-Djava.library.path=" JAVA_LIBRARY_PATH, "-cp", JAVA_CLASS_PATH, "TimedDownload",
-                 inServer.folder() / "device", inServer.url("/package.dd"), inCopy, seconds})) {
-    return std::nullopt;
-  }
-  return std::stod(readFile(seconds));
+  const std::string limit = std::to_string(kFetchLimit.count() - kFetchLimit.count() / 10);
+  std::string failure = runToItsEnd(
+      {JAVA_PROGRAM, "-Djava.library.path=" JAVA_LIBRARY_PATH, "-cp", JAVA_CLASS_PATH, "TimedDownload",
+       inServer.folder() / ("device" + std::to_string(++devices)), inServer.url("/package.dd"), inCopy, seconds, limit},
+      inServer.folder() / "java.out");
+  if (!failure.empty()) return {0, std::move(failure)};
+  return {std::stod(readFile(seconds)), {}};
 }
 
 Timed fetching(const Nginx& inServer, Fetch inFetch) {
@@ -84,9 +128,10 @@ Timed fetching(const Nginx& inServer, Fetch inFetch) {
     const std::filesystem::path copy = inServer.folder() / "copy";
     for (auto _ : ioState) {
       std::filesystem::remove(copy);
-      const std::optional<double> seconds = inFetch(inServer, copy);
-      if (!seconds || std::filesystem::file_size(copy) != kLargeSize) return ioState.SkipWithError("a fetch failed");
-      ioState.SetIterationTime(*seconds);
+      const Fetched fetched = inFetch(inServer, copy);
+      if (!fetched.failure.empty()) return ioState.SkipWithError(fetched.failure.c_str());
+      if (std::filesystem::file_size(copy) != kLargeSize) return ioState.SkipWithError("the copy has the wrong size");
+      ioState.SetIterationTime(fetched.seconds);
     }
   };
 }
@@ -113,7 +158,7 @@ std::optional<int64_t> peakHeap(size_t inSize, bool inIsChunked) {
                    return left-- > 0 ? std::string(kMiB, 'x') : "\r\n0\r\n\r\n";
                  }};
   });
-  return completesDownload(kDescriptorUrl, discard) ? std::optional(heapUse().peakBytes) : std::nullopt;
+  return downloadFailure(kDescriptorUrl, discard).empty() ? std::optional(heapUse().peakBytes) : std::nullopt;
 }
 
 Figure heapGrowth(bool inIsChunked) {

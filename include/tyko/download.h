@@ -39,8 +39,7 @@ typedef TYKO_Error (*TYKO_DLWriterFunc)(const TYKO_DD* inDescriptor, uint32_t in
 
 /* Downloads from the URL that is the value of the tree node. Without a writer the bytes go to the package store.
  * Without a prompt the object is fetched at once. There is only one prompt: that of the latest request, which from
- * this call on also serves a download that runs or waits. TYKO_ERR_INVALID_INPUT without a node. On a device
- * without any DM account the request is dropped, and no observer hears of it. */
+ * this call on also serves a download that runs or waits. TYKO_ERR_INVALID_INPUT without a node. */
 TYKO_API TYKO_Error TYKO_triggerDLSession(const char* inUrlNode, TYKO_DLPromptFunc inPrompt, TYKO_DLWriterFunc inWriter,
                                           TYKO_SessionContext* inContext);
 TYKO_API TYKO_Error TYKO_notifyDLSessionProceed(void);

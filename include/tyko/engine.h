@@ -20,8 +20,9 @@ TYKO_API TYKO_Error TYKO_create(void* inWakeUp);
 TYKO_API TYKO_Error TYKO_start(void);
 
 /* Runs the due timed events and every trigger that may run, until nothing is left. All callbacks into the host happen
- * inside it. A trigger that runs before TYKO_start is dropped. TYKO_ERR_SHUTDOWN once the engine stops or has stopped,
- * TYKO_ERR_INVALID_CALL without an engine: a late call, even one that meets TYKO_destroy, is harmless. */
+ * inside it. A request that runs before TYKO_start ends aborted with TYKO_ERR_INVALID_CALL. TYKO_ERR_SHUTDOWN once the
+ * engine stops or has stopped, TYKO_ERR_INVALID_CALL without an engine: a late call, even one that meets TYKO_destroy,
+ * is harmless. */
 TYKO_API TYKO_Error TYKO_run(void);
 
 /* Ends the running sessions, drops all that is queued and stops the engine for good. With a wake-up object the host

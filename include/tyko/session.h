@@ -16,8 +16,8 @@ typedef struct TYKO_SessionContext {
   char* initiatorId; /* may be NULL */
   void* data;        /* the requester's own */
 
-  /* NULL at first. A requester whose data must not leak sets it: a request that is dropped (folded into another,
-   * refused before its session starts, or still queued at the stop) is never reported to an observer. */
+  /* NULL at first. A requester whose data must not leak sets it: a request that is dropped (folded into another, or
+   * still queued at the stop) is never reported to an observer. */
   void (*releaseData)(void* inData);
 } TYKO_SessionContext;
 
@@ -40,7 +40,10 @@ typedef enum TYKO_SessionState {
   TYKO_SESSION_STATE_ABORTED = 2
 } TYKO_SessionState;
 
-/* Called at every start and end of a session. `*ioContext` may be NULL; an observer may destroy it at an end. */
+/* Called at every start and end of a session. `*ioContext` may be NULL; an observer may destroy it at an end. A
+ * request that cannot start (a DM session or download on a device without an account, a download whose URL node cannot
+ * be read, a bootstrap that may not replace the single account) ends without a start, aborted with its reason's code,
+ * and an error record says why. */
 typedef void (*TYKO_SessionStateObserver)(TYKO_SessionType inType, TYKO_SessionState inState, TYKO_Error inLastError,
                                           uint32_t inReserved, TYKO_SessionContext** ioContext);
 

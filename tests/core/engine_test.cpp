@@ -82,8 +82,8 @@ TEST_F(EngineTest, AfterAFailedStartNothingReachesTheEngine) {
   EXPECT_EQ(engine.start(treeFile()), TYKO_ERR_INVALID_CALL);
   EXPECT_EQ(TYKO_cancelSession(), TYKO_ERR_INVALID_CALL);
   run();
-  EXPECT_THAT(logText(), HasSubstr("TRG_HUX_run for (HUX_TRG_INIT_DM_CLIENT) returned (0x12)"));
-  EXPECT_THAT(sessionReports(), ElementsAre());
+  EXPECT_THAT(logText(), HasSubstr("The request of type 3 is refused: the engine has not started"));
+  EXPECT_THAT(sessionReports(), ElementsAre(aborted(TYKO_SESSION_TYPE_DM, TYKO_ERR_INVALID_CALL)));
   TYKO_registerCPObserver(nullptr);
 
   refuseUserInteraction();
@@ -94,8 +94,59 @@ TEST_F(EngineTest, TriggerBeforeTheStartCannotTouchTheStoredTree) {
   setStoredItem(TYKO_STORAGE_TYPE_TREE, "not read yet");
   TYKO_triggerDMSession("./DMAcc/A", nullptr, nullptr, 0, nullptr);
   run();
-  EXPECT_THAT(sessionReports(), ElementsAre());
+  EXPECT_THAT(sessionReports(), ElementsAre(aborted(TYKO_SESSION_TYPE_DM, TYKO_ERR_INVALID_CALL)));
   EXPECT_EQ(storedTree(), "not read yet");
+}
+
+// A host waits for the end of what it asked for. A request that cannot start ends as every session of its kind does,
+// aborted with its reason's code, and the log says what was missing.
+TEST_F(EngineTest, ARequestThatCannotStartEndsAbortedAndSaysWhy) {
+  const std::string noAccount =
+      treeFile(interiorNode("DMAcc", interiorNode("any", leafNode("Name", "n"))) + leafNode("Url", "http://dl/"));
+  const std::string oneAccount = treeFile(interiorNode("DMAcc", interiorNode("a", leafNode("ServerID", "srv"))));
+  static const std::string tooLong = "./DMAcc/" + std::string(250, 'a');
+  static constexpr uint8_t kNotification[32] = {};
+  constexpr char kNoAccount[] = "it names no account, and no child of the accounts' root has its own server id";
+  constexpr TYKO_SessionType kDm = TYKO_SESSION_TYPE_DM, kDownload = TYKO_SESSION_TYPE_DOWNLOAD;
+  const struct Case {
+    const char* name;
+    const std::string& tree;
+    TYKO_Error (*request)();
+    SessionReport end;
+    const char* line;
+  } cases[] = {
+      {"DM session", noAccount, [] { return TYKO_triggerDMSession(nullptr, nullptr, nullptr, 0, nullptr); },
+       aborted(kDm, TYKO_ERR_NODE_MISSING), kNoAccount},
+      {"report", noAccount, [] { return TYKO_triggerReportSession("./Run", 200, nullptr, "t", "c", nullptr); },
+       aborted(kDm, TYKO_ERR_NODE_MISSING), kNoAccount},
+      {"generic alerts", noAccount,
+       [] {
+         return TYKO_triggerMultipleGenericAlertsSession(
+             nullptr, [](TYKO_SessionContext*) -> TYKO_GenericAlert* { return nullptr; }, nullptr);
+       },
+       aborted(kDm, TYKO_ERR_NODE_MISSING), kNoAccount},
+      {"notification", noAccount,
+       [] { return TYKO_triggerNIADMSession(kNotification, sizeof kNotification, nullptr, nullptr); },
+       aborted(kDm, TYKO_ERR_NODE_MISSING), kNoAccount},
+      {"download", noAccount, [] { return TYKO_triggerDLSession("./Url", nullptr, nullptr, nullptr); },
+       aborted(kDownload, TYKO_ERR_NODE_MISSING), kNoAccount},
+      {"download from a missing node", oneAccount,
+       [] { return TYKO_triggerDLSession("./None", nullptr, nullptr, nullptr); },
+       aborted(kDownload, TYKO_ERR_NODE_MISSING), "The request of type 5 is refused: its URL node cannot be read"},
+      {"account path too long", oneAccount,
+       [] { return TYKO_triggerDMSession((tooLong + "a").c_str(), nullptr, nullptr, 0, nullptr); },
+       aborted(kDm, TYKO_ERR_BUFFER_OVERFLOW), "its account path is too long"},
+  };
+  for (const Case& c : cases) {
+    engine.destroy();
+    engine.create();
+    start(c.tree);
+    takeSessionReports();
+    ASSERT_EQ(c.request(), TYKO_ERR_OK) << c.name;
+    run();
+    EXPECT_THAT(takeSessionReports(), ElementsAre(c.end)) << c.name;
+    EXPECT_THAT(logText(), HasSubstr(c.line)) << c.name;
+  }
 }
 
 TEST_F(EngineTest, StartTakesTheDebugFlagsFromTheLogLevels) {

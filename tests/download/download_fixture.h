@@ -31,6 +31,8 @@ class DownloadTest : public EngineTest {
     const std::vector<SessionReport> reports = sessionReports();
     if (reports == std::vector{started(kDownload)}) return kNotEnded;
     const TYKO_Error error = reports.empty() ? kNotEnded : reports.back().error;
+    // A request that is refused as it is taken ends without a start.
+    if (reports == std::vector{aborted(kDownload, error)}) return error;
     EXPECT_THAT(reports, testing::ElementsAre(started(kDownload),
                                               error == TYKO_ERR_OK ? completed(kDownload) : aborted(kDownload, error)));
     return error;

@@ -501,7 +501,7 @@ TEST_F(DownloadTest, CompletesOnlyWithTheWholeObjectWhicheverCallFails) {
       plan->disarm();
 
       const std::vector<SessionReport> reports = sessionReports();
-      ASSERT_NE(reports.size(), 1u) << "the download hangs";
+      ASSERT_TRUE(reports.empty() || reports.back().state != TYKO_SESSION_STATE_STARTED) << "the download hangs";
       if (!fired || (!reports.empty() && reports.back() == completed(kDownload))) {
         ASSERT_EQ(result(), TYKO_ERR_OK);
         ASSERT_TRUE(stored(object));

@@ -204,7 +204,8 @@ TEST_F(PlainBootstrapTest, KeepsASingleAccountAtItsRoot) {
   powerOn({useSingleAccount});
   const std::string before = describeTree();
   host.run(HUX_BOOT_PROFILE_PLAIN, message.encode());
-  EXPECT_EQ(sessionReports().size(), 0);
+  EXPECT_EQ(outcome(TYKO_SESSION_TYPE_BOOTSTRAP), TYKO_ERR_BOOT_SINGLE_ACCOUNT);
+  EXPECT_THAT(logText(), ::testing::HasSubstr("The bootstrap is refused: it may not replace the single account"));
   EXPECT_EQ(describeTree(), before);
 
   allowOverwrite();

@@ -19,6 +19,10 @@ void ProvisioningTest::powerOn(const std::vector<Settings>& inSettings) {
 
 TYKO_Error ProvisioningTest::outcome(TYKO_SessionType inType) {
   const std::vector<SessionReport> reports = takeSessionReports();
+  // A request that is refused as it is taken ends without a start.
+  if (reports.size() == 1 && reports[0].type == inType && reports[0].state == TYKO_SESSION_STATE_ABORTED) {
+    return reports[0].error;
+  }
   const TYKO_Error result = reports.size() == 2 ? reports[1].error : TYKO_ERR_INVALID_STATE;
   EXPECT_THAT(reports, ::testing::ElementsAre(started(inType),
                                               result == TYKO_ERR_OK ? completed(inType) : aborted(inType, result)));

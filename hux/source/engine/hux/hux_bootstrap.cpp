@@ -69,7 +69,10 @@ TYKO_Error prepare(BsState& ioBootstrap, const TRG_Data& inTrigger, const TrgInf
 }
 
 TYKO_Error start(const TRG_Data& inTrigger, const TrgInfo& inInfo) {
-  if (isOnlyAccountProtected()) return TYKO_ERR_BOOT_SINGLE_ACCOUNT;
+  if (isOnlyAccountProtected()) {
+    TYKO_LOG(SESSION, ERROR, "The bootstrap is refused: it may not replace the single account\n");
+    return TYKO_ERR_BOOT_SINGLE_ACCOUNT;
+  }
   if (HUX_Context_getBsState() != nullptr || HUX_Context_getDmState() != nullptr ||
       HUX_Context_getDlState() != nullptr) {
     return TYKO_ERR_INVALID_STATE;

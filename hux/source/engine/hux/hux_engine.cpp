@@ -14,6 +14,7 @@
 #include "tyko_mmi.h"
 #include "tyko_utl_cursor.h"
 #include "tyko_utl_error.h"
+#include "tyko_utl_logger.h"
 #include "wbxml_context.h"
 
 using namespace tyko;
@@ -46,6 +47,12 @@ TYKO_Error startComponents() {
 bool isRequest(HUX_TRG_Type inType) {
   return inType == HUX_TRG_BOOTSTRAP || inType == HUX_TRG_INIT_DM_SERVER || inType == HUX_TRG_INIT_DM_CLIENT ||
          inType == HUX_TRG_INIT_DL;
+}
+
+// For a request that cannot start, which the core then ends as an aborted session.
+[[gnu::cold, gnu::noinline]] TYKO_Error refuse(HUX_TRG_Type inType, const char* inWhy, TYKO_Error inCode) {
+  TYKO_LOG(ENGINE, ERROR, "The request of type %u is refused: %s\n", inType, inWhy);
+  return inCode;
 }
 
 // A path that is too long leaves the block's empty.
@@ -96,7 +103,14 @@ TYKO_Error setTriggerInfo(const TRG_Data& inTrigger, TrgInfo& outInfo) {
   const TYKO_Error result =
       inTrigger.account != nullptr ? setAccount(outInfo, {inTrigger.account}) : setDefaultAccount(outInfo);
   // A running session must get its triggers whatever has become of the accounts.
-  if (isRequest(inTrigger.type)) TYKO_TRY(result);
+  if (isRequest(inTrigger.type) && result != TYKO_ERR_OK) {
+    return refuse(inTrigger.type,
+                  result == TYKO_ERR_NODE_MISSING
+                      ? "it names no account, and no child of the accounts' root has its own "
+                        "server id"
+                      : "its account path is too long",
+                  result);
+  }
   return HUX_Context_updateVersion(outInfo);
 }
 
@@ -107,7 +121,8 @@ TYKO_Error setSuspended(HUX_Context& ioEngine, bool inIsSuspended) {
 TYKO_Error startDownload(const HUX_Context& inEngine, const char* inUrlNode) {
   if (inEngine.dlState != nullptr || inEngine.bsState != nullptr) return kNotOwned;
   ByteBuffer url;
-  TYKO_TRY(TMAN_readValue(TMAN_APPLICATION, orEmpty(inUrlNode), url));
+  const TYKO_Error read = TMAN_readValue(TMAN_APPLICATION, orEmpty(inUrlNode), url);
+  if (read != TYKO_ERR_OK) return refuse(HUX_TRG_INIT_DL, "its URL node cannot be read", read);
   return HUL_download(url.c_str());
 }
 
@@ -194,7 +209,10 @@ TYKO_Error TRG_HUX_init() {
 TYKO_Error TRG_HUX_run(const TRG_Data* inTrigger) {
   // Before the start the stored tree has not been read, and a session would write its own over it.
   HUX_Context* engine = HUX_Context_getEngineState();
-  if (inTrigger == nullptr || !HUX_Context_isEngineStarted() || engine->isRunning) return TYKO_ERR_INVALID_CALL;
+  if (inTrigger == nullptr) return TYKO_ERR_INVALID_CALL;
+  if (!HUX_Context_isEngineStarted())
+    return refuse(inTrigger->type, "the engine has not started", TYKO_ERR_INVALID_CALL);
+  if (engine->isRunning) return TYKO_ERR_INVALID_CALL;
   engine->isRunning = true;
   const TYKO_Error result = runInternal(*engine, *inTrigger);
   engine->isRunning = false;

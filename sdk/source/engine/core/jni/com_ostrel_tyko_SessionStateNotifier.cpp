@@ -1,8 +1,6 @@
 // Passes the starts and ends of sessions on to a Java SessionStateNotifier.
-#include "tyko_core_session.h"
 #include "tyko_jni_service.h"
 #include "tyko_jni_session.h"
-#include "tyko_utl_error.h"
 #include "tyko_utl_logger.h"
 #include "tyko_utl_str.h"
 
@@ -41,13 +39,6 @@ void sessionStateNotify(TYKO_SessionType inType, TYKO_SessionState inState, TYKO
   TYKO_LOG(CORE, VERBOSE, "-sessionStateNotify\n");
 }
 
-// A request from Java that the engine refuses when it takes it ends as an aborted session, so that whoever waits for
-// its end hears of it. Requests of native code keep the engine's way, in which they hear nothing.
-void requestRefused(TYKO_SessionType inType, TYKO_SessionState inState, TYKO_Error inReason, uint32_t inReserved,
-                    TYKO_SessionContext** ioContext) {
-  if (isFromJava(*ioContext)) sessionStateNotify(inType, inState, inReason, inReserved, ioContext);
-}
-
 }  // namespace
 
 // Each method is looked up whether or not the other exists. The error of a missing one reaches the caller.
@@ -60,8 +51,7 @@ TYKO_NATIVE void Java_com_ostrel_tyko_SessionStateNotifier_initIDs(JNIEnv* inEnv
 
 TYKO_NATIVE jint Java_com_ostrel_tyko_SessionStateNotifier_initInstance(JNIEnv* inEnv, jobject inThis) {
   if (!s_notifier.setObject(inEnv, inThis)) return TYKO_ERR_NO_MEMORY;
-  TYKO_TRY(TYKO_registerSessionStateObserver(sessionStateNotify));
-  return TYKO_CORE_Session_setRefusalObserver(requestRefused);
+  return TYKO_registerSessionStateObserver(sessionStateNotify);
 }
 
 // The observer stays registered with the engine, and does nothing from now on.

@@ -43,8 +43,6 @@ struct TYKO_CORE_Context {
   TYKO_GenericAlertsFunc genericAlerts;
   std::optional<TYKO_NIA_Context> notification;
   TYKO_BootContext boot;
-  // Told of a request that the engine refuses when it takes it, for which no observer hears of a session.
-  TYKO_SessionStateObserver refusalObserver;
 
   // What any thread reaches without waiting for a trigger, as it does the notifier's observers. The host is never
   // called under this mutex.

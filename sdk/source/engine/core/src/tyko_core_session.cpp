@@ -92,19 +92,9 @@ void TYKO_CORE_Session_dropRequest(TYKO_SessionType inType) {
 }
 
 void TYKO_CORE_Session_refuseRequest(TYKO_SessionType inType, TYKO_Error inReason) {
-  TYKO_CORE_Context& core = *TYKO_CORE_Context_get();
-  if (core.refusalObserver != nullptr && inReason != TYKO_ERR_OK) {
-    core.refusalObserver(inType, TYKO_SESSION_STATE_ABORTED, inReason, 0, &core.sessionContexts[inType]);
-  }
+  TYKO_CORE_SSCNotifier_notify(inType, TYKO_SESSION_STATE_ABORTED, inReason, 0,
+                               &TYKO_CORE_Context_get()->sessionContexts[inType]);
   TYKO_CORE_Session_dropRequest(inType);
-}
-
-TYKO_Error TYKO_CORE_Session_setRefusalObserver(TYKO_SessionStateObserver inObserver) {
-  const CoreCall core;
-  if (!core) return TYKO_ERR_INVALID_CALL;
-  const LockGuard engine(TYKO_CORE_Mutex_get());
-  core->refusalObserver = inObserver;
-  return TYKO_ERR_OK;
 }
 
 void HUX_TRG_sessionStateChange(TYKO_SessionType inType, TYKO_SessionState inState, TYKO_Error inLastError,

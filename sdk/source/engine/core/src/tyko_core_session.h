@@ -13,10 +13,6 @@ std::optional<TYKO_SessionType> TYKO_CORE_Session_takeRequest(TYKO_MQ_QueuedTrig
 // Destroys the session context of that type, and forgets the callbacks that came with it.
 void TYKO_CORE_Session_dropRequest(TYKO_SessionType inType);
 
-// Drops the request that the engine refused with `inReason` when it took it. First the refusal observer hears of it as
-// of an aborted session, and may destroy the context itself.
+// Ends the request that the engine refused with `inReason` when it took it as the observers hear a session end that
+// aborted with that code: no session of its type runs, and none was started for it.
 void TYKO_CORE_Session_refuseRequest(TYKO_SessionType inType, TYKO_Error inReason);
-
-// Replaces the refusal observer; null leaves none. A binding whose requests wait for an end uses it. Takes the engine
-// mutex; TYKO_ERR_INVALID_CALL without an engine.
-TYKO_Error TYKO_CORE_Session_setRefusalObserver(TYKO_SessionStateObserver inObserver);

@@ -39,6 +39,7 @@ struct TYKO_MQ_Scheduler {
   TYKO_MQ_TimedEvent shutdownEvent{};
 
   uint32_t sessionCounts[kSessionTypeCount] = {};  // under the engine mutex
+  uint32_t sessionStarts[kSessionTypeCount] = {};  // all ever reported, under the engine mutex
   std::atomic<uint32_t> internalThreshold{0};
   std::atomic<TYKO_SessionEnableMode> enableMode{TYKO_SESSION_ENABLE_ALL};
 };
@@ -278,6 +279,7 @@ void TYKO_MQ_Scheduler_dispatchTrigger(Scheduler& ioScheduler, TYKO_MQ_QueuedTri
   const std::optional<TYKO_SessionType> requested = TYKO_CORE_Session_takeRequest(ioItem);
   const char* name = TYKO_DbgTriggerTypeAsString(ioItem.record->type);
   TYKO_LOG(CORE, INFO, "Tyko Dispatch (=%s)\t >>>>>>>>>>>>>>>>>>>>>>>>>>>>>>\n", name);
+  const uint32_t startsBefore = requested ? ioScheduler.sessionStarts[*requested] : 0;
   const uint32_t errorsBefore = TYKO_UTL_Logger_errorsOfThisThread();
   const TYKO_Error result = TYKO_CORE_HUXAdapater_run(*ioItem.record);
   // A failure whose own error line names what failed and where gets no second one that names only its code.
@@ -287,8 +289,12 @@ void TYKO_MQ_Scheduler_dispatchTrigger(Scheduler& ioScheduler, TYKO_MQ_QueuedTri
     logRecord(TYKO_COMPONENT_CORE, level, TYKO_FILE_TAIL, __LINE__,
               "TRG_HUX_run for (%s) returned (0x%hx) >>==========>>\n", name, result);
   }
-  // No session report will come for a request that the engine refused.
-  if (requested && ioScheduler.sessionCounts[*requested] == 0) TYKO_CORE_Session_refuseRequest(*requested, result);
+  // A request that started no session ends as one that aborted, so that a host that waits for its end hears of it. A
+  // session that started reports its own end, however soon.
+  if (requested && ioScheduler.sessionStarts[*requested] == startsBefore &&
+      ioScheduler.sessionCounts[*requested] == 0) {
+    TYKO_CORE_Session_refuseRequest(*requested, result);
+  }
 }
 
 TYKO_Error runTurn(Scheduler& ioScheduler) {
@@ -423,6 +429,7 @@ void TYKO_MQ_Scheduler_sessionStateNotify(Scheduler& ioScheduler, TYKO_SessionTy
   uint32_t& count = ioScheduler.sessionCounts[inType];
   if (inState == TYKO_SESSION_STATE_STARTED) {
     ++count;
+    ++ioScheduler.sessionStarts[inType];
   } else if (count > 0) {
     --count;
   }

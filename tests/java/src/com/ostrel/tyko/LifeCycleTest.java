@@ -3,6 +3,7 @@ package com.ostrel.tyko;
 import static org.junit.jupiter.api.Assertions.*;
 
 import com.ostrel.tyko.comm.CommConnProxy;
+import com.ostrel.tyko.example.Downloads;
 import com.ostrel.tyko.example.Factory;
 import com.ostrel.tyko.example.server.Command;
 import java.io.IOException;
@@ -45,11 +46,19 @@ class LifeCycleTest extends EngineFixture {
   void aRequestThatTheEngineRefusesEndsWithItsCode() throws Exception {
     BlockingQueue<SessionEvent> heard = new LinkedBlockingQueue<>();
     start();
+    // Not an account: it has no server id of its own.
+    tree.addInteriorNode("./DMAcc/any", null);
     engine.triggerDMSession(null, null, null, heard::add);
     assertAborts(ResultCode.NODE_MISSING);
     SessionEvent end = await(heard);
     assertEquals(SessionEvent.Type.DM, end.type);
     assertEquals(ResultCode.NODE_MISSING, end.result);
+
+    // A request of native code is heard by the listener too.
+    Downloads.start("./Settings/Apn", descriptor -> {});
+    end = awaitEnd();
+    assertEquals(SessionEvent.Type.DOWNLOAD, end.type, end::toString);
+    assertEquals(ResultCode.NODE_MISSING, end.result, end::toString);
   }
 
   @Test
