@@ -2,8 +2,9 @@
  * is refused.
  *
  * A peer must not hold the host: every wait (connecting, each send and each receive) takes at most the idle time-out,
- * the engine's or 30 s, and each connection keeps the bound of its pace, which a peer that sends a byte now and then
- * would otherwise escape. Either ends the connection with TYKO_ERR_COMMS_NON_FATAL. */
+ * the engine's or 30 s; the open of any connection, all its addresses tried, takes at most an exchange's time; and each
+ * connection keeps the bound of its pace, which a peer that sends a byte now and then would otherwise escape. Either
+ * ends the connection with TYKO_ERR_COMMS_NON_FATAL. */
 #include <netdb.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -31,9 +32,10 @@ static int64_t nowMillis(void) {
   return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
-/* How long the next wait may take; 0 once an exchange has had all its time. */
+/* How long the next wait may take: of an exchange, or of the open of any connection, what is left of its time; 0 once
+ * that is none. */
 static int64_t waitMillis(const TYKO_Comm_PL_ConnContext* inContext) {
-  if (inContext->pace != TYKO_CONN_PACE_EXCHANGE) return inContext->idleMillis;
+  if (inContext->pace != TYKO_CONN_PACE_EXCHANGE && inContext->socket >= 0) return inContext->idleMillis;
   const int64_t left = kExchangeIdleTimes * inContext->idleMillis - (nowMillis() - inContext->openedAt);
   if (left <= 0) return 0;
   return left < inContext->idleMillis ? left : inContext->idleMillis;
@@ -56,16 +58,18 @@ static int keepsPace(TYKO_Comm_PL_ConnContext* ioContext, ssize_t inCount) {
   return 1;
 }
 
-/* Connecting is bounded by the send time-out. */
-static int connectTo(const char* inHost, const char* inPort, int64_t inWaitMillis) {
+/* Connecting is bounded by the send time-out, and all the addresses together by the open's time. */
+static int connectTo(const TYKO_Comm_PL_ConnContext* inContext, const char* inHost, const char* inPort) {
   const struct addrinfo hints = {.ai_socktype = SOCK_STREAM};
   struct addrinfo* addresses;
   if (getaddrinfo(inHost, inPort, &hints, &addresses) != 0) return -1;
   int result = -1;
   for (const struct addrinfo* address = addresses; address && result < 0; address = address->ai_next) {
+    const int64_t wait = waitMillis(inContext);
+    if (wait == 0) break;
     result = socket(address->ai_family, address->ai_socktype, address->ai_protocol);
     if (result < 0) continue;
-    setWait(result, SO_SNDTIMEO, inWaitMillis);
+    setWait(result, SO_SNDTIMEO, wait);
     if (connect(result, address->ai_addr, address->ai_addrlen) != 0) {
       close(result);
       result = -1;
@@ -96,10 +100,11 @@ TYKO_Error TYKO_Comm_PL_Conn_open(TYKO_Comm_PL_ConnContext* ioContext, int32_t* 
   if (sscanf(inUrl, "http://%255[^:/?]:%5[0-9]", host, port) < 1) {
     return broken(ioContext, *outConnId, TYKO_ERR_COMMS_BAD_HOST);
   }
-  ioContext->openedAt = ioContext->windowStart = nowMillis();
-  ioContext->windowBytes = 0;
-  ioContext->socket = connectTo(host, port, waitMillis(ioContext));
+  ioContext->openedAt = nowMillis();
+  ioContext->socket = connectTo(ioContext, host, port);
   if (ioContext->socket < 0) return broken(ioContext, *outConnId, TYKO_ERR_COMMS_NON_FATAL);
+  ioContext->windowStart = nowMillis();
+  ioContext->windowBytes = 0;
   *outConnId = ++lastId;
   return ioContext->observer.notifyCommOpen(ioContext->observer.context, *outConnId);
 }

@@ -37,11 +37,12 @@ typedef struct TYKO_Comm_PL_ConnObserver {
 /* What bounds a connection's time besides the idle time-out, which bounds each wait: connecting, the TLS handshake,
  * and every send and receive. The service ends a connection that overruns either with TYKO_ERR_COMMS_NON_FATAL. */
 typedef enum TYKO_Comm_PL_ConnPace {
-  /* A body of any size: over each window of twice the idle time-out from the open on, at least
-   * TYKO_CONN_LEAST_BYTES_PER_SECOND must arrive on average. A download's connections. */
+  /* A body of any size: the open, connecting, a proxy's tunnel and the TLS handshake, within four idle time-outs, as
+   * an exchange's; then, over each window of twice the idle time-out, at least TYKO_CONN_LEAST_BYTES_PER_SECOND must
+   * arrive on average. A download's connections. */
   TYKO_CONN_PACE_TRANSFER = 0,
-  /* One request and its whole answer, each at most a DM message: all of it, from the open on, within four idle
-   * time-outs. A DM session's connections. */
+  /* One request and its whole answer, each at most a DM message: all of it, from the open on and with a proxy's
+   * tunnel and the TLS handshake, within four idle time-outs. A DM session's connections. */
   TYKO_CONN_PACE_EXCHANGE = 1
 } TYKO_Comm_PL_ConnPace;
 

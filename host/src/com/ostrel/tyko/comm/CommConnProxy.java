@@ -24,8 +24,9 @@ import javax.net.ssl.SSLSocketFactory;
  * engine logs.
  *
  * <p>Each wait (connecting, the handshake, one send or receive) may take the idle time-out: the engine's, when the host
- * has set one, else this object's. A DM exchange must end within four of them from its open; a download's connection
- * must bring at least 1024 bytes a second over each window of two (see {@link CommRawConnection}).
+ * has set one, else this object's. A DM exchange must end within four of them from its open, and so must the open of
+ * a download's connection, which then must bring at least 1024 bytes a second over each window of two (see {@link
+ * CommRawConnection}).
  */
 public class CommConnProxy extends PLProxy {
   public static final int DEFAULT_TIMEOUT_MILLIS = 30_000;

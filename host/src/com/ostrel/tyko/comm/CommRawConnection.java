@@ -16,6 +16,7 @@ import java.nio.charset.StandardCharsets;
 import java.util.concurrent.Future;
 import java.util.concurrent.ScheduledThreadPoolExecutor;
 import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicBoolean;
 import javax.net.ssl.SSLParameters;
 import javax.net.ssl.SSLSocket;
 import javax.net.ssl.SSLSocketFactory;
@@ -30,12 +31,15 @@ import javax.net.ssl.SSLSocketFactory;
  *   <li>{@link #PACE_EXCHANGE}, a DM request and its answer, each at most a DM message: the whole exchange within four
  *       idle time-outs (two minutes with the default 30 s), one each for connecting, the handshake, the server's work
  *       and the answer. Two minutes carry the largest message of 1 MiB at 9 KB/s. Each wait is cut to the time left.
- *   <li>{@link #PACE_TRANSFER}, a download of any size: over each window of two idle time-outs, at least 1024 bytes a
- *       second on average. A slow mobile link brings several times that; a peer below it for a whole minute would take
- *       days for a package of some megabytes. A window is judged when a read ends in it or after it.
+ *   <li>{@link #PACE_TRANSFER}, a download of any size: the open, as an exchange's, within four idle time-outs; then,
+ *       over each window of two, at least 1024 bytes a second on average. A slow mobile link brings several times
+ *       that; a peer below it for a whole minute would take days for a package of some megabytes. A window is judged
+ *       when a read ends in it or after it.
  * </ul>
  *
- * Either ends the connection with a {@link SocketTimeoutException}.
+ * A peer that drips the answer to a proxy's CONNECT, its TLS handshake or a TLS record resets the socket's time-out
+ * with each byte, so a watchdog closes the socket when the open, a send or a receive has had its time. Either bound
+ * ends the connection with a {@link SocketTimeoutException}.
  */
 public class CommRawConnection {
   /** The engine's TYKO_CONN_PACE_ values. */
@@ -51,7 +55,7 @@ public class CommRawConnection {
   private static final int READ_AHEAD = 64 * 1024;
   private static final int MAX_PROXY_ANSWER = 16 * 1024;
 
-  // A socket has no time-out for writing. This thread exists only for a moment around each write.
+  // Closes the socket of a call that overruns its time. The thread exists only while a call waits.
   private static final ScheduledThreadPoolExecutor WATCHDOG = new ScheduledThreadPoolExecutor(1, task -> {
     Thread thread = new Thread(task, "tyko-watchdog");
     thread.setDaemon(true);
@@ -97,19 +101,11 @@ public class CommRawConnection {
   /** With https, returns only when the server has proved that it is the URL's host. Null trusts the system's CAs. */
   void open(String url, SSLSocketFactory tls) throws IOException {
     close();
-    openedAt = windowStart = System.nanoTime();
-    windowBytes = 0;
+    openedAt = System.nanoTime();
     server = new Endpoint(url);
-    boolean isDirect = proxy == null || proxy.isEmpty();
-    Endpoint firstHop = isDirect ? server : Endpoint.ofProxy(proxy);
-    Socket socket = connect(firstHop);
-    if (firstHop.isSecure) {
-      socket = secure(socket, firstHop, tls);
-    }
-    if (!isDirect && server.isSecure) {
-      tunnel(socket, server);
-      socket = secure(socket, server, tls);
-    }
+    Socket socket = within(exchangeMillis(), "The open of", () -> openSocket(tls));
+    windowStart = System.nanoTime();
+    windowBytes = 0;
     top = socket;
     input = new BufferedInputStream(socket.getInputStream(), READ_AHEAD);
     output = socket.getOutputStream();
@@ -117,21 +113,20 @@ public class CommRawConnection {
 
   void send(byte[] bytes) throws IOException {
     requireOpen();
-    Future<?> deadline = WATCHDOG.schedule(this::closeSocket, waitMillis(), TimeUnit.MILLISECONDS);
-    try {
+    within(waitMillis(), "A send to", () -> {
       output.write(bytes);
-    } finally {
-      deadline.cancel(false);
-    }
+      return null;
+    });
   }
 
   /** -1 when the peer has closed. */
   int receive(byte[] buffer) throws IOException {
     requireOpen();
-    top.setSoTimeout(waitMillis());
+    int wait = waitMillis();
+    top.setSoTimeout(wait);
     int count;
     try {
-      count = input.read(buffer);
+      count = within(wait, "A receive from", () -> input.read(buffer));
     } catch (SocketTimeoutException e) {
       waitMillis(); // says so when the exchange has had all its time
       throw e;
@@ -148,15 +143,58 @@ public class CommRawConnection {
     return server == null ? "no connection" : (server.isSecure ? "https://" : "http://") + server.authority();
   }
 
-  // How long the next wait may take. Throws once an exchange has had all its time.
+  private interface Wait<T> {
+    T run() throws IOException;
+  }
+
+  // Runs a call that waits on the peer, and closes the socket under it when its time is up: a peer that drips bytes
+  // resets each read's own time-out, which would let a handshake, a proxy's answer or a TLS record take for ever.
+  private <T> T within(long millis, String what, Wait<T> call) throws IOException {
+    AtomicBoolean isUp = new AtomicBoolean();
+    Future<?> watchdog = WATCHDOG.schedule(() -> {
+      isUp.set(true);
+      closeSocket();
+    }, millis, TimeUnit.MILLISECONDS);
+    try {
+      return call.run();
+    } catch (IOException e) {
+      if (isUp.get()) {
+        throw new SocketTimeoutException(what + " " + this + " took more than " + millis + " ms");
+      }
+      throw e;
+    } finally {
+      watchdog.cancel(false);
+    }
+  }
+
+  private Socket openSocket(SSLSocketFactory tls) throws IOException {
+    boolean isDirect = proxy == null || proxy.isEmpty();
+    Endpoint firstHop = isDirect ? server : Endpoint.ofProxy(proxy);
+    Socket socket = connect(firstHop);
+    if (firstHop.isSecure) {
+      socket = secure(socket, firstHop, tls);
+    }
+    if (!isDirect && server.isSecure) {
+      tunnel(socket, server);
+      socket = secure(socket, server, tls);
+    }
+    return socket;
+  }
+
+  private long exchangeMillis() {
+    return (long) EXCHANGE_IDLE_TIMES * timeoutMillis;
+  }
+
+  // How long the next wait may take: of an exchange, or of the open of any connection, what is left of its time.
+  // Throws once that is none.
   private int waitMillis() throws SocketTimeoutException {
-    if (pace != PACE_EXCHANGE) {
+    if (pace != PACE_EXCHANGE && input != null) {
       return timeoutMillis;
     }
-    long total = (long) EXCHANGE_IDLE_TIMES * timeoutMillis;
-    long left = total - TimeUnit.NANOSECONDS.toMillis(System.nanoTime() - openedAt);
+    long left = exchangeMillis() - TimeUnit.NANOSECONDS.toMillis(System.nanoTime() - openedAt);
     if (left <= 0) {
-      throw new SocketTimeoutException("No whole exchange with " + this + " within " + total + " ms");
+      String what = input == null ? "No open of " : "No whole exchange with ";
+      throw new SocketTimeoutException(what + this + " within " + exchangeMillis() + " ms");
     }
     return (int) Math.min(timeoutMillis, left);
   }

@@ -98,6 +98,49 @@ class PaceTest extends EngineFixture {
     assertTheNextSessionCompletes();
   }
 
+  // The head of a TLS record of handshake messages, of the largest length: the reader waits for all of it.
+  private static final String HANDSHAKE_RECORD = "\u0016\u0003\u0003\u0040\u0000";
+
+  /**
+   * A TLS server that drips its handshake, or a proxy that drips its answer to CONNECT, to a DM session or a download:
+   * opening a connection has the time of an exchange, four idle time-outs, and a tree call from another thread waits
+   * no longer. Undripped, each would take half an hour.
+   */
+  @ParameterizedTest
+  @CsvSource({"handshake, session", "handshake, download", "tunnel, session", "tunnel, download"})
+  void aDrippedHandshakeOrTunnelEndsWithinTheExchangesBound(String dripped, String kind) throws Exception {
+    startWithIdleTimeout(IDLE_MILLIS);
+    PacedServer server;
+    String url;
+    if (dripped.equals("handshake")) {
+      server = closeLater(PacedServer.onAccept(drip(HANDSHAKE_RECORD, 100)));
+      url = server.secureUrl("/dm");
+    } else {
+      server = paced(target -> drip("HTTP/1.1 200 Connection established\r\nVia: ", 100));
+      config.setDmProxy(server.url("/"));
+      config.setDlProxy(server.url("/"));
+      url = "https://127.0.0.1:" + Program.freePort() + "/dm";
+    }
+    long start = System.nanoTime();
+    if (kind.equals("session")) {
+      tree.replaceStringValue(account + "/AppAddr/main/Addr", url);
+      trigger();
+    } else {
+      startDownloading(url);
+    }
+    server.awaitDripping();
+    CompletableFuture<Long> treeCallEnd = CompletableFuture.supplyAsync(() -> {
+      tree.getStringValue("./DevInfo/Lang");
+      return System.nanoTime();
+    });
+    assertAborts(ResultCode.COMMS_NON_FATAL);
+    long endMillis = TimeUnit.NANOSECONDS.toMillis(System.nanoTime() - start);
+    long treeCallMillis = TimeUnit.NANOSECONDS.toMillis(treeCallEnd.get(1, TimeUnit.MINUTES) - start);
+    // Three times the bound leaves room for a slow machine.
+    long limit = 3 * 4 * IDLE_MILLIS;
+    assertTrue(endMillis < limit && treeCallMillis < limit, endMillis + " and " + treeCallMillis + " ms");
+  }
+
   @Test
   void aSlowDownloadThatKeepsTheLeastRateCompletes() throws Exception {
     startWithIdleTimeout(2 * IDLE_MILLIS);

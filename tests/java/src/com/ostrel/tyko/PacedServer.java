@@ -39,12 +39,23 @@ final class PacedServer implements AutoCloseable {
   }
 
   private final ServerSocket listener;
+  private final boolean readsRequest;
   private final Function<String, Answer> answers;
   private final Thread thread;
   private final CountDownLatch dripping = new CountDownLatch(1);
 
   /** @param answers gives the answer to a request's target */
   PacedServer(Function<String, Answer> answers) throws IOException {
+    this(true, answers);
+  }
+
+  /** Sends the answer as soon as a peer connects, and reads nothing: as a TLS server sends its handshake. */
+  static PacedServer onAccept(Answer answer) throws IOException {
+    return new PacedServer(false, target -> answer);
+  }
+
+  private PacedServer(boolean readsRequest, Function<String, Answer> answers) throws IOException {
+    this.readsRequest = readsRequest;
     this.answers = answers;
     listener = new ServerSocket(0, 10, InetAddress.getLoopbackAddress());
     thread = new Thread(this::serve, "paced-server");
@@ -54,6 +65,10 @@ final class PacedServer implements AutoCloseable {
 
   String url(String path) {
     return "http://127.0.0.1:" + listener.getLocalPort() + path;
+  }
+
+  String secureUrl(String path) {
+    return "https://127.0.0.1:" + listener.getLocalPort() + path;
   }
 
   /** Waits until an answer has begun to go out in more than one piece. */
@@ -84,7 +99,7 @@ final class PacedServer implements AutoCloseable {
   }
 
   private void answer(Socket peer) throws IOException, InterruptedException {
-    String target = readHead(peer.getInputStream()).split(" ", 3)[1];
+    String target = readsRequest ? readHead(peer.getInputStream()).split(" ", 3)[1] : null;
     Answer answer = answers.apply(target);
     OutputStream output = peer.getOutputStream();
     for (int start = 0; start < answer.bytes.length; start += answer.pieceSize) {
