@@ -23,7 +23,8 @@ typedef enum TYKO_DDField {
   TYKO_DD_FIELD_COUNT
 } TYKO_DDField;
 
-/* The descriptor of the running download, valid during a callback. Its texts are the server's bytes, unchecked. */
+/* The descriptor of the running download, valid during a callback. Its texts are the values as XML reads them:
+ * references decoded, each line end a LF, an empty element the empty text; what they say is not checked. */
 typedef struct TYKO_DD {
   uint32_t size;
   const char* strField[TYKO_DD_FIELD_COUNT]; /* NULL for an absent element and for the size; types joined by ";" */

@@ -1,5 +1,7 @@
 #include "engine_fixture.h"
 #include "omadl_parsedd.h"
+#include "test_bytes.h"
+#include "test_peers.h"
 #include "tyko_downloader.h"
 
 namespace tyko::test {
@@ -33,14 +35,16 @@ constexpr std::string_view kFull = R"(<?xml version='1.1' encoding = "US-ASCII" 
 </media >)";
 
 TEST_F(DescriptorTest, KeepsTheFirstTypeAndHandsAllOn) {
-  ASSERT_TRUE(parse(std::string(kFull) + "<not read"));
+  ASSERT_TRUE(parse(std::string(kFull) + "\n<!-- after --><?pi?>\n"));
   EXPECT_EQ(parsed.size, 4294967295u);
   EXPECT_STREQ(parsed.text[TYKO_DD_OBJECT_URI], "http://a/?b=1&c=2");
   EXPECT_STREQ(parsed.text[TYKO_DD_TYPE], "a/b");
   EXPECT_STREQ(parsed.text[TYKO_DD_DESCRIPTION], "");
   EXPECT_STREQ(parsed.text[TYKO_DD_INSTALL_PARAM], "<a>&amp;]");
-  EXPECT_EQ(parsed.text[TYKO_DD_NEXT_URL], nullptr);
+  EXPECT_STREQ(parsed.text[TYKO_DD_NEXT_URL], "");
+  EXPECT_EQ(parsed.text[TYKO_DD_NAME], nullptr);
   EXPECT_STREQ(TYKO_Downloader_getDD()->strField[TYKO_DD_TYPE], "a/b;c/d");
+  EXPECT_STREQ(TYKO_Downloader_getDD()->strField[TYKO_DD_NEXT_URL], "");
 }
 
 // Only the type may come twice: a second value of another element would leave the engine with the first and the host
@@ -110,6 +114,117 @@ TEST_F(DescriptorTest, ReadsTheDeclarationAndTheCharactersAsXmlReadersDo) {
   }
 }
 
+// ---- What a descriptor means ----
+
+// Each known element that the descriptor has, with the first value, in the order of the table of names, or "refused".
+std::string ourView(const DownloadDescriptor& inParsed, bool inAccepted) {
+  if (!inAccepted) return "refused";
+  std::string view = "ok ";
+  if (inParsed.size != 0) view += "size=" + std::to_string(inParsed.size) + "|";
+  for (size_t field = TYKO_DD_OBJECT_URI; field < TYKO_DD_FIELD_COUNT; ++field) {
+    if (inParsed.text[field] != nullptr) view += DDFields[field] + ("=" + std::string(inParsed.text[field])) + "|";
+  }
+  return view;
+}
+
+// The same, as xmllint reads the descriptor.
+std::string xmllintView(const std::string& inText) {
+  std::string query = "concat('ok '";
+  for (const char* name : DDFields) {
+    const std::string first = "/*/*[local-name()='" + std::string(name) + "'][1]";
+    const std::string value = name == std::string_view("size") ? "number(" + first + ")" : "string(" + first + ")";
+    query +=
+        ", substring(concat('" + std::string(name) + "=', " + value + ", '|'), 1, 100000 * boolean(" + first + "))";
+  }
+  query += ")";
+  // xmllint ends with 1 when the document is not well-formed.
+  std::string view =
+      runPeer("xmllint --xpath \"" + query + "\" - 2>/dev/null || { [ $? -eq 1 ] && echo refused; }", inText);
+  if (!view.empty() && view.back() == '\n') view.pop_back();  // xmllint's line end
+  return view;
+}
+
+// The same, as Python's ElementTree reads each of the descriptors.
+std::vector<std::string> pythonViews(const std::vector<std::string>& inTexts) {
+  std::string names, input;
+  for (const char* name : DDFields) names += "\"" + std::string(name) + "\",";
+  for (const std::string& text : inTexts) input += toHex(text) + "\n";
+  const std::string views = runPeer(R"(python3 -c '
+import sys, xml.etree.ElementTree as tree
+def view(text):
+    try:
+        root = tree.fromstring(text)
+    except tree.ParseError:
+        return "refused"
+    first = {}
+    for child in root:
+        first.setdefault(child.tag.split("}")[-1], child.text or "")
+    shown = "ok "
+    for name in [)" + names + R"(]:
+        if name in first:
+            shown += name + "=" + (str(int(first[name])) if name == "size" else first[name]) + "|"
+    return shown
+for line in sys.stdin.read().split():
+    sys.stdout.buffer.write(view(bytes.fromhex(line)).encode() + b"\0")
+')",
+                                    input);
+  std::vector<std::string> split;
+  for (std::string_view rest = views; !rest.empty(); rest.remove_prefix(split.back().size() + 1)) {
+    split.emplace_back(rest.substr(0, rest.find('\0')));
+  }
+  return split;
+}
+
+// What a reader between the server and the device shows of a descriptor is what we read. Where a row gives our
+// reading, we take what every XML reader refuses, and read it as the text shows it.
+TEST_F(DescriptorTest, ReadsADescriptorAsXmlReadersDo) {
+  const auto media = [](const std::string& inElements) { return "<media>" + inElements + "</media>"; };
+  const std::string whole = media("<objectURI>http://a/b</objectURI>");
+  const struct {
+    const char* name;
+    std::string text;
+    std::string ours;
+  } cases[] = {
+      {"empty-element tags", media("<DDVersion/><objectURI/><nextURL /><extra/><extra />")},
+      {"empty pairs", media("<DDVersion></DDVersion><objectURI></objectURI><nextURL></nextURL><extra></extra>")},
+      {"an empty root", "<media/>"},
+      {"an empty root with its namespace", "<media xmlns='http://www.openmobilealliance.org/xmlns/dd' />"},
+      {"CR LF and lone CR", media("<description>a\r\nb\rc\r\r\n</description>\r\n<name>\rx</name>")},
+      {"line ends in CDATA", media("<description><![CDATA[a\r\nb\rc]]></description>")},
+      {"references to CR and LF", media("<description>a&#13;&#10;b&#xD;\r</description>")},
+      {"a reference XML does not define", media("<vendor>&nbsp;x</vendor>")},
+      {"a reference XML does not define in an unknown element", media("<extra>&copy;</extra>")},
+      {"a second root", whole + "<media><objectURI>http://evil/</objectURI></media>"},
+      {"a second root, empty", whole + "<media/>"},
+      {"text after the root", whole + "x"},
+      {"a reference after the root", whole + "&#32;"},
+      {"CDATA after the root", whole + "<![CDATA[ ]]>"},
+      {"a NUL in a value", media("<name>a" + std::string(1, '\0') + "b</name>")},
+      {"comments, instructions and line ends after the root", whole + "\r\n<!-- c -->\r<?pi x?> \n"},
+      {"a bare ampersand", media("<vendor>AT&T & Co</vendor>"), "ok vendor=AT&T & Co|"},
+      {"an ampersand before a blank and a semicolon", media("<vendor>&a b;</vendor>"), "ok vendor=&a b;|"},
+      {"a blank after the \"<\"", media("< name>x</name>"), "ok name=x|"},
+  };
+  std::vector<std::string> texts;
+  for (const auto& c : cases) texts.push_back(c.text);
+  const std::vector<std::string> python = pythonViews(texts);
+  ASSERT_EQ(python.size(), texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const std::string xmllint = xmllintView(texts[i]);
+    EXPECT_EQ(ourView(parsed, parse(texts[i])), cases[i].ours.empty() ? xmllint : cases[i].ours);
+    EXPECT_EQ(python[i], xmllint);
+    if (!cases[i].ours.empty()) {
+      EXPECT_EQ(xmllint, "refused");
+    }
+  }
+  // A NUL is no character of XML. Python refuses it; xmllint ends the document there, and so reads less than its
+  // bytes.
+  const std::string nulAfterRoot = whole + std::string(1, '\0') + "<media/>";
+  EXPECT_FALSE(parse(nulAfterRoot));
+  EXPECT_EQ(pythonViews({nulAfterRoot}), std::vector<std::string>{"refused"});
+}
+
 TEST_F(DescriptorTest, RefusesADescriptorThatIsCutAnywhere) {
   for (size_t length = 0; length < kFull.size(); ++length) EXPECT_FALSE(parse(kFull.substr(0, length))) << length;
 }
@@ -118,7 +233,7 @@ TEST_F(DescriptorTest, DecodesReferencesOnce) {
   const std::pair<std::string, const char*> cases[] = {
       {"&lt;&gt;&quot;&apos;", "<>\"'"},
       {"&amp;lt;", "&lt;"},
-      {"a & b &other; &", "a & b &other; &"},
+      {"a & b &other &; ;", "a & b &other &; ;"},
       {"&#65;&#x41;&#X61;", "AAa"},
       {"&#233;&#x20AC;&#x1F600;.", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80."},
   };
@@ -147,7 +262,7 @@ TEST_F(DescriptorTest, RefusesAllButTheFlatForm) {
   }
   for (const char* body :
        {"<size>0</size>", "<size>12a</size>", "<size>4294967297</size>", "<name a=\"b\">x</name>", "<names>x</names>",
-        "<name>x</type>", "<other/>", "<product><name>x</name></product>", "text", "</other>", "<name>&#65</name>",
+        "<name>x</type>", "<product><name>x</name></product>", "text", "</other>", "<name>&#65</name>",
         "<name>&#6a;</name>", "<name> <![CDATA[x]]></name>", "<name><![CDATA[x]]> </name>"}) {
     EXPECT_FALSE(parse("<media>" + std::string(body) + "</media>")) << body;
   }

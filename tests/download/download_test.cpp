@@ -183,13 +183,16 @@ TEST_F(DownloadTest, TakesADescriptorBehindAByteOrderMark) {
   EXPECT_EQ(notified(), "900 Success");
 }
 
+std::string replaced(std::string inText, const std::string& inFrom, const std::string& inTo) {
+  return inText.replace(inText.find(inFrom), inFrom.size(), inTo);
+}
+
 // A descriptor is read as other XML readers read it and as its schema allows. What it refuses, it refuses before
 // anything is fetched, with the descriptor's code and without install notification, whatever the setting.
 TEST_F(DownloadTest, ReadsTheDescriptorAsXmlAndItsSchemaAllow) {
   const std::string size = "<size>12000</size>";
   const auto edited = [&](const std::string& inFrom, const std::string& inTo) {
-    std::string text = descriptor(object.size());
-    return text.replace(text.find(inFrom), inFrom.size(), inTo);
+    return replaced(descriptor(object.size()), inFrom, inTo);
   };
   const struct {
     const char* name;
@@ -207,6 +210,14 @@ TEST_F(DownloadTest, ReadsTheDescriptorAsXmlAndItsSchemaAllow) {
       {"control byte", edited("octet-stream", "octet\x1B-stream"), TYKO_ERR_DL_BAD_DESCRIPTOR},
       {"declaration after a blank", " " + descriptor(object.size()), TYKO_ERR_DL_BAD_DESCRIPTOR},
       {"declaration after a comment", "<!-- -->" + descriptor(object.size()), TYKO_ERR_DL_BAD_DESCRIPTOR},
+      {"empty-element tags", edited(size, size + "<nextURL/><extra/>"), TYKO_ERR_OK},
+      {"empty pairs", edited(size, size + "<nextURL></nextURL><extra></extra>"), TYKO_ERR_OK},
+      {"line ends CR LF", replaced(descriptor(object.size()), "\n", "\r\n"), TYKO_ERR_OK},
+      {"entity that XML does not define", edited(size, size + "<description>&nbsp;</description>"),
+       TYKO_ERR_DL_BAD_DESCRIPTOR},
+      {"second root", descriptor(object.size()) + "<media><objectURI>http://other.example/x</objectURI></media>",
+       TYKO_ERR_DL_BAD_DESCRIPTOR},
+      {"text after the root", descriptor(object.size()) + "x", TYKO_ERR_DL_BAD_DESCRIPTOR},
   };
   for (const bool notifiesAll : {false, true}) {
     for (const auto& c : cases) {
@@ -219,6 +230,20 @@ TEST_F(DownloadTest, ReadsTheDescriptorAsXmlAndItsSchemaAllow) {
       EXPECT_EQ(requestsTo(kObjectUrl).empty(), c.code != TYKO_ERR_OK);
     }
   }
+}
+
+// XML reads each line end of a value as LF; a reference to CR is a CR.
+TEST_F(DownloadTest, HandsTheHostEachLineEndAsLf) {
+  static std::string description;
+  serveDescriptor(
+      replaced(descriptor(object.size()), "<size>", "<description>one\r\ntwo\rthree&#13;\r\n</description><size>"));
+  prompt = [](const TYKO_DD* inDescriptor, TYKO_SessionContext*) {
+    description = inDescriptor->strField[TYKO_DD_DESCRIPTION];
+    return true;
+  };
+  EXPECT_EQ(download(), TYKO_ERR_OK);
+  EXPECT_EQ(description, "one\ntwo\nthree\r\n");
+  EXPECT_TRUE(stored(object));
 }
 
 TEST_F(DownloadTest, KeepsItsModeWhenTheAlternativeIsSwitchedOnMeanwhile) {

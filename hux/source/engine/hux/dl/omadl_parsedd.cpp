@@ -55,32 +55,69 @@ std::optional<Utf8Char> takeNumericReference(ByteReader& ioReader) {
 
 enum class Place { kAttribute, kContent };
 
+// Writes text over the text that it was read from, which is never shorter.
+class InPlace {
+ public:
+  explicit InPlace(std::string_view inText) : start_(writable(inText)), end_(start_) {}
+  void put(std::string_view inPart) {
+    TYKO_PL_memmove(end_, inPart.data(), inPart.size());
+    end_ += inPart.size();
+  }
+  std::string_view text() const { return {start_, end_}; }
+
+ private:
+  char* start_;
+  char* end_;
+};
+
+// Whether "&" and what follows form a named reference: a name, then ";".
+bool isReferenceName(ByteReader inReader) {
+  const std::string_view name = inReader.takeWhile([](char inChar) {
+    const char lower = static_cast<char>(inChar | ' ');
+    return (lower >= 'a' && lower <= 'z') || isDigit(inChar) || inChar == '_' || inChar == ':' || inChar == '-' ||
+           inChar == '.' || static_cast<uint8_t>(inChar) >= 0x80;
+  });
+  return !name.empty() && inReader.startsWith(";");
+}
+
 // Decodes the text onto itself: no reference is shorter than what it stands for. Content may also hold numeric
-// references and a bare "&".
+// references and an "&" that begins no reference. A name that XML does not define is refused as XML refuses it: the
+// host would see its text where any other reader sees nothing.
 bool decodeReferences(std::string_view& ioText, Place inPlace) {
   ByteReader reader(ioText);
-  char* end = writable(ioText);
-  const auto put = [&end](std::string_view inPart) {
-    TYKO_PL_memmove(end, inPart.data(), inPart.size());
-    end += inPart.size();
-  };
+  InPlace out(ioText);
   for (std::string_view plain; reader.takeUntil('&', &plain);) {
-    put(plain);
+    out.put(plain);
     if (const auto entity = takeEntity(reader)) {
-      put(*entity);
+      out.put(*entity);
     } else if (inPlace == Place::kAttribute) {
       return false;
+    } else if (isReferenceName(reader)) {
+      return REFUSE("error: reference to an entity that XML does not define\n");
     } else if (!reader.consume('#')) {
-      put("&");
+      out.put("&");
     } else {
       const auto character = takeNumericReference(reader);
       if (!character) return false;
-      put(character->view());
+      out.put(character->view());
     }
   }
-  put(reader.restText());
-  ioText = {ioText.data(), end};
+  out.put(reader.restText());
+  ioText = out.text();
   return true;
+}
+
+// CR LF and a lone CR become LF, in the whole document and before it is read, as XML has it.
+std::string_view normaliseLineEnds(std::string_view inText) {
+  ByteReader reader(inText);
+  InPlace out(inText);
+  for (std::string_view line; reader.takeUntil('\r', &line);) {
+    out.put(line);
+    out.put("\n");
+    reader.consume('\n');
+  }
+  out.put(reader.restText());
+  return out.text();
 }
 
 bool consumeAfterBlanks(ByteReader& ioReader, char inChar) {
@@ -145,11 +182,20 @@ bool ignoreAside(ByteReader& ioReader) {
   return ioReader.startsWith("?") ? ignoreProcessingInstruction(ioReader) : ignoreXMLComment(ioReader);
 }
 
+// After the root only comments, processing instructions and white space may come: a reader that took a second root
+// or text there would read another document than we do.
+bool parseEpilogue(ByteReader& ioReader) {
+  while (consumeAfterBlanks(ioReader, '<')) {
+    if (!startsAside(ioReader) || !ignoreAside(ioReader)) return REFUSE("error: markup after </media>\n");
+  }
+  return ioReader.atEnd() || REFUSE("error: text after </media>\n");
+}
+
 bool parseEndOfDD(ByteReader& ioReader) {
   HUX_TRACE(DOWNLOAD, "Found '</'\n");
   if (!ioReader.consume("/media") || !consumeAfterBlanks(ioReader, '>')) return REFUSE("Unknown close tag\n");
   HUX_TRACE(DOWNLOAD, "Found </media>\n");
-  return true;
+  return parseEpilogue(ioReader);
 }
 
 bool findStartOfDD(ByteReader& ioReader) {
@@ -161,13 +207,27 @@ bool findStartOfDD(ByteReader& ioReader) {
   return false;
 }
 
-bool parseMediaAttributes(ByteReader& ioReader) {
+// How a start tag ends. An empty-element tag is the same as a start and an end tag with nothing between them.
+enum class TagEnd { kBroken, kEmpty, kContent };
+
+// The empty value of an empty-element tag lies at its "/", which has been read.
+TagEnd parseTagEnd(ByteReader& ioReader, std::string_view& outEmptyValue) {
+  ioReader.skipBlanks();
+  outEmptyValue = ioReader.restText().substr(0, 0);
+  const bool isEmpty = ioReader.consume('/');
+  if (!consumeAfterBlanks(ioReader, '>')) return TagEnd::kBroken;
+  return isEmpty ? TagEnd::kEmpty : TagEnd::kContent;
+}
+
+bool parseMediaStartTag(ByteReader& ioReader, TagEnd& outEnd) {
   Attribute attribute;
   if (!parseAttrib(ioReader, attribute)) return false;
   if (attribute.name != nullptr && (std::string_view(attribute.name) != "xmlns" || attribute.value != kNamespace)) {
     return REFUSE("incorrect attribs for media (%s=%s\n", attribute.name, attribute.value);
   }
-  return consumeAfterBlanks(ioReader, '>');
+  std::string_view unused;
+  outEnd = parseTagEnd(ioReader, unused);
+  return outEnd != TagEnd::kBroken;
 }
 
 // Reads the content and the closing tag. Content is either text or one CDATA section.
@@ -214,11 +274,10 @@ bool parseKnownElement(ByteReader& ioReader, size_t inField, DownloadDescriptor&
   if (std::exchange(ioSeen[inField], true) && inField != TYKO_DD_TYPE) {
     return REFUSE("error: repeated %s\n", DDFields[inField]);
   }
-  const bool isEmpty = consumeAfterBlanks(ioReader, '/');
-  if (!consumeAfterBlanks(ioReader, '>')) return REFUSE("didn't match the closing '>'\n");
-  if (isEmpty) return true;
   std::string_view value;
-  if (!parseContent(ioReader, DDFields[inField], value)) return false;
+  const TagEnd end = parseTagEnd(ioReader, value);
+  if (end == TagEnd::kBroken) return REFUSE("didn't match the closing '>'\n");
+  if (end == TagEnd::kContent && !parseContent(ioReader, DDFields[inField], value)) return false;
   // The size is an integer, which may have blanks around it.
   if (inField == TYKO_DD_SIZE) value = trimBlanks(value);
   return recordValue(ioDescriptor, inField, handOn(DDFields[inField], value));
@@ -231,18 +290,22 @@ bool parseElement(ByteReader& ioReader, DownloadDescriptor& ioDescriptor, Seen& 
   for (size_t field = 0; field < TYKO_DD_FIELD_COUNT; ++field) {
     if (ioReader.consume(DDFields[field])) return parseKnownElement(ioReader, field, ioDescriptor, ioSeen);
   }
-  const std::string_view name = ioReader.takeWhile([](char inChar) { return inChar != '>' && !isBlank(inChar); });
-  if (!consumeAfterBlanks(ioReader, '>')) return REFUSE("error: Failed to find > for start tag of unknown attrib\n");
-  const char* terminatedName = terminate(name);
+  const std::string_view name =
+      ioReader.takeWhile([](char inChar) { return inChar != '>' && inChar != '/' && !isBlank(inChar); });
   std::string_view value;
-  if (!parseContent(ioReader, terminatedName, value)) return false;
+  const TagEnd end = parseTagEnd(ioReader, value);
+  if (end == TagEnd::kBroken) return REFUSE("error: Failed to find > for start tag of unknown attrib\n");
+  const char* terminatedName = terminate(name);
+  if (end == TagEnd::kContent && !parseContent(ioReader, terminatedName, value)) return false;
   handOn(terminatedName, value);
   return true;
 }
 
 bool parseDownloadDescriptor(ByteReader& ioReader, DownloadDescriptor& ioDescriptor) {
   if (!findStartOfDD(ioReader)) return REFUSE("error: failed to find the starting '<media..>'\n");
-  if (!parseMediaAttributes(ioReader)) return false;
+  TagEnd end = TagEnd::kBroken;
+  if (!parseMediaStartTag(ioReader, end)) return false;
+  if (end == TagEnd::kEmpty) return parseEpilogue(ioReader);
   Seen seen{};
   while (consumeAfterBlanks(ioReader, '<')) {
     ioReader.skipBlanks();
@@ -260,8 +323,8 @@ bool parseDownloadDescriptor(ByteReader& ioReader, DownloadDescriptor& ioDescrip
 
 bool OMADL_parseDD(std::span<char> ioText, DownloadDescriptor& outDescriptor) {
   outDescriptor = {};
-  // The values become terminated texts, so the document ends at a NUL.
-  ByteReader reader(ByteReader(std::string_view(ioText.data(), ioText.size())).takeField('\0'));
+  // Every byte is the document's: a NUL is no character of XML, and would hide from us what follows it.
+  ByteReader reader(normaliseLineEnds({ioText.data(), ioText.size()}));
   // Some tools put a byte order mark before the document; it is no character of it.
   reader.consume(kByteOrderMark);
   const std::string_view text = reader.restText();
