@@ -184,7 +184,8 @@ TYKO_API int32_t TYKO_Config_getIfRangeInsteadOfIfMatch(void);
 TYKO_API TYKO_Error TYKO_Config_setIgnoreMissingETag(void);
 TYKO_API int32_t TYKO_Config_getIgnoreMissingETag(void);
 
-/* A descriptor's DDVersion must begin with "1." [1]. */
+/* A descriptor's DDVersion, when it has one, must begin with "1.", and the descriptor must give a type and a size
+ * above 0. A descriptor without an objectURI is refused whatever this says [1]. */
 TYKO_API TYKO_Error TYKO_Config_setDDVersionCheck(int32_t inDDVersionCheck);
 TYKO_API int32_t TYKO_Config_getDDVersionCheck(void);
 

@@ -232,6 +232,43 @@ TEST_F(DownloadTest, ReadsTheDescriptorAsXmlAndItsSchemaAllow) {
   }
 }
 
+// The descriptor's URL is no object's: a descriptor that names none has nothing fetched, whatever the checks. An
+// empty-element tag is the same as an empty pair.
+TEST_F(DownloadTest, FetchesNothingForADescriptorThatNamesNoObject) {
+  const std::string full = descriptor(object.size());
+  const std::string objectUri = std::string("<objectURI>") + kObjectUrl + "</objectURI>";
+  const std::string type = "<type>application/octet-stream</type>";
+  const struct {
+    const char* name;
+    std::string descriptor;
+    TYKO_Error unchecked;
+    TYKO_Error checked;
+  } cases[] = {
+      {"no objectURI", descriptor(object.size(), ""), TYKO_ERR_DL_BAD_DESCRIPTOR, TYKO_ERR_DL_BAD_DESCRIPTOR},
+      {"empty objectURI tag", replaced(full, objectUri, "<objectURI/>"), TYKO_ERR_DL_BAD_DESCRIPTOR,
+       TYKO_ERR_DL_BAD_DESCRIPTOR},
+      {"empty objectURI pair", replaced(full, objectUri, "<objectURI></objectURI>"), TYKO_ERR_DL_BAD_DESCRIPTOR,
+       TYKO_ERR_DL_BAD_DESCRIPTOR},
+      {"empty DDVersion tag", replaced(full, type, type + "<DDVersion/>"), TYKO_ERR_OK, TYKO_ERR_DL_BAD_DESCRIPTOR},
+      {"empty DDVersion pair", replaced(full, type, type + "<DDVersion></DDVersion>"), TYKO_ERR_OK,
+       TYKO_ERR_DL_BAD_DESCRIPTOR},
+      {"no type", replaced(full, type, ""), TYKO_ERR_OK, TYKO_ERR_DL_BAD_DESCRIPTOR},
+  };
+  for (const int32_t checks : {0, 1}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (checks != 0 ? ", checked" : ", unchecked"));
+      startOver();
+      configure = [checks] { TYKO_Config_setDDVersionCheck(checks); };
+      serveDescriptor(c.descriptor);
+      const TYKO_Error code = checks != 0 ? c.checked : c.unchecked;
+      EXPECT_EQ(download(), code);
+      EXPECT_THAT(requestsTo(kDescriptorUrl), SizeIs(1));
+      EXPECT_EQ(requestsTo(kObjectUrl).empty(), code != TYKO_ERR_OK);
+      EXPECT_EQ(notified(), code == TYKO_ERR_OK ? "900 Success" : "");
+    }
+  }
+}
+
 // XML reads each line end of a value as LF; a reference to CR is a CR.
 TEST_F(DownloadTest, HandsTheHostEachLineEndAsLf) {
   static std::string description;

@@ -126,14 +126,15 @@ TYKO_Error handleBodyPiece(DlState& ioState, std::span<char> ioPiece) {
 }  // namespace
 
 Verdict checkDD(DlState& ioState, const DownloadDescriptor& inDescriptor) {
-  if (TYKO_Config_getDDVersionCheck() != 0) {
-    const char* version = inDescriptor.text[TYKO_DD_VERSION];
-    if (version != nullptr && !std::string_view(version).starts_with("1.")) {
-      return {HUL_STATUS_INVALID_DDVERSION, TYKO_ERR_DL_BAD_DESCRIPTOR};
-    }
-    if (inDescriptor.text[TYKO_DD_TYPE] == nullptr || !ioState.objectURI || ioState.size == 0) {
-      return {HUL_STATUS_INVALID_DESCRIPTOR, TYKO_ERR_DL_BAD_DESCRIPTOR};
-    }
+  const bool checksAll = TYKO_Config_getDDVersionCheck() != 0;
+  const char* version = inDescriptor.text[TYKO_DD_VERSION];
+  if (checksAll && version != nullptr && !std::string_view(version).starts_with("1.")) {
+    return {HUL_STATUS_INVALID_DDVERSION, TYKO_ERR_DL_BAD_DESCRIPTOR};
+  }
+  // Whatever the setting: without its own URL the object would be fetched from the descriptor's.
+  const bool namesObject = !isNullOrEmpty(ioState.objectURI.get());
+  if (!namesObject || (checksAll && (inDescriptor.text[TYKO_DD_TYPE] == nullptr || ioState.size == 0))) {
+    return {HUL_STATUS_INVALID_DESCRIPTOR, TYKO_ERR_DL_BAD_DESCRIPTOR};
   }
   if (const TYKO_Error error = queryMaxSize(ioState)) {
     HUX_TRACE(DOWNLOAD, "failed to get max Update Package size\n");
