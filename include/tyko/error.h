@@ -111,7 +111,7 @@ typedef TYKO_Error SmlResult;
 #define SML_ERR_BAD_TAG_TYPE ((TYKO_Error)0x2005)          /* unknown tag kind */
 #define SML_ERR_UNKNOWN_ENCODING ((TYKO_Error)0x2007)      /* neither WBXML nor XML */
 #define SML_ERR_UNKNOWN_TAG ((TYKO_Error)0x2008)           /* unknown tag, code page or command */
-#define SML_ERR_WBXML_VERSION ((TYKO_Error)0x200A)         /* WBXML version above 1.3 */
+#define SML_ERR_WBXML_VERSION ((TYKO_Error)0x200A)         /* WBXML version other than 1.1 to 1.3 */
 #define SML_ERR_UNEXPECTED ((TYKO_Error)0x200B)            /* unexpected element, or a missing child */
 #define SML_ERR_BAD_CONTENT ((TYKO_Error)0x200C)           /* invalid element content */
 #define SML_ERR_WBXML_STRUCTURE ((TYKO_Error)0x200E)       /* bad string-table index or end token */

@@ -434,6 +434,30 @@ TEST_P(WbxmlCommands, AMessageWithATagOnAnUnknownCodePageRunsNothing) {
   EXPECT_EQ(valueOf(kMode), "3");
 }
 
+// A reader of WBXML 1.0, whose header has no charset, takes the byte after the public identifier for the length of the
+// string table, and reads the other elements that follow from that. The 1.0 layout itself is not read either.
+TEST_P(WbxmlCommands, AMessageOfWbxml10RunsNothing) {
+  handleExec();
+  const std::string commands = replace(kMode, "2") + exec(kRun);
+  const std::pair<const char*, std::function<void(std::string&)>> layouts[] = {
+      {"with a charset", [](std::string& ioBody) { ioBody[0] = '\0'; }},
+      {"without a charset",
+       [](std::string& ioBody) {
+         constexpr size_t kCharsetAt = 3;  // after the version and the two bytes of the public identifier
+         ASSERT_EQ(ioBody[kCharsetAt], '\x6A');
+         ioBody.erase(kCharsetAt, 1);
+         ioBody[0] = '\0';
+       }},
+  };
+  for (const auto& [name, asVersion0] : layouts) {
+    clearLog();
+    EXPECT_EQ(runSession({{.commands = commands, .editBody = asVersion0}}), SML_ERR_WBXML_VERSION) << name;
+    EXPECT_THAT(logText(), HasSubstr("The server's message was refused: error 0x200a")) << name;
+  }
+  EXPECT_THAT(executed, IsEmpty());
+  EXPECT_EQ(valueOf(kMode), "1");
+}
+
 // To a reader of WML 1.3, the public identifier 0x0A, the same bytes hold no Replace and no Exec.
 TEST_P(WbxmlCommands, AMessageThatNamesAnotherDocumentTypeRunsNothing) {
   handleExec();

@@ -285,8 +285,11 @@ TEST(WbxmlScanner, ReadsTheHeader) {
   expectCodes(kWbxml, [](const std::string& inHex) { return fromHex(inHex + "6D 2C 6B 01 01"); },
               {
                   {"03 01 00 00", SML_ERR_OK},
-                  {"00 00 01 6A 1F 00" + toHex("-//SYNCML//DTD SyncML 1.2//EN") + "00", SML_ERR_OK},
-                  {"00 00 01 6A 02 41 42", SML_ERR_UNKNOWN_NAMESPACE},
+                  {"01 01 6A 00", SML_ERR_OK},
+                  {"02 00 01 6A 1F 00" + toHex("-//SYNCML//DTD SyncML 1.2//EN") + "00", SML_ERR_OK},
+                  {"02 00 01 6A 02 41 42", SML_ERR_UNKNOWN_NAMESPACE},
+                  {"00 01 6A 00", SML_ERR_WBXML_VERSION},  // WBXML 1.0, whose header has no charset
+                  {"00 01 00", SML_ERR_WBXML_VERSION},
                   {"04 01 6A 00", SML_ERR_WBXML_VERSION},
                   {"13 01 6A 00", SML_ERR_WBXML_VERSION},
                   {"02 00 02 6A 02 41 42", SML_ERR_WBXML_STRUCTURE},

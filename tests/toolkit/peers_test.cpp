@@ -280,18 +280,21 @@ TEST(WbxmlReaders, ReadAMessageAsTheDocumentTypeThatItsPublicIdNames) {
   }
 }
 
+// How many of the body's commands have that name to wbxml2xml, or "refused".
+std::string wbxml2xmlCount(const std::string& inMessage, const std::string& inCommand) {
+  const std::string count =
+      "count(/*[local-name()='SyncML']/*[local-name()='SyncBody']/*[local-name()='" + inCommand + "'])";
+  std::string view = runPeer(
+      "wbxml2xml -m 0 -o - - 2>/dev/null | xmllint --xpath \"" + count + "\" - 2>/dev/null || echo refused", inMessage);
+  if (!view.empty() && view.back() == '\n') view.pop_back();
+  return view;
+}
+
 // SyncML defines no extension token, and readers differ on one between elements too: to wbxml2xml, EXT_I_0 and its
 // text make the next command an unknown element, and EXT_T_0 and its number end the body before it. We refuse one
 // wherever it stands, as an instruction is refused.
 TEST(WbxmlReaders, SeeOtherCommandsAfterAnExtensionToken) {
-  const auto theirs = [](const std::string& inMessage) {
-    const std::string count = "count(/*[local-name()='SyncML']/*[local-name()='SyncBody']/*[local-name()='Replace'])";
-    std::string view =
-        runPeer("wbxml2xml -m 0 -o - - 2>/dev/null | xmllint --xpath \"" + count + "\" - 2>/dev/null || echo refused",
-                inMessage);
-    if (!view.empty() && view.back() == '\n') view.pop_back();
-    return view;
-  };
+  const auto theirs = [](const std::string& inMessage) { return wbxml2xmlCount(inMessage, "Replace"); };
   const std::string replace = "60 0B 54 4F 03 78 00 01 01 01";
   const std::tuple<std::string, std::string, std::string, SmlResult> rows[] = {
       {"nothing", "", "2", SML_ERR_OK},
@@ -303,6 +306,45 @@ TEST(WbxmlReaders, SeeOtherCommandsAfterAnExtensionToken) {
     const std::string message = wbxmlMessage(fromHex(replace + between + replace));
     EXPECT_EQ(theirs(message), replaces) << name;
     EXPECT_EQ(decodeMessage(message, kWbxml).result, ours) << name;
+  }
+}
+
+// The header of WBXML 1.0 has no charset, and wbxml2xml reads version 0 by that layout: the byte after the public
+// identifier is the length of the string table, which then starts one byte earlier. So the literal tag that a reader
+// of 1.1 takes for Add is "iAdd" to it, an unknown element, and its Add runs nothing. We read 1.1 to 1.3 alone, and
+// refuse version 0 in either layout before any command.
+TEST(WbxmlReaders, ReadVersion0ByTheLayoutOfWbxml10) {
+  const std::string add =
+      wbxmlMessage(fromHex("44 00 4B 03 32 00 01 54 6E 57 03 2E 2F 78 00 01 01 4F 03 31 00 01 01 01"));
+  constexpr size_t kUsualHeaderSize = 5 + 29;
+  const std::string table = std::string("Add", 4) + std::string(101, '\0');  // 105 bytes, the length 0x69 writes
+  const auto withHeader = [&](const std::string& inHeader) {
+    return fromHex(inHeader) + table + add.substr(kUsualHeaderSize);
+  };
+  struct Row {
+    std::string name;
+    std::string header;
+    std::string theirs;  // Adds to wbxml2xml
+    SmlResult ours;
+  };
+  const Row rows[] = {
+      {"WBXML 1.1", "01 A4 01 6A 69", "1", SML_ERR_OK},
+      {"WBXML 1.2", "02 A4 01 6A 69", "1", SML_ERR_OK},
+      {"WBXML 1.3", "03 A4 01 6A 69", "1", SML_ERR_OK},
+      {"version 0 with a charset", "00 A4 01 6A 69", "0", SML_ERR_WBXML_VERSION},
+      {"WBXML 1.0", "00 A4 01 69", "1", SML_ERR_WBXML_VERSION},
+  };
+  for (const Row& row : rows) {
+    const std::string message = withHeader(row.header);
+    EXPECT_EQ(wbxml2xmlCount(message, "Add"), row.theirs) << row.name;
+    const DecodedMessage decoded = decodeMessage(message, kWbxml);
+    EXPECT_EQ(decoded.result, row.ours) << row.name;
+    if (row.ours == SML_ERR_OK) {
+      ASSERT_EQ(decoded.elements.size(), 1u) << row.name;
+      EXPECT_EQ(decoded.elements[0].element, SML_PE_ADD) << row.name;
+    } else {
+      EXPECT_EQ(decoded.header, nullptr) << row.name;
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include "tyko_comm.h"
 #include "tyko_core_cancel.h"
 #include "tyko_utl_error.h"
+#include "tyko_utl_logger.h"
 
 using namespace tyko;
 
@@ -236,7 +237,15 @@ TYKO_Error SESS_sendPkg(SESS_SessionData& ioSession) {
 }
 
 TYKO_Error SESS_decodeReply(SESS_SessionData& ioSession) {
-  TYKO_TRY(KX_smlProcessData(ioSession.instanceId, SML_ALL_COMMANDS));
+  const uint32_t errorsBefore = TYKO_UTL_Logger_errorsOfThisThread();
+  const TYKO_Error result = KX_smlProcessData(ioSession.instanceId, SML_ALL_COMMANDS);
+  if (result != TYKO_ERR_OK) {
+    // A callback that refused the message has said why; the toolkit's decoder says nothing of its own.
+    if (TYKO_UTL_Logger_errorsOfThisThread() == errorsBefore) {
+      TYKO_LOG(SESSION, ERROR, "The server's message was refused: error 0x%x\n", result);
+    }
+    return result;
+  }
   // What follows the closing tag, such as a newline, would otherwise go out in front of the next message.
   return KX_mgrResetWorkspace(ioSession.instanceId);
 }

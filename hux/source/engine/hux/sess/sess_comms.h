@@ -13,7 +13,8 @@ TYKO_Error SESS_openComms(SESS_SessionData& ioSession);
 // receive, which leaves the reply there with its HMAC checked.
 TYKO_Error SESS_sendPkg(SESS_SessionData& ioSession);
 
-// Decodes the received reply into the COMMAND queue and leaves the workspace empty.
+// Decodes the received reply into the COMMAND queue and leaves the workspace empty. A reply that is refused without an
+// error line of its own, as the toolkit refuses one, gets one with its code, which is returned.
 TYKO_Error SESS_decodeReply(SESS_SessionData& ioSession);
 
 // Closes an exchange that is still open and frees the HTTP client. Does nothing without a live DM session.

@@ -37,8 +37,9 @@ struct XltWbxmlScanner {
   bool isAscii = false;        // the strings are US-ASCII, and are read as they are
 };
 
-// Reads the document's header. SML_ERR_UNKNOWN_NAMESPACE when a SyncML message names another document type, as in XML;
-// SML_ERR_BAD_CONTENT for a charset other than UTF-8, US-ASCII, ISO-8859-1 or none named.
+// Reads the document's header. SML_ERR_WBXML_VERSION for a WBXML version other than 1.1 to 1.3, the versions whose
+// header has the layout read here; SML_ERR_UNKNOWN_NAMESPACE when a SyncML message names another document type, as in
+// XML; SML_ERR_BAD_CONTENT for a charset other than UTF-8, US-ASCII, ISO-8859-1 or none named.
 SmlResult KX_xltDecWbxmlInit(XltWbxmlScanner& ioScanner, tyko::ByteReader& ioInput);
 
 // Skips attributes. SML_ERR_UNSPECIFIED for a processing instruction, as in XML, and for an extension token;

@@ -146,10 +146,13 @@ SmlResult wbxmlTagToken(XltWbxmlScanner& ioScanner, uint8_t inByte, ByteReader& 
   return wbxmlSkipAttribute(ioScanner, ioInput);
 }
 
+// WBXML 1.0 has no charset in its header: to a reader of 1.0 the byte that later versions give it is the length of the
+// string table, and the same bytes hold other elements. SyncML is not written in 1.0, so it is refused, not read by a
+// layout of its own.
 SmlResult wbxmlVersion(ByteReader& ioInput) {
   uint8_t version = 0;
   TYKO_TRY(orCutOff(ioInput.takeU8(&version)));
-  return version <= wbxml::kVersion13 ? SML_ERR_OK : SML_ERR_WBXML_VERSION;
+  return version >= wbxml::kVersion11 && version <= wbxml::kVersion13 ? SML_ERR_OK : SML_ERR_WBXML_VERSION;
 }
 
 // The id of the document type: a number, or an index of its text in the string table.

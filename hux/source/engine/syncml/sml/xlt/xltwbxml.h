@@ -23,6 +23,7 @@ constexpr uint8_t kTagCodeMask = 0x3F;
 constexpr uint8_t kHasContent = 0x40;
 constexpr uint8_t kHasAttributes = 0x80;
 
+constexpr uint8_t kVersion11 = 0x01;
 constexpr uint8_t kVersion12 = 0x02;
 constexpr uint8_t kVersion13 = 0x03;
 constexpr uint8_t kCharsetLatin1 = 0x04;
