@@ -458,6 +458,26 @@ TEST_P(WbxmlCommands, AMessageOfWbxml10RunsNothing) {
   EXPECT_EQ(valueOf(kMode), "1");
 }
 
+// SyncML has no attributes, and readers disagree on where a list of them ends.
+TEST_P(WbxmlCommands, AnElementWithAttributesRunsNothing) {
+  handleExec();
+  const auto withAttributes = [](const std::string& inList) {
+    return [=](std::string& ioBody) {
+      const size_t at = ioBody.rfind(fromHex("51 4B"));  // the start tags of Exec and CmdID
+      ASSERT_NE(at, std::string::npos);
+      ioBody.replace(at, 1, fromHex("D1" + inList));
+    };
+  };
+  const std::string commands = replace(kMode, "2") + exec(kRun);
+  for (const char* list : {"01", "05 03 78 00 01", "80 01 01", "C4 01"}) {
+    clearLog();
+    EXPECT_EQ(runSession({{.commands = commands, .editBody = withAttributes(list)}}), SML_ERR_UNSPECIFIED) << list;
+    EXPECT_THAT(logText(), HasSubstr("The server's message was refused: error 0x10\n")) << list;
+  }
+  EXPECT_THAT(executed, IsEmpty());
+  EXPECT_EQ(valueOf(kMode), "1");
+}
+
 // To a reader of WML 1.3, the public identifier 0x0A, the same bytes hold no Replace and no Exec.
 TEST_P(WbxmlCommands, AMessageThatNamesAnotherDocumentTypeRunsNothing) {
   handleExec();

@@ -354,16 +354,30 @@ TEST(WbxmlScanner, TheStringTableCannotBlowADocumentUp) {
               {
                   {value(400), SML_ERR_WBXML_STRUCTURE},
                   {repeated(value(2) + "01 54", 800), SML_ERR_WBXML_STRUCTURE},
-                  {"8F" + repeated("83 00", 400) + "01", SML_ERR_WBXML_STRUCTURE},  // in attributes
+                  {"8F" + repeated("83 00", 400) + "01", SML_ERR_UNSPECIFIED},  // in attributes, which are refused
               });
 }
 
-TEST(WbxmlScanner, FindsTagsByNameAndSkipsAttributes) {
-  const std::string attributes = "05 03 01 00 C3 01 01 00 01 04 01 02 01 80 01 01";
-  EXPECT_EQ(dataOf(wbxmlWithItem("00 00 CF" + attributes + "03 78 00 01"), kWbxml), "x");
+// SyncML defines no attribute, so an element with a list of them is refused, whatever the list holds.
+TEST(WbxmlScanner, FindsTagsByNameAndRefusesAttributes) {
   EXPECT_EQ(
       dataOf(fromHex("02 01 6A 04") + "Data" + fromHex("6D 2C 6B 60 0B 54 44 00 03 78 00 01 01 01 01 01"), kWbxml),
       "x");
+  const auto withData = [](const std::string& inTagAndAttributes) {
+    return fromHex("02 01 6A 05") + std::string("Data", 5) +
+           fromHex("6D 2C 6B 60 0B 54" + inTagAndAttributes + "03 78 00 01 01 01 01 01");
+  };
+  expectCodes(kWbxml, withData,
+              {
+                  {"4F", SML_ERR_OK},
+                  {"CF 01", SML_ERR_UNSPECIFIED},  // an empty list
+                  {"CF 05 03 01 00 C3 01 01 00 01 04 01 02 01 80 01 01", SML_ERR_UNSPECIFIED},
+                  {"CF 04 00 01", SML_ERR_UNSPECIFIED},  // a literal attribute name
+                  {"CF 40 78 00 01", SML_ERR_UNSPECIFIED},
+                  {"CF 44 01", SML_ERR_UNSPECIFIED},
+                  {"C4 00 01", SML_ERR_UNSPECIFIED},  // Data by name, with attributes
+                  {"84 00 01 4F", SML_ERR_UNSPECIFIED},
+              });
 }
 
 // SyncML DM defines pages 0 to 2 only. On page 5, 0x0F is Data to no reader: wbxml2xml shows an unknown tag.

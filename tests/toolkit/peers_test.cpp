@@ -348,6 +348,34 @@ TEST(WbxmlReaders, ReadVersion0ByTheLayoutOfWbxml10) {
   }
 }
 
+// SyncML's code pages define no attribute, so wbxml2xml refuses a message with an attribute list, whatever the list
+// holds, even when it holds nothing; only an attribute of a literal name it drops, and shows the command. Readers that
+// pass over a list disagree on where one with tokens of tag state (0x44, 0x84, 0xC4) or an extension token ends. We
+// refuse every element with attributes, as an extension token is refused.
+TEST(WbxmlReaders, RefuseAnElementWithAttributes) {
+  const auto getWith = [](const std::string& inTagAndAttributes) {
+    return wbxmlMessage(fromHex(inTagAndAttributes + "4B 03 32 00 01 54 6E 57 03 2E 2F 78 00 01 01 01 01"));
+  };
+  const std::tuple<std::string, std::string, std::string, SmlResult> rows[] = {
+      {"no attributes", "53", "1", SML_ERR_OK},
+      {"an empty list", "D3 01", "refused", SML_ERR_UNSPECIFIED},
+      {"an attribute and its value", "D3 05 03 78 00 01", "refused", SML_ERR_UNSPECIFIED},
+      {"EXT_T_0", "D3 80 01 01", "refused", SML_ERR_UNSPECIFIED},
+      {"EXT_I_0", "D3 40 78 00 01", "refused", SML_ERR_UNSPECIFIED},
+      {"0x44", "D3 44 01", "refused", SML_ERR_UNSPECIFIED},
+      {"0x84", "D3 84 01", "refused", SML_ERR_UNSPECIFIED},
+      {"0xC4", "D3 C4 01", "refused", SML_ERR_UNSPECIFIED},
+      {"an attribute of a literal name", "D3 04 00 01", "1", SML_ERR_UNSPECIFIED},
+  };
+  for (const auto& [name, tag, theirs, ours] : rows) {
+    const std::string message = getWith(tag);
+    EXPECT_EQ(wbxml2xmlCount(message, "Get"), theirs) << name;
+    const DecodedMessage decoded = decodeMessage(message, kWbxml);
+    EXPECT_EQ(decoded.result, ours) << name;
+    EXPECT_EQ(decoded.elements.size(), ours == SML_ERR_OK ? 1u : 0u) << name;
+  }
+}
+
 // A URI names a node in answers over XML too, so it must be text there. By the charset's rules: in UTF-8, E9 alone is
 // no character; in US-ASCII, no byte from 0x80 is one, though wbxml2xml passes C3 A9 on as UTF-8; ISO-8859-1 is read
 // into UTF-8 (wbxml2xml reads no document in it); opaque data has no charset, and must be UTF-8.

@@ -42,9 +42,9 @@ struct XltWbxmlScanner {
 // XML; SML_ERR_BAD_CONTENT for a charset other than UTF-8, US-ASCII, ISO-8859-1 or none named.
 SmlResult KX_xltDecWbxmlInit(XltWbxmlScanner& ioScanner, tyko::ByteReader& ioInput);
 
-// Skips attributes. SML_ERR_UNSPECIFIED for a processing instruction, as in XML, and for an extension token;
-// SML_ERR_WBXML_STRUCTURE once the references to the string table add up to hundreds of times the size of the
-// document.
+// SML_ERR_UNSPECIFIED for a processing instruction, as in XML, for an extension token, and for an element with
+// attributes, which SyncML does not define; SML_ERR_WBXML_STRUCTURE once the references to the string table add up to
+// hundreds of times the size of the document.
 SmlResult KX_xltDecWbxmlNextToken(XltWbxmlScanner& ioScanner, tyko::ByteReader& ioInput, XltToken& outToken);
 
 // A small, forgiving reader of XML in UTF-8. It remembers two namespace scopes only, and finds SyncML and MetInf tags

@@ -34,11 +34,6 @@ SmlResult parseInt(ByteReader& ioInput, uint32_t* outValue) {
   return orCutOff(result == ByteReader::MultiByte::kOk);
 }
 
-SmlResult skipInt(ByteReader& ioInput) {
-  uint32_t ignored = 0;
-  return parseInt(ioInput, &ignored);
-}
-
 SmlResult readCounted(ByteReader& ioInput, std::string_view* outBytes) {
   uint32_t length = 0;
   TYKO_TRY(parseInt(ioInput, &length));
@@ -72,37 +67,10 @@ bool isExtension(uint8_t inByte) {
   return inByte >= wbxml::kExtensionWithText && (inByte & wbxml::kTagCodeMask) < kTokensPerKind;
 }
 
-SmlResult skipExtension(uint8_t inByte, ByteReader& ioInput) {
-  if (inByte >= wbxml::kExtension) return SML_ERR_OK;
-  if (inByte >= wbxml::kExtensionWithNumber) return skipInt(ioInput);
-  std::string_view text;
-  return orCutOff(ioInput.takeUntil('\0', &text));
-}
-
 SmlResult switchTagPage(XltWbxmlScanner& ioScanner, ByteReader& ioInput) {
   TYKO_TRY(orCutOff(ioInput.takeU8(&ioScanner.tagPage)));
   ioScanner.vocabulary = cptagToExt(ioScanner.tagPage);
   return SML_ERR_OK;
-}
-
-// Up to and including the END that closes them. A switch in an attribute list changes the attribute page, which
-// names nothing that is read here.
-SmlResult wbxmlSkipAttribute(XltWbxmlScanner& ioScanner, ByteReader& ioInput) {
-  for (uint8_t byte = 0; ioInput.takeU8(&byte);) {
-    std::string_view ignored;
-    if (byte == wbxml::kEnd) return SML_ERR_OK;
-    if (byte == wbxml::kProcessingInstruction) return SML_ERR_UNSPECIFIED;
-    if (isData(byte)) {
-      TYKO_TRY(readData(ioScanner, byte, ioInput, &ignored));
-    } else if (isExtension(byte)) {
-      TYKO_TRY(skipExtension(byte, ioInput));
-    } else if (byte == wbxml::kEntity || (byte & wbxml::kTagCodeMask) == wbxml::kLiteral) {
-      TYKO_TRY(skipInt(ioInput));
-    } else if (byte == wbxml::kSwitchPage) {
-      TYKO_TRY(orCutOff(ioInput.skip(1)));
-    }
-  }
-  return SML_ERR_END_OF_BUFFER;
 }
 
 // Each byte is the character of that number.
@@ -133,6 +101,10 @@ SmlResult wbxmlTagToken(XltWbxmlScanner& ioScanner, uint8_t inByte, ByteReader& 
     return SML_ERR_OK;
   }
 
+  // SyncML's code pages define no attribute, and readers disagree on where a list of them ends: one refuses the
+  // message, another passes over the list with whatever tokens it holds and runs the command.
+  if ((inByte & wbxml::kHasAttributes) != 0) return SML_ERR_UNSPECIFIED;
+
   const uint8_t code = inByte & wbxml::kTagCodeMask;
   XltTagID tag = KX_getTagIDByByteAndExt(code, ioScanner.vocabulary);
   if (code == wbxml::kLiteral) {
@@ -142,8 +114,7 @@ SmlResult wbxmlTagToken(XltWbxmlScanner& ioScanner, uint8_t inByte, ByteReader& 
   }
   if (tag == kTagNone) return SML_ERR_UNKNOWN_TAG;
   outToken.setTag((inByte & wbxml::kHasContent) != 0 ? XltTokenKind::kStart : XltTokenKind::kEmpty, tag, extension);
-  if ((inByte & wbxml::kHasAttributes) == 0) return SML_ERR_OK;
-  return wbxmlSkipAttribute(ioScanner, ioInput);
+  return SML_ERR_OK;
 }
 
 // WBXML 1.0 has no charset in its header: to a reader of 1.0 the byte that later versions give it is the length of the
