@@ -9,8 +9,12 @@ import com.ostrel.tyko.example.server.Command;
 import com.ostrel.tyko.example.server.Update;
 import java.nio.file.Files;
 import java.util.Arrays;
+import java.util.List;
 import java.util.concurrent.CompletableFuture;
+import java.util.concurrent.CopyOnWriteArrayList;
 import java.util.concurrent.TimeUnit;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
@@ -38,8 +42,12 @@ class PaceTest extends EngineFixture {
   }
 
   private void startWithIdleTimeout(int millis) throws Exception {
+    startWithIdleTimeout(millis, 0);
+  }
+
+  private void startWithIdleTimeout(int millis, int retries) throws Exception {
     create();
-    config.setMaxNetRetries(0);
+    config.setMaxNetRetries(retries);
     assertEquals(ResultCode.OK, TestNatives.setConnIdleTimeout(millis));
     startWithAccount();
   }
@@ -166,5 +174,55 @@ class PaceTest extends EngineFixture {
     startDownloading(server.url("/update.dd"));
     assertCompletes();
     assertArrayEquals(object, Files.readAllBytes(tyko.packageFile()));
+  }
+
+  /**
+   * Each connection of the object brings it from the offset that the request asks for, at the rate, and is cut after
+   * that many bytes of the body. With one reopening allowed, a download below the least rate ends after the second
+   * window, once the connection service has ended its connection twice; one above it completes, however often its
+   * connections are cut, since each gets further at the rate. Before, any progress started the count anew, and a drip
+   * went on for ever.
+   */
+  @ParameterizedTest
+  @CsvSource({"100, 1000000, false, 2", "2048, 4096, true, 3"})
+  void aDownloadBelowTheLeastRateEndsAfterItsReopeningsAndOneAboveItCompletes(
+      int bytesPerSecond, int cut, boolean completes, int connections) throws Exception {
+    startWithIdleTimeout(IDLE_MILLIS, 1);
+    byte[] object = new byte[12 << 10];
+    new java.util.Random(2).nextBytes(object);
+    List<String> ranges = new CopyOnWriteArrayList<>();
+    String[] urls = new String[1];
+    PacedServer server = closeLater(new PacedServer((target, head) -> {
+      if (target.equals("/update.bin")) {
+        Matcher range = Pattern.compile("(?i)\r\nRange: *bytes=(\\d+)-").matcher(head);
+        int offset = range.find() ? Integer.parseInt(range.group(1)) : 0;
+        ranges.add(offset > 0 ? range.group() : "");
+        String fields = "Content-Type: application/octet-stream\r\nETag: \"v1\"\r\n"
+            + (offset > 0 ? "Content-Range: bytes " + offset + "-" + (object.length - 1) + "/" + object.length + "\r\n"
+                          : "");
+        byte[] header = PacedServer.header(offset > 0 ? 206 : 200, fields, object.length - offset).getBytes();
+        int end = Math.min(object.length, offset + cut);
+        byte[] answer = Arrays.copyOf(header, header.length + end - offset);
+        System.arraycopy(object, offset, answer, header.length, end - offset);
+        return new Answer(answer, bytesPerSecond / 10, 100);
+      }
+      if (target.equals("/report")) {
+        return Answer.whole(PacedServer.header(200, "", 0));
+      }
+      String descriptor = Update.descriptor(object.length, urls[0] + "/update.bin", urls[0] + "/report");
+      return Answer.whole(
+          PacedServer.header(200, "Content-Type: application/vnd.oma.dd+xml\r\n", descriptor.length()) + descriptor);
+    }));
+    urls[0] = server.url("");
+    startDownloading(server.url("/update.dd"));
+    if (completes) {
+      assertCompletes();
+      assertArrayEquals(object, Files.readAllBytes(tyko.packageFile()));
+    } else {
+      assertAborts(ResultCode.COMMS_NON_FATAL);
+    }
+    assertEquals(connections, ranges.size(), ranges::toString);
+    assertEquals("", ranges.get(0));
+    assertTrue(ranges.get(1).contains("bytes="), ranges::toString);
   }
 }

@@ -9,6 +9,7 @@ import java.net.Socket;
 import java.nio.charset.StandardCharsets;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
+import java.util.function.BiFunction;
 import java.util.function.Function;
 
 /**
@@ -40,21 +41,26 @@ final class PacedServer implements AutoCloseable {
 
   private final ServerSocket listener;
   private final boolean readsRequest;
-  private final Function<String, Answer> answers;
+  private final BiFunction<String, String, Answer> answers;
   private final Thread thread;
   private final CountDownLatch dripping = new CountDownLatch(1);
 
   /** @param answers gives the answer to a request's target */
   PacedServer(Function<String, Answer> answers) throws IOException {
+    this((target, head) -> answers.apply(target));
+  }
+
+  /** @param answers gives the answer to a request's target and its whole header */
+  PacedServer(BiFunction<String, String, Answer> answers) throws IOException {
     this(true, answers);
   }
 
   /** Sends the answer as soon as a peer connects, and reads nothing: as a TLS server sends its handshake. */
   static PacedServer onAccept(Answer answer) throws IOException {
-    return new PacedServer(false, target -> answer);
+    return new PacedServer(false, (target, head) -> answer);
   }
 
-  private PacedServer(boolean readsRequest, Function<String, Answer> answers) throws IOException {
+  private PacedServer(boolean readsRequest, BiFunction<String, String, Answer> answers) throws IOException {
     this.readsRequest = readsRequest;
     this.answers = answers;
     listener = new ServerSocket(0, 10, InetAddress.getLoopbackAddress());
@@ -99,8 +105,8 @@ final class PacedServer implements AutoCloseable {
   }
 
   private void answer(Socket peer) throws IOException, InterruptedException {
-    String target = readsRequest ? readHead(peer.getInputStream()).split(" ", 3)[1] : null;
-    Answer answer = answers.apply(target);
+    String head = readsRequest ? readHead(peer.getInputStream()) : null;
+    Answer answer = answers.apply(head != null ? head.split(" ", 3)[1] : null, head);
     OutputStream output = peer.getOutputStream();
     for (int start = 0; start < answer.bytes.length; start += answer.pieceSize) {
       output.write(answer.bytes, start, Math.min(answer.pieceSize, answer.bytes.length - start));
