@@ -13,6 +13,8 @@
 namespace tyko::test {
 namespace {
 
+using ::testing::HasSubstr;
+
 ProvisioningDocument childrenOf(const WBXML_Characteristic& inParent) {
   ProvisioningDocument nodes;
   for (const WBXML_Characteristic& child : inParent.children) {
@@ -34,7 +36,8 @@ std::string linesOf(const ProvisioningDocument& inNodes, const std::string& inIn
 }
 
 // The same lines of what wbxml2xml reads of each document, elements that the format does not define left out with all
-// they hold; or "refused". One run of python's XML reader takes all the documents, apart by NUL.
+// they hold; or "refused", also for a document whose root is another element. One run of python's XML reader takes all
+// the documents, apart by NUL.
 std::vector<std::string> peerLines(const std::vector<std::string>& inDocuments) {
   constexpr char kRefused[] = "refused";
   std::string xml;
@@ -56,10 +59,11 @@ def show(node, indent):
                     print(indent + " " + parm.get("name", "") + "=" + parm.get("value", ""))
             show(child, indent + " ")
 for document in sys.stdin.buffer.read().split(b"\0")[:-1]:
-    if document == b"refused":
+    root = None if document == b"refused" else tree.fromstring(document)
+    if root is None or root.tag != "wap-provisioningdoc":
         print("refused", end="")
     else:
-        show(tree.fromstring(document), "")
+        show(root, "")
     print("\0", end="", flush=True)
 ')",
                                     xml);
@@ -197,6 +201,12 @@ TEST_F(ProvisioningDecoderTest, ReadsWhatWbxmlAllowsAsAnotherReaderDoes) {
       {"number of five bytes", "03 0B 6A 80808080 00 45 C65501" + parmA + end},
       {"number of six bytes", "03 0B 6A 8080808080 00 45 C65501" + parmA + end},
       {"unknown element cut off", start + "48"},
+      {"value tokens 0x90 to 0x93 on attribute page 1",
+       "03 0B 6A 00 45 C6 0001 55 01 87 36 06 03773700 90 91 92 93 01 0000" + end},
+      {"tag 0x05 on tag page 1 as the document", "03 0B 6A 00 0001 45 C65501" + parmA + end},
+      {"tag 0x05 on tag page 1 in a characteristic", start + "0001 45 87 07 06 037800 01 01 0000" + parmA + end},
+      {"attribute page 2 in an unknown element", start + "C8 0002 05 036200 01 01 87 0000 07 06 036100 01" + end},
+      {"attribute page 7 in an unknown empty element", start + "88 0007 05 01 87 0000 07 06 036100 01" + end},
   };
   std::vector<std::string> documents;
   for (const auto& c : cases) documents.push_back(fromHex(c.second));
@@ -215,6 +225,21 @@ TEST_F(ProvisioningDecoderTest, ReadsWhatWbxmlAllowsAsAnotherReaderDoes) {
   EXPECT_EQ(decode(fromHex("03 908080800B 6A 00 45" + start.substr(14) + parmA + end)), TYKO_ERR_INVALID_INPUT);
   ASSERT_EQ(decode(fromHex(start + "87 07 06 0287EC00 01" + end)), TYKO_ERR_OK);
   EXPECT_EQ(linesOf(decoded_), "NAPDEF\n NAME=\xF0\x9F\x98\x80\n");
+  // WBXML 1.3 makes 0x80 to 0x82 EXT_T_0 to EXT_T_2 on every code page, each followed by a number. The format defines
+  // no extension, so a document with one is refused, on page 1 as on page 0. wbxml2xml drops such a token from a
+  // value and leaves its number to be read as the next token: EXT_T_2 and 5 give "w7" and an empty second name.
+  for (const char* extension : {"80 01", "81 05", "82 05"}) {
+    const std::string document =
+        fromHex("03 0B 6A 00 45 C6 0001 55 01 87 36 06 03773700" + std::string(extension) + "01 0000" + end);
+    EXPECT_EQ(decode(document), TYKO_ERR_INVALID_INPUT) << extension;
+  }
+  EXPECT_THAT(peerXml(fromHex("03 0B 6A 00 45 C6 0001 55 01 87 36 06 03773700 82 05 01 0000" + end)),
+              HasSubstr("<parm name=\"APPID\" value=\"w7\" name=\"\"/>"));
+  // An attribute page holds until the next switch, so after an unknown element that leaves page 2 the attributes of a
+  // parm stand on a page that the format lacks. It has no name to wbxml2xml either, which shows it all the same.
+  const std::string leftOnPage2 = start + "88 0002 05 01 87 07 06 036100 01" + end;
+  EXPECT_EQ(decode(fromHex(leftOnPage2)), TYKO_ERR_INVALID_INPUT);
+  EXPECT_THAT(peerXml(fromHex(leftOnPage2)), HasSubstr("<parm unknown=\"\" unknown=\"a\"/>"));
   // Readers disagree on what a page switch inside a processing instruction changes, so none is read.
   EXPECT_EQ(decode(fromHex(start + "43 05 01" + parmA + end)), TYKO_ERR_INVALID_INPUT);
   // The format gives parm no content, and nothing to read in another document type.

@@ -34,9 +34,11 @@ constexpr WBXML_TokenText attrValuesPage0[] = {
     {0xCD, "CO-SEC-WSP"}, {0xCE, "CL-SEC-WTA"}, {0xCF, "CO-SEC-WTA"}, {0xD0, "OTA-HTTP-TO"}, {0xD1, "OTA-HTTP-TLS-TO"},
     {0xD2, "OTA-HTTP-PO"}, {0xD3, "OTA-HTTP-TLS-PO"}, {0xE0, "AAA"}, {0xE1, "HA"},
 };
+// The format's first version gave 0x80 to 0x83 the values that 0x90 to 0x93 have, but on every page WBXML makes them
+// its own EXT_T_0 to EXT_T_2 and STR_T.
 constexpr WBXML_TokenText attrValuesPage1[] = {
-    {0x80, ","}, {0x81, "HTTP-"}, {0x82, "BASIC"}, {0x83, "DIGEST"}, {0x86, "IPV6"}, {0x87, "E164"}, {0x88, "ALPHA"},
-    {0x8D, "APPSRV"}, {0x8E, "OBEX"}, {0x90, ","}, {0x91, "HTTP-"}, {0x92, "BASIC"}, {0x93, "DIGEST"},
+    {0x86, "IPV6"}, {0x87, "E164"}, {0x88, "ALPHA"}, {0x8D, "APPSRV"}, {0x8E, "OBEX"},
+    {0x90, ","},    {0x91, "HTTP-"}, {0x92, "BASIC"}, {0x93, "DIGEST"},
 };
 // clang-format on
 
@@ -84,7 +86,11 @@ TYKO_Error appendOpaque(ByteReader& ioInput, ByteWriter& ioOutput) {
   return append(bytes, ioOutput);
 }
 
+// The format defines no extension, and readers disagree on what follows one.
 TYKO_Error appendValueToken(uint8_t inToken, uint8_t inCodePage, ByteWriter& ioOutput) {
+  if (inToken >= WBXML_EXT_T_0 && inToken <= WBXML_EXT_T_2) {
+    return WBXML_MALFORMED("WBXML: extension token 0x%x in an attribute value\n", inToken);
+  }
   if (const char* text = WBXML_findTokenText(valuesOf(inCodePage), inToken)) return append(text, ioOutput);
   return WBXML_MALFORMED("WBXML: Undefined attribute value for token 0x%x in codepage %d\n", inToken, inCodePage);
 }

@@ -10,7 +10,7 @@ constexpr size_t kMaxAttributeValueLength = 256;
 struct WBXML_Context {
   char name[kMaxAttributeNameLength + 1];
   char value[kMaxAttributeValueLength + 1];
-  uint8_t codePage;
+  uint8_t codePage;  // the attribute page in force, which an unknown element may leave on one the format lacks
 };
 
 // TYKO_ERR_INVALID_CALL when it exists already, or TYKO_ERR_NO_MEMORY.

@@ -21,19 +21,20 @@ constexpr std::string_view kProvisioningPublicIdText = "-//WAPFORUM//DTD PROV 1.
 constexpr uint8_t kHasAttributes = 0x80;
 constexpr uint8_t kHasContent = 0x40;
 constexpr uint8_t kTagCodeMask = 0x3F;
-constexpr uint8_t kLastKnownTagPage = 1;
+constexpr uint8_t kLastAttributePage = 1;
 
 enum class Element : uint8_t { kUnknown, kDocument, kCharacteristic, kParm };
 
-// The elements of the format, whose tokens both of its tag pages share.
+// The elements of the format, with the last tag page that holds each: page 1 holds characteristic and parm alone.
 constexpr struct {
   std::string_view name;
   uint8_t code;
+  uint8_t lastPage;
   Element element;
 } kElements[] = {
-    {"wap-provisioningdoc", 0x05, Element::kDocument},
-    {"characteristic", 0x06, Element::kCharacteristic},
-    {"parm", 0x07, Element::kParm},
+    {"wap-provisioningdoc", 0x05, 0, Element::kDocument},
+    {"characteristic", 0x06, 1, Element::kCharacteristic},
+    {"parm", 0x07, 1, Element::kParm},
 };
 
 constexpr uint8_t kNameStart = 0x05;
@@ -157,9 +158,9 @@ TYKO_Error readTag(Document& ioDocument, uint8_t inToken, Tag* outTag) {
     for (const auto& row : kElements) {
       if (row.name == name) outTag->element = row.element;
     }
-  } else if (ioDocument.tagPage <= kLastKnownTagPage) {
+  } else {
     for (const auto& row : kElements) {
-      if (row.code == code) outTag->element = row.element;
+      if (row.code == code && ioDocument.tagPage <= row.lastPage) outTag->element = row.element;
     }
   }
   return TYKO_ERR_OK;
@@ -185,10 +186,12 @@ TYKO_Error startTokenAttribute(uint8_t inToken, uint8_t inCodePage, ByteWriter& 
   return ioName.put(attributeNameOf(inToken)) && ioValue.put(prefix) ? TYKO_ERR_OK : TYKO_ERR_BUFFER_OVERFLOW;
 }
 
+// A switch holds until the next one, also when it names a page that the format lacks: the attributes of an unknown
+// element may stand there, and only an attribute that is read must not.
 TYKO_Error takeAttributeToken(Document& ioDocument, uint8_t* outToken) {
   while (ioDocument.input.takeU8(outToken)) {
     if (*outToken != WBXML_SWITCH_PAGE) return TYKO_ERR_OK;
-    TYKO_TRY(WBXML_getCodePage(ioDocument.input, "WBXML: code page missing\n", &ioDocument.attribute.codePage));
+    if (!ioDocument.input.takeU8(&ioDocument.attribute.codePage)) return WBXML_MALFORMED("WBXML: code page missing\n");
   }
   return WBXML_MALFORMED("WBXML: Attribute token missing\n");
 }
@@ -200,6 +203,7 @@ TYKO_Error readAttribute(Document& ioDocument, std::string_view* outName) {
   uint8_t token = 0;
   TYKO_TRY(takeAttributeToken(ioDocument, &token));
   if (token == WBXML_END) return TYKO_ERR_OK;
+  if (attribute.codePage > kLastAttributePage) return WBXML_MALFORMED("WBXML: bad code page %d\n", attribute.codePage);
 
   ByteWriter name = textWriter(attribute.name);
   ByteWriter value = textWriter(attribute.value);
