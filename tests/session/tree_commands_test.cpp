@@ -577,6 +577,26 @@ TEST_P(WbxmlCommands, AUriThatIsNoTextIsIllFormed) {
   EXPECT_EQ(valueOf("./Caf\xC3\xA9"), "1");
 }
 
+// A Copy's Source names a node as a Target does, by the same rules. In US-ASCII the bytes of the node's own UTF-8 name
+// are no text, though a reader that took them as they are would find the node.
+TEST_P(WbxmlCommands, ACopyFromASourceThatIsNoTextIsIllFormed) {
+  tree.leaf("./Caf\xC3\xA9", "v");
+  const std::string commands = copy("./Caf~", "./Copy");
+  const std::tuple<const char*, char, std::string> cases[] = {
+      {"a byte from 0x80 in US-ASCII", '\x03', "\xC3\xA9"},
+      {"UTF-8 cut short", '\x6A', "\xE9"},
+  };
+  for (const auto& [name, charset, bytes] : cases) {
+    ASSERT_EQ(runSession({{.commands = commands, .editBody = inCharset(charset, bytes)}}), TYKO_ERR_OK) << name;
+    EXPECT_THAT(server.codes(), ElementsAre(500)) << name;
+  }
+  EXPECT_FALSE(TYKO_Tree_nodeExists("./Copy"));
+
+  ASSERT_EQ(runSession({{.commands = commands, .editBody = inCharset('\x6A', "\xC3\xA9")}}), TYKO_ERR_OK);
+  EXPECT_THAT(server.codes(), ElementsAre(200));
+  EXPECT_EQ(valueOf("./Copy"), "v");
+}
+
 // WBXML carries any bytes, XML 1.0 does not: what it cannot carry goes in base64, and a CR as a reference.
 TEST_P(WbxmlCommands, AValueStoredOverWbxmlReachesAnXmlServerInWellFormedMessages) {
   const std::string awkward = "a\rb\tc\x01d";
