@@ -28,10 +28,11 @@ TYKO_Error broke(void* ioSeen, int32_t, TYKO_Error inError) {
   return TYKO_ERR_OK;
 }
 
-// Accepts one connection on loopback and writes `count` bytes to it in pieces of `piece`, `gap` apart, then closes.
+// Accepts one connection on loopback and writes `burst` bytes to it at once, then `count` bytes in pieces of `piece`,
+// `gap` apart, then closes.
 class Dripper {
  public:
-  Dripper(size_t inCount, size_t inPiece, std::chrono::milliseconds inGap) {
+  Dripper(size_t inBurst, size_t inCount, size_t inPiece, std::chrono::milliseconds inGap) {
     listener_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -41,11 +42,13 @@ class Dripper {
     EXPECT_EQ(listen(listener_, 1), 0);
     getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this, inCount, inPiece, inGap] {
+    thread_ = std::thread([this, inBurst, inCount, inPiece, inGap] {
       const int peer = accept(listener_, nullptr, nullptr);
+      const std::vector<char> burst(inBurst, 'x');
+      const bool isBurstSent = peer >= 0 && send(peer, burst.data(), burst.size(), MSG_NOSIGNAL) >= 0;
       const std::vector<char> bytes(inPiece, 'x');
       // A peer that has given up makes the send fail, which ends the drip.
-      for (size_t sent = 0; peer >= 0 && sent < inCount; sent += inPiece) {
+      for (size_t sent = 0; isBurstSent && sent < inCount; sent += inPiece) {
         if (send(peer, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0) break;
         std::this_thread::sleep_for(inGap);
       }
@@ -70,22 +73,29 @@ TEST(NativeConnectionTest, EndsAPeerThatBreaksItsPaceAndTakesOneThatKeepsIt) {
     const char* name;
     int32_t pace;
     int32_t idleMillis;
-    size_t count, piece;
+    size_t burst, count, piece;
     milliseconds gap;
     TYKO_Error end;
+    milliseconds within;  // from the open to the end; 0 for any time
   } cases[] = {
-      // 200 bytes 20 ms apart: four seconds, much more than the four idle time-outs of 100 ms that an exchange has.
-      {"exchange that drips", TYKO_CONN_PACE_EXCHANGE, 100, 200, 1, milliseconds(20), TYKO_ERR_COMMS_NON_FATAL},
+      // 400 bytes 20 ms apart: eight seconds, much more than the four idle time-outs of 500 ms that an exchange has.
+      // Six of them leave room for a loaded machine, and a bound of eight would not fit.
+      {"exchange that drips", TYKO_CONN_PACE_EXCHANGE, 500, 0, 400, 1, milliseconds(20), TYKO_ERR_COMMS_NON_FATAL,
+       milliseconds(6 * 500)},
       // 50 bytes a second, below the least rate over each window of 200 ms.
-      {"transfer below the least rate", TYKO_CONN_PACE_TRANSFER, 100, 200, 1, milliseconds(20),
-       TYKO_ERR_COMMS_NON_FATAL},
+      {"transfer below the least rate", TYKO_CONN_PACE_TRANSFER, 100, 0, 200, 1, milliseconds(20),
+       TYKO_ERR_COMMS_NON_FATAL, milliseconds(0)},
+      // A quarter of a megabyte keeps the average from the open above the least rate for minutes, but the drip's
+      // window of a second falls below it; the drip ends after six.
+      {"transfer that bursts, then drips", TYKO_CONN_PACE_TRANSFER, 500, 256 * 1024, 300, 1, milliseconds(20),
+       TYKO_ERR_COMMS_NON_FATAL, milliseconds(0)},
       // Far above it, with an idle time-out that no pause of a loaded machine reaches.
-      {"transfer that keeps the rate", TYKO_CONN_PACE_TRANSFER, 5000, 256 * 1024, 16 * 1024, milliseconds(1),
-       TYKO_ERR_OK},
+      {"transfer that keeps the rate", TYKO_CONN_PACE_TRANSFER, 5000, 0, 256 * 1024, 16 * 1024, milliseconds(1),
+       TYKO_ERR_OK, milliseconds(0)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Dripper server(c.count, c.piece, c.gap);
+    const Dripper server(c.burst, c.count, c.piece, c.gap);
     Seen seen;
     const TYKO_Comm_PL_ConnObserver observer{&seen, opened, moved, brokenOld, broke};
     TYKO_Comm_PL_ConnParams params{};
@@ -96,6 +106,7 @@ TEST(NativeConnectionTest, EndsAPeerThatBreaksItsPaceAndTakesOneThatKeepsIt) {
     int32_t id = TYKO_CONN_ID_FAILED;
     ASSERT_EQ(TYKO_Comm_PL_Conn_open(context, &id, server.url().c_str()), TYKO_ERR_OK);
     ASSERT_FALSE(seen.isBroken);
+    const auto openedAt = std::chrono::steady_clock::now();
     size_t received = 0;
     char buffer[4096];
     while (!seen.isBroken) {
@@ -104,8 +115,11 @@ TEST(NativeConnectionTest, EndsAPeerThatBreaksItsPaceAndTakesOneThatKeepsIt) {
       if (length > 0) received += static_cast<size_t>(length);
     }
     EXPECT_EQ(seen.broken, c.end);
+    if (c.within.count() > 0) {
+      EXPECT_LT(std::chrono::steady_clock::now() - openedAt, c.within);
+    }
     if (c.end == TYKO_ERR_OK) {
-      EXPECT_EQ(received, c.count);
+      EXPECT_EQ(received, c.burst + c.count);
     }
     TYKO_Comm_PL_Conn_term(context);
   }

@@ -229,6 +229,8 @@ class ConnectionTest extends EngineFixture {
     // only TLS 1.0 or 1.1.
     String plain = answeringServer("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n".getBytes());
     String oldTls = answeringServer(new byte[] {0x15, 0x03, 0x01, 0x00, 0x02, 0x02, 0x46});
+    // A peer that closes in the handshake has said nothing of TLS: the way to it broke.
+    String closing = answeringServer(new byte[0]);
     Object[][] cases = {
         // URL, the cause that the log names, the code, how many opens
         {down, "java.net.ConnectException", ResultCode.COMMS_NON_FATAL, 2},
@@ -237,6 +239,7 @@ class ConnectionTest extends EngineFixture {
         {silent, "java.net.SocketTimeoutException", ResultCode.COMMS_NON_FATAL, 2},
         // Java runtimes word the alert's message differently, and each names the alert.
         {oldTls, "javax.net.ssl.SSLHandshakeException", ResultCode.COMMS_FATAL, 1, "protocol_version"},
+        {closing, "javax.net.ssl.SSLHandshakeException", ResultCode.COMMS_NON_FATAL, 2},
     };
     for (Object[] c : cases) {
       String url = (String) c[0];

@@ -3,6 +3,8 @@ package com.ostrel.tyko;
 import static org.junit.jupiter.api.Assertions.*;
 
 import com.ostrel.tyko.PacedServer.Answer;
+import com.ostrel.tyko.comm.CommConnProxy;
+import com.ostrel.tyko.comm.CommRawConnection;
 import com.ostrel.tyko.example.Downloads;
 import com.ostrel.tyko.example.Factory;
 import com.ostrel.tyko.example.server.Command;
@@ -36,9 +38,14 @@ class PaceTest extends EngineFixture {
   }
 
   private static Answer drip(String head, int pauseMillis) {
+    return drip(head, 0, pauseMillis);
+  }
+
+  // After the head, as many bytes of the body at once as the burst holds, and then the rest a byte at a time.
+  private static Answer drip(String head, int burstSize, int pauseMillis) {
     byte[] bytes = Arrays.copyOf(head.getBytes(), head.length() + ENDLESS);
     Arrays.fill(bytes, head.length(), bytes.length, (byte) ' ');
-    return new Answer(bytes, 1, pauseMillis);
+    return new Answer(bytes, head.length() + burstSize, 1, pauseMillis);
   }
 
   private void startWithIdleTimeout(int millis) throws Exception {
@@ -72,23 +79,35 @@ class PaceTest extends EngineFixture {
     tree.replaceStringValue(account + "/AppAddr/main/Addr", server.url("/dm"));
     trigger();
     server.awaitDripping();
+    long dripStart = System.nanoTime();
     CompletableFuture<String> fromAnotherThread =
         CompletableFuture.supplyAsync(() -> tree.getStringValue("./DevInfo/Lang"));
     assertAborts(ResultCode.COMMS_NON_FATAL);
+    // The exchange began before the drip, so it ends within four idle time-outs of it; six leave room for a slow
+    // machine, and a bound of eight would not fit.
+    long dripMillis = TimeUnit.NANOSECONDS.toMillis(System.nanoTime() - dripStart);
+    assertTrue(dripMillis < 6 * IDLE_MILLIS, dripMillis + " ms");
     assertNotNull(fromAnotherThread.get(1, TimeUnit.MINUTES));
 
     assertTheNextSessionCompletes();
   }
 
+  /**
+   * A drip from the start, or after a burst: half a megabyte at once keeps the average of the whole connection above
+   * the least rate for minutes, but each window must keep it.
+   */
   @ParameterizedTest
-  @CsvSource({"/update.dd, 100", "/update.dd, 200", "/update.bin, 100", "/update.bin, 200"})
-  void aDrippedDescriptorOrObjectEndsTheDownloadWithOneErrorLine(String dripped, int pauseMillis) throws Throwable {
+  @CsvSource({"/update.dd, 100, 0", "/update.dd, 200, 0", "/update.bin, 100, 0", "/update.bin, 200, 0",
+      "/update.bin, 100, 524288"})
+  void
+  aDrippedDescriptorOrObjectEndsTheDownloadWithOneErrorLine(String dripped, int pauseMillis, int burstSize)
+      throws Throwable {
     startWithIdleTimeout(IDLE_MILLIS);
     String[] urls = new String[1];
     PacedServer server = paced(target -> {
       String type = target.equals("/update.dd") ? "application/vnd.oma.dd+xml" : "application/octet-stream";
       if (target.equals(dripped)) {
-        return drip(PacedServer.header(200, "Content-Type: " + type + "\r\n", ENDLESS), pauseMillis);
+        return drip(PacedServer.header(200, "Content-Type: " + type + "\r\n", ENDLESS), burstSize, pauseMillis);
       }
       String descriptor = Update.descriptor(ENDLESS, urls[0] + "/update.bin", urls[0] + "/report");
       return Answer.whole(PacedServer.header(200, "Content-Type: " + type + "\r\n", descriptor.length()) + descriptor);
@@ -149,19 +168,15 @@ class PaceTest extends EngineFixture {
     assertTrue(endMillis < limit && treeCallMillis < limit, endMillis + " and " + treeCallMillis + " ms");
   }
 
-  @Test
-  void aSlowDownloadThatKeepsTheLeastRateCompletes() throws Exception {
-    startWithIdleTimeout(2 * IDLE_MILLIS);
-    // 40 KB/s for nine seconds: longer than a DM exchange may take, with pauses a twentieth of the idle time-out.
-    byte[] object = new byte[360 << 10];
-    new java.util.Random(1).nextBytes(object);
+  // Serves a descriptor, the object in pieces with a pause after each, and the install report.
+  private PacedServer downloadServer(byte[] object, int pieceSize, int pauseMillis) throws Exception {
     String[] urls = new String[1];
     PacedServer server = paced(target -> {
       if (target.equals("/update.bin")) {
         byte[] head = PacedServer.header(200, "Content-Type: application/octet-stream\r\n", object.length).getBytes();
         byte[] whole = Arrays.copyOf(head, head.length + object.length);
         System.arraycopy(object, 0, whole, head.length, object.length);
-        return new Answer(whole, 4 << 10, 100);
+        return new Answer(whole, pieceSize, pauseMillis);
       }
       if (target.equals("/report")) {
         return Answer.whole(PacedServer.header(200, "", 0));
@@ -171,7 +186,16 @@ class PaceTest extends EngineFixture {
           PacedServer.header(200, "Content-Type: application/vnd.oma.dd+xml\r\n", descriptor.length()) + descriptor);
     });
     urls[0] = server.url("");
-    startDownloading(server.url("/update.dd"));
+    return server;
+  }
+
+  @Test
+  void aSlowDownloadThatKeepsTheLeastRateCompletes() throws Exception {
+    startWithIdleTimeout(2 * IDLE_MILLIS);
+    // 40 KB/s for nine seconds: longer than a DM exchange may take, with pauses a twentieth of the idle time-out.
+    byte[] object = new byte[360 << 10];
+    new java.util.Random(1).nextBytes(object);
+    startDownloading(downloadServer(object, 4 << 10, 100).url("/update.dd"));
     assertCompletes();
     assertArrayEquals(object, Files.readAllBytes(tyko.packageFile()));
   }
@@ -224,5 +248,25 @@ class PaceTest extends EngineFixture {
     assertEquals(connections, ranges.size(), ranges::toString);
     assertEquals("", ranges.get(0));
     assertTrue(ranges.get(1).contains("bytes="), ranges::toString);
+  }
+
+  @Test
+  void dmConnectionsHaveTheExchangesPaceAndDownloadsTheTransfersWithTheIdleTimeOut() throws Exception {
+    List<String> inits = new CopyOnWriteArrayList<>();
+    services.connections = new CommConnProxy() {
+      @Override
+      protected CommRawConnection init(
+          String proxy, int proxyAuthLevel, String credentials, String userAgent, int idleMillis, int pace) {
+        inits.add(idleMillis + " ms, pace " + pace);
+        return super.init(proxy, proxyAuthLevel, credentials, userAgent, idleMillis, pace);
+      }
+    };
+    int idleMillis = 4321;
+    startWithIdleTimeout(idleMillis);
+    assertEquals(200, statusOf(Command.get("./DevInfo/Lang")));
+    startDownloading(downloadServer(new byte[100], 100, 0).url("/update.dd"));
+    assertCompletes();
+    // The values of TYKO_CONN_PACE_EXCHANGE and TYKO_CONN_PACE_TRANSFER.
+    assertEquals(List.of(idleMillis + " ms, pace 1", idleMillis + " ms, pace 0"), inits);
   }
 }

@@ -17,9 +17,10 @@ import java.util.function.Function;
  * that drips, larger pieces for a slow one that still keeps up. It reads a request's header and ignores its body.
  */
 final class PacedServer implements AutoCloseable {
-  /** An answer, and how it goes out. */
+  /** An answer, and how it goes out: its first bytes at once, then the rest in pieces. */
   static final class Answer {
     final byte[] bytes;
+    final int burstSize;
     final int pieceSize;
     final long pauseMillis;
 
@@ -28,7 +29,12 @@ final class PacedServer implements AutoCloseable {
     }
 
     Answer(byte[] bytes, int pieceSize, long pauseMillis) {
+      this(bytes, 0, pieceSize, pauseMillis);
+    }
+
+    Answer(byte[] bytes, int burstSize, int pieceSize, long pauseMillis) {
       this.bytes = bytes;
+      this.burstSize = burstSize;
       this.pieceSize = pieceSize;
       this.pauseMillis = pauseMillis;
     }
@@ -108,7 +114,8 @@ final class PacedServer implements AutoCloseable {
     String head = readsRequest ? readHead(peer.getInputStream()) : null;
     Answer answer = answers.apply(head != null ? head.split(" ", 3)[1] : null, head);
     OutputStream output = peer.getOutputStream();
-    for (int start = 0; start < answer.bytes.length; start += answer.pieceSize) {
+    output.write(answer.bytes, 0, answer.burstSize);
+    for (int start = answer.burstSize; start < answer.bytes.length; start += answer.pieceSize) {
       output.write(answer.bytes, start, Math.min(answer.pieceSize, answer.bytes.length - start));
       output.flush();
       if (answer.pauseMillis > 0) {
