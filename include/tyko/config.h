@@ -63,9 +63,10 @@ TYKO_API int32_t TYKO_Config_getSessionIDAsDec(void);
 TYKO_API TYKO_Error TYKO_Config_setAbortIfClientCommandFailed(int32_t inIsAbort);
 TYKO_API int32_t TYKO_Config_getAbortIfClientCommandFailed(void);
 
-/* How often a session or download reopens a connection after a non-fatal failure, from 0 to
- * TYKO_CONFIG_MAX_NET_RETRIES [3]. A download counts anew after a connection that brought new bytes at
- * TYKO_CONN_LEAST_BYTES_PER_SECOND or more over its life. */
+/* How often a download reopens a connection after a non-fatal failure, and a session an exchange whose open or send
+ * failed, from 0 to TYKO_CONFIG_MAX_NET_RETRIES [3]. Once a session's request has gone, a failure ends the session. A
+ * download counts anew after a connection that brought new bytes at TYKO_CONN_LEAST_BYTES_PER_SECOND or more over its
+ * life. */
 TYKO_API TYKO_Error TYKO_Config_setMaxNetRetries(int32_t inMaxNetRetries);
 TYKO_API int32_t TYKO_Config_getMaxNetRetries(void);
 
@@ -87,7 +88,8 @@ TYKO_API int32_t TYKO_Config_getIsClientNoncePerMessage(void);
 TYKO_API TYKO_Error TYKO_Config_setIsServerNoncePerMessage(int32_t inIsServerNoncePerMessage);
 TYKO_API int32_t TYKO_Config_getIsServerNoncePerMessage(void);
 
-/* A set-up message that answers a challenge repeats all of package 1 [0]. */
+/* With 0 a set-up message that answers a challenge repeats all of package 1; with 1 it holds only the Statuses, unless
+ * the server has proved itself [0]. */
 TYKO_API TYKO_Error TYKO_Config_setAllowChallengeWithPkg1(int32_t inIsAllowed);
 TYKO_API int32_t TYKO_Config_getAllowChallengeWithPkg1(void);
 

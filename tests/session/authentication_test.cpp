@@ -146,6 +146,20 @@ TEST_P(AuthenticationTest, ClientAnswersOneChallengeWithPackage1) {
   EXPECT_FALSE(sent(1).header.has("Cred"));
 }
 
+// Until the server has proved itself, the setting chooses between package 1 again and the Statuses alone.
+TEST_P(AuthenticationTest, AChallengeFromAnUnprovedServerIsAnsweredAsTheSettingSays) {
+  if (dialect.version == DmVersion::k112) tree.leaf("./Ext/MinServerAuth", "syncml:auth-basic");
+  startDevice();
+  for (const int32_t allowed : {0, 1}) {
+    restartDevice([allowed] { ASSERT_EQ(TYKO_Config_setAllowChallengeWithPkg1(allowed), TYKO_ERR_OK); });
+    runSession({from(ServerAuth::kNone, "", refusal(401)), setMode("2")});
+    ASSERT_GE(server.received().size(), 2u);
+    EXPECT_EQ(sent(1).body.has("Alert"), allowed == 0) << allowed;
+    EXPECT_EQ(sent(1).body.has("Replace"), allowed == 0) << allowed;
+    EXPECT_TRUE(sent(1).body.has("Status")) << allowed;
+  }
+}
+
 // Only a weaker type waits for the server's proof: the fresh nonce of a challenge for the type that the account
 // prefers, or for a stronger one, gives nothing away, whoever sends it.
 TEST_P(AuthenticationTest, ClientMeetsAnUnprovedChallengeForTheSameOrAStrongerType) {
@@ -397,6 +411,49 @@ TEST_P(UnprovedReplyTest, TooLargeToRefuseEndsAsAServerThatDidNotProveItself) {
     }
   }
   EXPECT_THAT(logText(), HasSubstr("server did not prove itself"));
+}
+
+// The rule is for a reply that cannot be refused: the same answer to a server that proved itself, and package 1, which
+// answers no reply, end as any message that does not fit, with the toolkit's code for a full buffer.
+TEST_P(UnprovedReplyTest, NeitherAProvenServerNorPackage1IsTakenForAnUnprovedReply) {
+  if (dialect.version == DmVersion::k112) tree.leaf("./Ext/MinServerAuth", "syncml:auth-basic");
+  startDevice();
+  std::set<TYKO_Error> results;
+  for (int32_t room = TYKO_CONFIG_MIN_MSG_SIZE; room <= 1500; room += 50) {
+    restartDevice([room] { ASSERT_EQ(TYKO_Config_setMaxMsgSize(room), TYKO_ERR_OK); });
+    ServerMessage proven = refusal(401);
+    proven.commands = dm::alert(1222) + dm::alert(1222);
+    proven.isFinal = false;
+    const TYKO_Error result = runSession({proven});
+    if (server.received().empty()) {
+      EXPECT_EQ(result, SML_ERR_BUFFER_FULL) << "package 1 in " << room << " bytes";
+    }
+    EXPECT_NE(result, TYKO_ERR_AUTHENTICATION_FAILED) << room << " bytes";
+    results.insert(result);
+  }
+  EXPECT_THAT(results, ::testing::Contains(SML_ERR_BUFFER_FULL));
+}
+
+// A reply that proves nothing and holds only Statuses would end the session. With the server's proof demanded, the
+// session ends as for any server that does not prove itself, and a report that such a reply answers is not delivered.
+TEST_P(AuthenticationTest, AReplyWithoutProofCannotCompleteTheSession) {
+  const auto statusesAlone = [](int inVerdict) { return from(ServerAuth::kNone, "", {.headerStatus = inVerdict}); };
+  if (dialect.version == DmVersion::k112) {
+    EXPECT_EQ(runSession({statusesAlone(200)}), TYKO_ERR_OK) << "DM 1.1.2 demands no proof without the leaf";
+    tree.leaf("./Ext/MinServerAuth", "syncml:auth-basic");
+    setStoredItem(TYKO_STORAGE_TYPE_TREE, tree.text());
+    restartDevice();
+  }
+  for (const int verdict : {200, 212}) {
+    EXPECT_EQ(runSession({statusesAlone(verdict)}), TYKO_ERR_AUTHENTICATION_FAILED) << verdict;
+  }
+  EXPECT_THAT(logText(), HasSubstr("refused the server's credentials (Basic): a reply without proof ends the session"));
+
+  server.script({statusesAlone(200)});
+  ASSERT_EQ(TYKO_triggerReportSession("./Update/Run", 200, nullptr, "org.example.update", "job-7", nullptr),
+            TYKO_ERR_OK);
+  EXPECT_EQ(finishSession(), TYKO_ERR_AUTHENTICATION_FAILED);
+  EXPECT_EQ(server.received().at(0).body.children.at(2)["Data"].text, "1226");
 }
 
 TEST_P(AuthenticationTest, TheTreeSetsTheWeakestServerType) {

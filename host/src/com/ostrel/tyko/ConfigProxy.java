@@ -160,7 +160,8 @@ public class ConfigProxy extends PLProxy {
   // Connections: "Dm" for DM sessions, "Dl" for downloads.
 
   /**
-   * How often a broken connection is opened again, from 0 to 100; 3. Another count throws TykoException with
+   * How often a download's broken connection, or a DM exchange whose open or send failed, is opened again, from 0 to
+   * 100; 3. Another count throws TykoException with
    * INVALID_INPUT and the count in force stays.
    */
   public native void setMaxNetRetries(int value);

@@ -323,6 +323,12 @@ TYKO_Error judgeReply(SESS_SessionData& ioSession) {
   const bool isEndTaken = !isPackageOpen && SESS_queuePeekHead(kept) == nullptr && discardEndOfMessage();
   if (isEndTaken) {
     if (!isAuthenticated(ioSession.clientAuthState)) return TYKO_ERR_OK;
+    // Such a reply ends the session, which only a server that has proved itself may end as completed: a forger could
+    // otherwise have a report taken as delivered.
+    if (!isAuthenticated(ioSession.serverAuthState)) {
+      return giveUp(ioSession, SESS_Side::kServer, ioSession.minServerAuthType,
+                    "a reply without proof ends the session");
+    }
     TYKO_TRY(SESS_updateClientNonce(ioSession));
     HUX_TRACE(AUTH, "SESS_setupSession() ABORT - nothing to do\n");
     return TYKO_ERR_SESSION_STOPPED;
