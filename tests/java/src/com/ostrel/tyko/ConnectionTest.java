@@ -7,9 +7,12 @@ import com.ostrel.tyko.comm.CommRawConnection;
 import com.ostrel.tyko.example.Factory;
 import com.ostrel.tyko.example.server.Command;
 import com.ostrel.tyko.example.server.DmServer;
+import java.io.DataInputStream;
 import java.io.IOException;
+import java.io.OutputStream;
 import java.lang.reflect.Method;
 import java.net.InetAddress;
+import java.net.InetSocketAddress;
 import java.net.ServerSocket;
 import java.net.Socket;
 import java.nio.file.Path;
@@ -20,6 +23,7 @@ import java.util.concurrent.BlockingQueue;
 import java.util.concurrent.CopyOnWriteArrayList;
 import java.util.concurrent.LinkedBlockingQueue;
 import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicBoolean;
 import javax.net.ssl.KeyManagerFactory;
 import javax.net.ssl.SSLContext;
 import javax.net.ssl.SSLSocketFactory;
@@ -31,8 +35,8 @@ import org.junit.jupiter.api.io.TempDir;
 class ConnectionTest extends EngineFixture {
   private static final int TIMEOUT = CommConnProxy.DEFAULT_TIMEOUT_MILLIS;
 
-  // Each has one self-signed certificate, and trusts only that.
-  private static SSLContext loopback, otherHost;
+  // Each has one self-signed certificate, and trusts only that. The last speaks TLS 1.2 at most.
+  private static SSLContext loopback, otherHost, loopbackTls12;
 
   private final List<String> calls = new CopyOnWriteArrayList<>();
 
@@ -103,6 +107,7 @@ class ConnectionTest extends EngineFixture {
   static void makeCertificates(@TempDir Path keys) throws Exception {
     loopback = selfSigned(keys.resolve("loopback.p12"), "ip:127.0.0.1");
     otherHost = selfSigned(keys.resolve("other.p12"), "dns:dm.example.net");
+    loopbackTls12 = contextOf(keys.resolve("loopback.p12"), "TLSv1.2");
   }
 
   private static SSLContext selfSigned(Path file, String name) throws Exception {
@@ -112,12 +117,17 @@ class ConnectionTest extends EngineFixture {
         file.toString(), "-storepass", password));
     Process keytool = new ProcessBuilder(command).start();
     assertEquals(0, keytool.waitFor());
+    return contextOf(file, "TLS");
+  }
+
+  private static SSLContext contextOf(Path file, String protocol) throws Exception {
+    String password = "password";
     KeyStore store = KeyStore.getInstance(file.toFile(), password.toCharArray());
     KeyManagerFactory keys = KeyManagerFactory.getInstance("PKIX");
     keys.init(store, password.toCharArray());
     TrustManagerFactory trust = TrustManagerFactory.getInstance("PKIX");
     trust.init(store);
-    SSLContext context = SSLContext.getInstance("TLS");
+    SSLContext context = SSLContext.getInstance(protocol);
     context.init(keys.getKeyManagers(), trust.getTrustManagers(), null);
     return context;
   }
@@ -257,6 +267,76 @@ class ConnectionTest extends EngineFixture {
       assertTrue(c.length < 5 || log.contains((String) c[4]), log);
       assertEquals((int) c[3], calls.size(), log);
     }
+  }
+
+  /**
+   * Relays each connection to the target. Once the client has sent a record of application data, which TLS 1.2 sends
+   * only after the handshake, the target's bytes go back one every half second.
+   */
+  private String drippingRelay(InetSocketAddress target) throws Exception {
+    ServerSocket listener = closeLater(new ServerSocket(0, 10, InetAddress.getLoopbackAddress()));
+    Thread thread = new Thread(() -> {
+      while (!listener.isClosed()) {
+        try (Socket client = listener.accept(); Socket upstream = new Socket(target.getAddress(), target.getPort())) {
+          AtomicBoolean isHandshakeDone = new AtomicBoolean();
+          Thread back = new Thread(() -> relayBack(upstream, client, isHandshakeDone));
+          back.setDaemon(true);
+          back.start();
+          DataInputStream records = new DataInputStream(client.getInputStream());
+          OutputStream out = upstream.getOutputStream();
+          byte[] head = new byte[5];
+          while (true) {
+            records.readFully(head);
+            byte[] body = new byte[(head[3] & 0xFF) << 8 | head[4] & 0xFF];
+            records.readFully(body);
+            isHandshakeDone.compareAndSet(false, head[0] == 0x17);
+            out.write(head);
+            out.write(body);
+          }
+        } catch (IOException e) {
+          // Either side closed.
+        }
+      }
+    });
+    thread.setDaemon(true);
+    thread.start();
+    return "https://127.0.0.1:" + listener.getLocalPort() + "/dm";
+  }
+
+  private static void relayBack(Socket from, Socket to, AtomicBoolean drips) {
+    byte[] buffer = new byte[16 << 10];
+    try {
+      for (int count; (count = from.getInputStream().read(buffer)) > 0;) {
+        for (int start = 0; start < count; start += drips.get() ? 1 : count) {
+          to.getOutputStream().write(buffer, start, drips.get() ? 1 : count - start);
+          Thread.sleep(drips.get() ? 500 : 0);
+        }
+      }
+    } catch (IOException | InterruptedException e) {
+      // Either side closed.
+    }
+  }
+
+  @Test
+  void aTlsRecordDrippedAfterTheHandshakeEndsItsReceiveAtTheIdleTimeOut() throws Throwable {
+    server = closeLater(new DmServer(loopback));
+    services.connections = new Watched(loopbackTls12.getSocketFactory(), TIMEOUT);
+    create();
+    config.setMaxNetRetries(0);
+    assertEquals(ResultCode.OK, TestNatives.setConnIdleTimeout(1000));
+    startWithAccount();
+    setServerUrl(drippingRelay(server.http().getAddress()));
+    long start = System.nanoTime();
+    String log = logOf(() -> {
+      trigger();
+      assertAborts(ResultCode.COMMS_NON_FATAL);
+    });
+    // Even the first record of the answer would take a minute; three times the exchange's bound leave room for a
+    // slow machine.
+    long millis = TimeUnit.NANOSECONDS.toMillis(System.nanoTime() - start);
+    assertTrue(millis < 3 * 4 * 1000, millis + " ms");
+    assertTrue(log.contains("caused by java.net.SocketTimeoutException"), log);
+    assertTrue(calls.contains("send"), calls::toString);
   }
 
   @Test
