@@ -191,10 +191,17 @@ TEST_F(AccountRights, EveryAccountThatABootstrapMakesNamesItsServerAlone) {
 }
 
 // A bootstrap that replaces an account by one of another server id, as a WAP bootstrap does where the DM 1.1.2 account
-// takes the AAUTHNAME for its id, releases the old one as the account's Delete would.
+// takes the AAUTHNAME for its id, releases the old one as the account's Delete would. One whose tree cannot be stored
+// is taken back whole, and the old id keeps its rights.
 TEST_F(AccountRights, ABootstrapThatReplacesAnAccountsIdReleasesTheOldOne) {
   tree.leaf("./SyncML/DMAcc/acc/ServerId", "newsrv").leaf(kPrivate, "p").acl(kPrivate, "Get=srv+newsrv&Replace=newsrv");
   powerOn({useOnlyDm112, allowOverwrite});
+  storageFaults().failNth(1, true);
+  EXPECT_EQ(provision({w7Application()}), TYKO_ERR_STORAGE_OPEN_FAILED);
+  storageFaults().disarm();
+  EXPECT_EQ(valueOf("./SyncML/DMAcc/acc/ServerId"), "newsrv");
+  EXPECT_EQ(aclOf(kPrivate), "Get=srv+newsrv&Replace=newsrv");
+
   ASSERT_EQ(provision({w7Application()}), TYKO_ERR_OK);
   ASSERT_EQ(valueOf("./SyncML/DMAcc/acc/ServerId"), "new-user");
   EXPECT_EQ(aclOf(kPrivate), "Get=srv");

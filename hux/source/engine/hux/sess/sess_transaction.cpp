@@ -49,7 +49,7 @@ bool SESS_Transaction::removeAccount(const char* inPath) {
   return true;
 }
 
-TYKO_Error SESS_Transaction::releaseRemovedIds() const {
+TYKO_Error SESS_Transaction::releaseRemovedIds() {
   tyko::Vector<tyko::ByteBuffer> released;
   for (const tyko::ByteBuffer& serverId : removedIds_) {
     bool isHeld = false;
@@ -62,12 +62,30 @@ TYKO_Error SESS_Transaction::releaseRemovedIds() const {
     tyko::ByteBuffer copy;
     if (!isHeld && !(copy.assign(serverId.view()) && released.push(std::move(copy)))) return TYKO_ERR_NO_MEMORY;
   }
-  return released.empty() ? TYKO_ERR_OK : TMAN_pruneAcls({released.begin(), released.end()});
+  if (released.empty()) return TYKO_ERR_OK;
+  TYKO_TRY(TREE_forEachNode(TREE_findNode("."), [this](const TREE_Node* inNode) {
+    if (!inNode->acl) return TYKO_ERR_OK;
+    tyko::OwnedText path = TREE_getNodeFullPathDup(inNode);
+    tyko::OwnedText acl = tyko::copyText(inNode->acl.get());
+    return orNoMemory(path && acl && keptAcls_.push(std::move(path)) && keptAcls_.push(std::move(acl)));
+  }));
+  return TMAN_pruneAcls({released.begin(), released.end()});
+}
+
+void SESS_Transaction::putBackAcls() {
+  for (size_t pathAt = 0; pathAt + 1 < keptAcls_.size(); pathAt += 2) {
+    TREE_Node* node = TREE_findNode(keptAcls_[pathAt].get());
+    const char* acl = keptAcls_[pathAt + 1].get();
+    if (node == nullptr || std::string_view(tyko::orEmpty(node->acl.get())) == acl) continue;
+    TREE_setProperty(node, TREE_PROPERTY_ACL, acl, static_cast<uint32_t>(TYKO_PL_strlen(acl)));
+  }
+  keptAcls_.clear();
 }
 
 void SESS_Transaction::commit() {
   added_.clear();
   removedIds_.clear();
+  keptAcls_.clear();
   while (removedCount_ > 0) removed_[--removedCount_].discard();
 }
 
@@ -75,6 +93,7 @@ void SESS_Transaction::rollBack() {
   for (; !added_.empty(); added_.pop()) {
     if (TREE_Node* node = TREE_findNode(added_.back().get())) TREE_deleteNode(node);
   }
+  putBackAcls();
   while (removedCount_ > 0) removed_[--removedCount_].restore();
   removedIds_.clear();
 }

@@ -7,7 +7,8 @@
 #include "tyko_utl_buffer.h"
 
 // What was not committed is rolled back at the end of its life, which must come before that of the tree. Rolling back
-// needs no memory, cannot fail and changes no ACL. Every access has the application's rights.
+// cannot fail, and needs memory only to put back ACLs (see releaseRemovedIds). Every access has the application's
+// rights.
 class SESS_Transaction {
  public:
   ~SESS_Transaction() { rollBack(); }
@@ -27,8 +28,9 @@ class SESS_Transaction {
   [[nodiscard]] bool removeAccount(const char* inPath);
 
   // Takes the server ids of the removed accounts that no account in the tree holds now out of every ACL, as their
-  // Delete would (see TMAN_pruneAcls).
-  TYKO_Error releaseRemovedIds() const;
+  // Delete would (see TMAN_pruneAcls), all or nothing. Rolling back puts the ACLs back as a Replace of them would; one
+  // that memory does not suffice for keeps the pruned form, which grants less.
+  TYKO_Error releaseRemovedIds();
 
   void commit();
   void rollBack();
@@ -38,4 +40,7 @@ class SESS_Transaction {
   std::array<TREE_DetachedNode, 2> removed_;
   size_t removedCount_ = 0;
   tyko::Vector<tyko::ByteBuffer> removedIds_;
+  tyko::Vector<tyko::OwnedText> keptAcls_;  // the path and the ACL of each node with one, before the ids went
+
+  void putBackAcls();
 };
