@@ -81,8 +81,11 @@ public final class Serve {
     return tree.substring(0, at) + account(server) + tree.substring(at);
   }
 
+  // Its ACL names this server alone, as a bootstrapped account's does: the root lets every server read.
   private static String account(DmServer server) {
-    return node(server.identity.name, leaf("ServerID", "chr", server.identity.name), leaf("AAuthPref", "chr", "DIGEST"),
+    String id = server.identity.name;
+    String acl = "<acl>Add=" + id + "&amp;Delete=" + id + "&amp;Get=" + id + "&amp;Replace=" + id + "</acl>";
+    return node(id, acl, leaf("ServerID", "chr", id), leaf("AAuthPref", "chr", "DIGEST"),
                node("AppAddr", node("main", leaf("Addr", "chr", server.url()), leaf("AddrType", "chr", "URI"))),
                node("AppAuth", credentials("CLIENT", "CLCRED", server.user),
                    credentials("APPSRV", "SRVCRED", server.identity)))
