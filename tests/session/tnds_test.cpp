@@ -496,19 +496,25 @@ TEST_P(Tnds, ANodeTakesTheAclThatItsTreeGivesIt) {
 }
 
 // An export gives each node the ACL that it goes by, its own or an ancestor's. Sent back, that ACL changes nothing, so
-// it needs no right to replace an ACL and gives no node an own copy of the ACL that it inherits.
+// it needs no right to replace an ACL and gives no node an own copy of the ACL that it inherits. That holds for the ACL
+// of a node that lost its last id too, which keeps a command for nobody.
 TEST_P(Tnds, ATreeSentBackWithTheAclsThatItsNodesHaveChangesNoAcl) {
   tree.leaf("./C/y", "1").leaf("./C/D/w", "1").acl("./C", "Add=srv&Get=*");
-  tree.acl("./C/y", "Get=*&Replace=srv").acl("./C/D/w", "Get=*&Replace=srv");
+  tree.acl("./C/y", "Get=*&Replace=srv")
+      .acl("./C/D/w", "Get=*&Replace=srv")
+      .node("./C/Closed")
+      .acl("./C/Closed", "Get=");
   const auto withAcl = [](const std::string& inName, const std::string& inAcl, const std::string& inContent) {
     return node(inName, "<RTProperties><ACL>" + escapeXml(inAcl) + "</ACL></RTProperties>" + inContent);
   };
   EXPECT_THAT(codesOf(tnds("Replace", "./C",
                            withAcl("y", "Get=*&Replace=srv", "<Value>2</Value>") +
-                               withAcl("D", "Add=srv&Get=*", withAcl("w", "Get=*&Replace=srv", "<Value>3</Value>")))),
+                               withAcl("D", "Add=srv&Get=*", withAcl("w", "Get=*&Replace=srv", "<Value>3</Value>")) +
+                               node("Closed", "<RTProperties><ACL>Get=</ACL><Format><node/></Format></RTProperties>"))),
               ElementsAre(200));
   EXPECT_EQ(valueOf("./C/y") + valueOf("./C/D/w"), "23");
-  EXPECT_EQ(propertyOf("./C/y", "ACL") + "|" + propertyOf("./C/D", "ACL"), "Get=*&Replace=srv|");
+  EXPECT_EQ(propertyOf("./C/y", "ACL") + "|" + propertyOf("./C/D", "ACL") + "|" + propertyOf("./C/Closed", "ACL"),
+            "Get=*&Replace=srv||Get=");
 }
 
 TEST_P(Tnds, SwitchedOffItIsRefusedWithoutFailingASequence) {

@@ -71,8 +71,10 @@ bool assignIfGiven(OwnedText& outText, const SmlPcdata* inText) {
 
 TYKO_Error TNDS_init_node_item(SessItems& ioItems, const TndsNode& inNode, const ByteBuffer& inPath) {
   HUX_TRACE(SESSION, "%s\n", inPath.c_str());
-  // A tree that gives a node an ACL that is not one is refused whole, as a Replace of that ACL alone would be.
-  if (!TMAN_isWellFormedAcl(textOf(inNode.ACL))) return TYKO_ERR_INVALID_INPUT;
+  // A tree that gives a node an ACL that is not one is refused whole, as a Replace of that ACL alone would be. The one
+  // that the node goes by is sent back as it stands, such as that of a node that lost its last id with "Get=".
+  const std::string_view acl = textOf(inNode.ACL);
+  if (!TMAN_isWellFormedAcl(acl) && !TREE_goesByAcl(inPath.c_str(), acl)) return TYKO_ERR_INVALID_INPUT;
   SessItem item;
   item.flag = kItemFromTnds;
   SessMeta& meta = item.meta.emplace();

@@ -397,8 +397,7 @@ TYKO_Error replaceTndsAcl(const char* inServerId, const TREE_NodeList& inEntry, 
   const char* acl = itemOf(inEntry).acl.get();
   if (acl == nullptr) return TYKO_ERR_OK;
   const char* path = inEntry.path.get();
-  const TREE_Node* node = TREE_findNode(path);
-  if (node != nullptr && std::string_view(orEmpty(TREE_effectiveAcl(node))) == acl) return TYKO_ERR_OK;
+  if (TREE_goesByAcl(path, acl)) return TYKO_ERR_OK;
   const auto replace = [&] {
     return TMAN_replaceProperty(inServerId, path, TREE_PROPERTY_ACL.data(), acl,
                                 static_cast<uint32_t>(TYKO_PL_strlen(acl)));

@@ -223,6 +223,9 @@ TYKO_Error TREE_setProperty(TREE_Node* ioNode, std::string_view inName, const ch
 // The node's own ACL, or else its nearest ancestor's. Null when there is none, or no node.
 const char* TREE_effectiveAcl(const TREE_Node* inNode);
 
+// Whether a node is at the path and goes by that ACL already, as an export writes it.
+bool TREE_goesByAcl(const char* inPath, std::string_view inAcl);
+
 // A copy of that, for the node or its parent. TYKO_ERR_PARENT_MISSING when there is none.
 TYKO_Error TREE_getAcl(const TREE_Node* inNode, bool inFromParent, char* outBuffer, uint32_t inSize,
                        uint32_t* outLength);

@@ -144,6 +144,11 @@ const char* TREE_effectiveAcl(const TREE_Node* inNode) {
   return nullptr;
 }
 
+bool TREE_goesByAcl(const char* inPath, std::string_view inAcl) {
+  const TREE_Node* node = TREE_findNode(inPath);
+  return node != nullptr && std::string_view(orEmpty(TREE_effectiveAcl(node))) == inAcl;
+}
+
 TYKO_Error TREE_getAcl(const TREE_Node* inNode, bool inFromParent, char* outBuffer, uint32_t inSize,
                        uint32_t* outLength) {
   const char* acl = TREE_effectiveAcl(inFromParent ? inNode->parent : inNode);
