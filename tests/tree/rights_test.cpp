@@ -354,6 +354,18 @@ TEST_F(PruningTest, AChangeThatReleasesAnIdIsWholeOrNothing) {
   EXPECT_EQ(property("./Broken", "ACL"), "Get=");
 }
 
+// A server id leaf that no handler reads holds no id: it keeps none in the ACLs, releases none, and stops no change.
+TEST_F(PruningTest, AServerIdLeafWithoutAReadHandlerHoldsNoId) {
+  addLeaf("./DMAcc/b/ServerID", "srv1");
+  ASSERT_EQ(TYKO_Tree_registerExternalStorage("./DMAcc/b/ServerID", nullptr, onWrite, nullptr), kOk);
+  addNode("./Watch");
+  storeAcl("./Watch", "Get=srv1+srv2");
+  EXPECT_EQ(TYKO_Tree_replaceStringValue("./SyncML/DMAcc/a/ServerId", "x"), kOk);
+  EXPECT_EQ(TYKO_Tree_deleteNode("./DMAcc/a"), kOk);
+  EXPECT_EQ(TYKO_Tree_deleteNode("./DMAcc/b"), kOk);
+  EXPECT_EQ(property("./Watch", "ACL"), "Get=");
+}
+
 TEST_F(PruningTest, AnIdThatNamesNoOneServerPrunesNothing) {
   addLeaf("./DMAcc/nameless/ServerID", "");
   addLeaf("./DMAcc/star/ServerID", "*");

@@ -59,13 +59,16 @@ TYKO_Error collectIdLeaves(std::span<TREE_Node* const> inDeleted, bool inInside,
   return TYKO_ERR_OK;
 }
 
-// Appends the ids of the leaves, each up to its first zero byte, as every id that the tree compares ends there.
+// Appends the ids of the leaves, each up to its first zero byte, as every id that the tree compares ends there. A leaf
+// that no handler reads holds no id, as for the lookup of an account.
 TYKO_Error readIds(const Vector<OwnedText>& inLeaves, Vector<ByteBuffer>& ioServerIds) {
   for (const OwnedText& path : inLeaves) {
     TREE_Node* leaf = TREE_findNode(path.get());
     if (leaf == nullptr) continue;
     ByteBuffer serverId;
-    TYKO_TRY(TREE_readValue(leaf, serverId));
+    const TYKO_Error read = TREE_readValue(leaf, serverId);
+    if (read == TYKO_ERR_NO_READ_HANDLER) continue;
+    TYKO_TRY(read);
     TYKO_TRY(orNoMemory(serverId.resize(upToNul(serverId.view()).size()) && ioServerIds.push(std::move(serverId))));
   }
   return TYKO_ERR_OK;

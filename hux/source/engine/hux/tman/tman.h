@@ -129,8 +129,8 @@ TYKO_Error TMAN_validateDelete(const char* inRequester, const char* inPath);
 // every ACL: those of the accounts whose server id leaves the subtrees hold, less those that some account whose leaf
 // lies outside all of them still holds. An account is a child of an account root, or with a single account the root
 // itself, that has its own server id leaf: under "./SyncML/DMAcc" a "ServerId", under the DM 1.2 account root a
-// "ServerID", whatever the DM version in force. A leaf of that name anywhere else is an ordinary leaf. A missing path
-// counts for nothing. Checks no rights; runs read handlers.
+// "ServerID", whatever the DM version in force. A leaf of that name anywhere else is an ordinary leaf, and one without
+// a read handler holds no id. A missing path counts for nothing. Checks no rights; runs read handlers.
 TYKO_Error TMAN_readReleasedServerIds(std::span<const char* const> inPaths,
                                       tyko::Vector<tyko::ByteBuffer>& ioServerIds);
 
