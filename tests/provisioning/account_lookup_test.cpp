@@ -1,5 +1,7 @@
 // Which node is the account of a server id: a child of an account root whose own server id leaf holds it. A leaf of
 // that name anywhere else, as a server may add one inside its own account, is an ordinary leaf.
+#include <functional>
+
 #include "provisioning_fixture.h"
 #include "tyko/session.h"
 #include "tyko/tree.h"
@@ -31,6 +33,33 @@ class AccountLookupTest : public ProvisioningTest {
     run();
     EXPECT_EQ(outcome(TYKO_SESSION_TYPE_DM), TYKO_ERR_CANCELLED);
     return TYKO_ERR_OK;
+  }
+
+  // Runs the check for a node of the server id's name planted in an account of each layout, `inPlant` making it, on a
+  // new device of that layout's DM version, before a bootstrap of each kind.
+  void forEachPlant(const std::function<void(TreeFile&, const char*)>& inPlant,
+                    const std::function<void(const char*, bool, HUX_BootProfile)>& inCheck) {
+    const TreeFile clean = tree;
+    for (const char* plant : {"./DMAcc/evil/ServerID", "./SyncML/DMAcc/evil/ServerId"}) {
+      const bool isDm112 = std::string_view(plant).starts_with(kDm112Root);
+      for (const HUX_BootProfile profile : {HUX_BOOT_PROFILE_WAP, HUX_BOOT_PROFILE_PLAIN}) {
+        SCOPED_TRACE(std::string(plant) + (profile == HUX_BOOT_PROFILE_WAP ? ", WAP" : ", plain"));
+        tree = clean;
+        inPlant(tree, plant);
+        powerOn({[&] { TYKO_Config_setDMVersion(isDm112 ? TYKO_DM_VERSION_112 : TYKO_DM_VERSION_12); },
+                 [] { TYKO_Config_setNotificationVerificationMode(0); }});
+        inCheck(plant, isDm112, profile);
+      }
+    }
+  }
+
+  // A bootstrap of a new server, kFresh, into an account of the layout.
+  TYKO_Error bootstrapFresh(HUX_BootProfile inProfile, bool inIsDm112) {
+    const ProvisionedServer fresh = {.id = kFresh, .address = "http://fresh.example", .userName = kFresh};
+    const std::string account = std::string(inIsDm112 ? kDm112Root : kDm12Root) + "/new";
+    if (inProfile == HUX_BOOT_PROFILE_WAP) return provision({w7Application(fresh)});
+    return bootstrap(inIsDm112 ? PlainBootstrap{dm112AccountItems(account, fresh), true}
+                               : PlainBootstrap{dm12AccountItems(account, fresh)});
   }
 
   // The statuses of a session of srv on its account at that path.
@@ -112,28 +141,14 @@ TEST_F(AccountLookupTest, APlantedServerIdMakesNoAccount) {
 // Only a leaf holds a server id. The "value" of an interior node of that name, the names of its children, is no id:
 // no notification finds an account by it, and no bootstrap of that id is refused for it.
 TEST_F(AccountLookupTest, AnInteriorNodeOfTheServerIdsNameHoldsNoId) {
-  const TreeFile clean = tree;
-  for (const char* plant : {"./DMAcc/evil/ServerID", "./SyncML/DMAcc/evil/ServerId"}) {
-    const bool isDm112 = std::string_view(plant).starts_with(kDm112Root);
-    for (const HUX_BootProfile profile : {HUX_BOOT_PROFILE_WAP, HUX_BOOT_PROFILE_PLAIN}) {
-      SCOPED_TRACE(std::string(plant) + (profile == HUX_BOOT_PROFILE_WAP ? ", WAP" : ", plain"));
-      tree = clean;
-      tree.leaf(std::string(plant) + "/" + kFresh, "x");
-      powerOn({[&] { TYKO_Config_setDMVersion(isDm112 ? TYKO_DM_VERSION_112 : TYKO_DM_VERSION_12); },
-               [] { TYKO_Config_setNotificationVerificationMode(0); }});
-      ASSERT_EQ(childrenOf(plant), kFresh);
-      EXPECT_EQ(notify({kFresh, "", ""}), TYKO_ERR_NODE_MISSING);
+  forEachPlant([](TreeFile& ioTree, const char* inPlant) { ioTree.leaf(std::string(inPlant) + "/" + kFresh, "x"); },
+               [&](const char* inPlant, bool inIsDm112, HUX_BootProfile inProfile) {
+                 ASSERT_EQ(childrenOf(inPlant), kFresh);
+                 EXPECT_EQ(notify({kFresh, "", ""}), TYKO_ERR_NODE_MISSING);
 
-      const ProvisionedServer fresh = {.id = kFresh, .address = "http://fresh.example", .userName = kFresh};
-      const std::string root = isDm112 ? kDm112Root : kDm12Root;
-      EXPECT_EQ(profile == HUX_BOOT_PROFILE_WAP
-                    ? provision({w7Application(fresh)})
-                    : bootstrap(isDm112 ? PlainBootstrap{dm112AccountItems(root + "/new", fresh), true}
-                                        : PlainBootstrap{dm12AccountItems(root + "/new", fresh)}),
-                TYKO_ERR_OK);
-      EXPECT_EQ(childrenOf(plant), kFresh);
-    }
-  }
+                 EXPECT_EQ(bootstrapFresh(inProfile, inIsDm112), TYKO_ERR_OK);
+                 EXPECT_EQ(childrenOf(inPlant), kFresh);
+               });
 }
 
 // A server id leaf whose value no handler gives holds no id, and the search for an account goes on past it: a
@@ -142,29 +157,16 @@ TEST_F(AccountLookupTest, AServerIdLeafWithoutAReadHandlerHoldsNoIdAndStopsNoSea
   const TYKO_Tree_WriteExternalCB writeOnly = [](void*, uint32_t, const void*, uint32_t, uint32_t) {
     return TYKO_ERR_OK;
   };
-  const TreeFile clean = tree;
-  for (const char* plant : {"./DMAcc/evil/ServerID", "./SyncML/DMAcc/evil/ServerId"}) {
-    const bool isDm112 = std::string_view(plant).starts_with(kDm112Root);
-    for (const HUX_BootProfile profile : {HUX_BOOT_PROFILE_WAP, HUX_BOOT_PROFILE_PLAIN}) {
-      SCOPED_TRACE(std::string(plant) + (profile == HUX_BOOT_PROFILE_WAP ? ", WAP" : ", plain"));
-      tree = clean;
-      tree.leaf(plant, kFresh);
-      powerOn({[&] { TYKO_Config_setDMVersion(isDm112 ? TYKO_DM_VERSION_112 : TYKO_DM_VERSION_12); },
-               [] { TYKO_Config_setNotificationVerificationMode(0); }});
-      ASSERT_EQ(TYKO_Tree_registerExternalStorage(plant, nullptr, writeOnly, nullptr), TYKO_ERR_OK);
-      const std::string root = isDm112 ? kDm112Root : kDm12Root;
-      EXPECT_EQ(notify({kFresh, "", ""}), TYKO_ERR_NODE_MISSING);
-      EXPECT_EQ(notify({kServerId, "", ""}), TYKO_ERR_OK);
-      EXPECT_STREQ(TYKO_getCurrentAccount(), (root + "/acc").c_str());
+  forEachPlant([](TreeFile& ioTree, const char* inPlant) { ioTree.leaf(inPlant, kFresh); },
+               [&](const char* inPlant, bool inIsDm112, HUX_BootProfile inProfile) {
+                 ASSERT_EQ(TYKO_Tree_registerExternalStorage(inPlant, nullptr, writeOnly, nullptr), TYKO_ERR_OK);
+                 const std::string root = inIsDm112 ? kDm112Root : kDm12Root;
+                 EXPECT_EQ(notify({kFresh, "", ""}), TYKO_ERR_NODE_MISSING);
+                 EXPECT_EQ(notify({kServerId, "", ""}), TYKO_ERR_OK);
+                 EXPECT_STREQ(TYKO_getCurrentAccount(), (root + "/acc").c_str());
 
-      const ProvisionedServer fresh = {.id = kFresh, .address = "http://fresh.example", .userName = kFresh};
-      EXPECT_EQ(profile == HUX_BOOT_PROFILE_WAP
-                    ? provision({w7Application(fresh)})
-                    : bootstrap(isDm112 ? PlainBootstrap{dm112AccountItems(root + "/new", fresh), true}
-                                        : PlainBootstrap{dm12AccountItems(root + "/new", fresh)}),
-                TYKO_ERR_OK);
-    }
-  }
+                 EXPECT_EQ(bootstrapFresh(inProfile, inIsDm112), TYKO_ERR_OK);
+               });
 }
 
 // The bootstrap's Add has every right, so it is the bootstrap that must not be taken for another server's.

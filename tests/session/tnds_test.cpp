@@ -417,8 +417,6 @@ TEST_P(Tnds, ATreeThatGivesAnAccountATakenServerIdMakesNothing) {
   EXPECT_EQ(storedNodes(), stored);
 }
 
-// An account that goes takes its server id out of every ACL first. When that fails for one account of a tree, no
-// account of the tree has gone yet.
 // A tree that gives the account's server id another value and is refused later gives the id back its rights.
 TEST_P(Tnds, ATreeTakenBackGivesAReleasedIdItsRightsAgain) {
   tree.leaf("./B/x", "1").acl("./B", "Get=srv&Replace=other").acl("./B/x", "Get=srv");
@@ -434,6 +432,8 @@ TEST_P(Tnds, ATreeTakenBackGivesAReleasedIdItsRightsAgain) {
   EXPECT_EQ(propertyOf("./B/x", "ACL"), "Get=srv");
 }
 
+// An account that goes takes its server id out of every ACL first. When that fails for one account of a tree, no
+// account of the tree has gone yet.
 TEST_P(Tnds, AnAccountThatCannotGoKeepsEveryAccountOfItsTree) {
   tree.leaf("./DMAcc/one/ServerID", "one").leaf("./DMAcc/two/ServerID", "two");
   tree.acl("./DMAcc/one", "Delete=srv&Get=srv").acl("./DMAcc/two", "Delete=srv&Get=srv");
