@@ -6,6 +6,8 @@ import com.ostrel.tyko.comm.CommConnProxy;
 import com.ostrel.tyko.comm.CommRawConnection;
 import com.ostrel.tyko.example.StoredTree;
 import com.ostrel.tyko.example.server.Command;
+import com.ostrel.tyko.example.server.Serve;
+import com.ostrel.tyko.example.server.Session;
 import com.ostrel.tyko.example.server.Xml;
 import java.io.IOException;
 import java.lang.ref.WeakReference;
@@ -55,6 +57,29 @@ class SessionTest extends EngineFixture {
     trigger(Command.replace("./Settings/Apn", "evil"));
     assertAborts(ResultCode.AUTHENTICATION_FAILED);
     assertEquals("internet", tree.getStringValue("./Settings/Apn"));
+  }
+
+  /** The server tells of a session that either side gives up, and of the device that package 1 named. */
+  @Test
+  void theServerTellsWhoseCredentialsWereRefusedAndByWhichDevice() throws Exception {
+    BlockingQueue<Session> ended = new LinkedBlockingQueue<>();
+    startWithAccount();
+    server.onSessionEnd(ended::add);
+    String device = "(Alert 1201) with " + tree.getStringValue("./DevInfo/DevId") + ", given up: ";
+    Command model = Command.get("./DevInfo/Mod");
+    List<String[]> cases = List.of(
+        new String[] {"CLIENT", server.user.password, "the server refused the device's credentials twice (401)"},
+        new String[] {"APPSRV", server.identity.password,
+            "the device refused the server's credentials (401), and said nothing to the next ones"});
+    for (String[] c : cases) {
+      String secret = account + "/AppAuth/" + c[0] + "/AAuthSecret";
+      tree.replaceStringValue(secret, "another one");
+      trigger(model);
+      assertAborts(ResultCode.AUTHENTICATION_FAILED);
+      String told = Serve.describe(await(ended), model);
+      assertTrue(told.endsWith(device + c[2]), told);
+      tree.replaceStringValue(secret, c[1]);
+    }
   }
 
   @Test

@@ -13,6 +13,10 @@ import java.net.InetSocketAddress;
 import java.util.Deque;
 import java.util.List;
 import java.util.concurrent.ConcurrentLinkedDeque;
+import java.util.concurrent.Executors;
+import java.util.concurrent.ScheduledExecutorService;
+import java.util.concurrent.ScheduledFuture;
+import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicInteger;
 import java.util.function.Consumer;
 import javax.net.ssl.SSLContext;
@@ -26,6 +30,9 @@ public final class DmServer implements AutoCloseable {
   static final String HOST = "127.0.0.1";
   private static final String PATH = "/dm";
   private static final String XML_CONTENT_TYPE = "application/vnd.syncml.dm+xml";
+  // How long a device that was sent the server's credentials again may take to say something. One that refuses them
+  // says nothing, and its session is then given up.
+  private static final long SILENCE_SECONDS = 10;
 
   static {
     // Otherwise every answer waits for the acknowledgement of its header.
@@ -43,6 +50,12 @@ public final class DmServer implements AutoCloseable {
   private volatile Session session;
   private volatile Consumer<Session> sessionEnds = ended -> {};
   private volatile boolean provesWithBasic;
+  private final ScheduledExecutorService clock = Executors.newSingleThreadScheduledExecutor(task -> {
+    Thread thread = new Thread(task, "DmServer clock");
+    thread.setDaemon(true);
+    return thread;
+  });
+  private ScheduledFuture<?> silence;
 
   /** Serves HTTP on a free port. */
   public DmServer() throws IOException {
@@ -90,9 +103,10 @@ public final class DmServer implements AutoCloseable {
   }
 
   /**
-   * Has the listener called, on the server's thread, when a session has ended, with the answer that sent no more
+   * Has the listener called, on a thread of the server, when a session has ended, with the answer that sent no more
    * commands, or with the answer that gave it up when one side's credentials were refused for good ({@link
-   * Session#failure}). A session that the device gives up otherwise is not seen to end.
+   * Session#failure}), or when the device has said nothing for some seconds after it refused the server's
+   * credentials and was sent them again. A session that the device gives up otherwise is not seen to end.
    */
   public void onSessionEnd(Consumer<Session> listener) {
     sessionEnds = listener;
@@ -118,15 +132,22 @@ public final class DmServer implements AutoCloseable {
   @Override
   public void close() {
     http.stop(0);
+    clock.shutdownNow();
   }
 
-  private void handle(HttpExchange exchange) throws IOException {
+  private synchronized void handle(HttpExchange exchange) throws IOException {
     messageCount.incrementAndGet();
+    if (silence != null) {
+      silence.cancel(false);
+    }
     try {
       boolean isWbxml = Wbxml.isWbxml(exchange.getRequestHeaders().getFirst("Content-Type"));
       byte[] body = exchange.getRequestBody().readAllBytes();
       Xml message = isWbxml ? Wbxml.read(body) : Xml.parse(new ByteArrayInputStream(body));
       if (session == null || message.text("SyncHdr/MsgID").equals("1")) {
+        if (session != null) {
+          endSilent(session);
+        }
         session = new Session(message.text("SyncHdr/SessionID"), this, queue);
       }
       String xml = session.answer(message);
@@ -135,14 +156,23 @@ public final class DmServer implements AutoCloseable {
       exchange.getResponseHeaders().set("Content-Type", isWbxml ? Wbxml.CONTENT_TYPE : XML_CONTENT_TYPE);
       exchange.sendResponseHeaders(HttpURLConnection.HTTP_OK, answer.length);
       exchange.getResponseBody().write(answer);
-      if (session.hasEnded()) {
-        sessionEnds.accept(session);
+      Session answered = session;
+      if (answered.hasEnded()) {
+        sessionEnds.accept(answered);
+      } else if (answered.awaitsVerdict()) {
+        silence = clock.schedule(() -> endSilent(answered), SILENCE_SECONDS, TimeUnit.SECONDS);
       }
     } catch (IOException | RuntimeException e) {
       e.printStackTrace();
       exchange.sendResponseHeaders(HttpURLConnection.HTTP_BAD_REQUEST, -1);
     } finally {
       exchange.close();
+    }
+  }
+
+  private synchronized void endSilent(Session waiting) {
+    if (waiting.giveUpForSilence()) {
+      sessionEnds.accept(waiting);
     }
   }
 

@@ -35,6 +35,8 @@ public final class Session {
   private volatile boolean isServerAccepted;
   private volatile boolean hasEnded;
   private volatile String failure;
+  // The device refused the server's credentials once, and the last answer carried new ones.
+  private volatile boolean awaitsVerdict;
   // A refusal comes with a challenge that the next credentials meet; a second one in a session is final.
   private int deviceRefusals;
   private int serverRefusals;
@@ -65,11 +67,34 @@ public final class Session {
     return failure;
   }
 
+  /** Whether the last answer carried the server's credentials again after the device had refused them. */
+  boolean awaitsVerdict() {
+    return awaitsVerdict;
+  }
+
+  /**
+   * Gives the session up when the device has said nothing since it was sent the server's credentials again: a device
+   * that refuses them a second time ends the session without a word. Returns whether it did.
+   */
+  boolean giveUpForSilence() {
+    if (!awaitsVerdict || hasEnded) {
+      return false;
+    }
+    failure = "the device refused the server's credentials (" + UNAUTHORIZED + "), and said nothing to the next ones";
+    hasEnded = true;
+    return true;
+  }
+
   /** Answers a message of the device. An answer without commands ends the session. */
   String answer(Xml message) {
     messageId++;
     StringBuilder body = new StringBuilder(answerHeader(message));
     takeVerdict(message.all("SyncBody/Status"));
+    // What the device says of itself is known whether or not either side is accepted.
+    alerts.addAll(message.all("SyncBody/Alert"));
+    for (Xml item : message.all("SyncBody/Replace/Item")) {
+      deviceInfo.put(item.text("Source/LocURI"), item.text("Data"));
+    }
     if (isDeviceAccepted) {
       takeAnswers(message);
     }
@@ -137,6 +162,7 @@ public final class Session {
       failure = String.format("the device refused the server's %scredentials (%d)",
           server.provesWithBasic() ? "Basic " : "", codeOf(verdict));
     }
+    awaitsVerdict = !isServerAccepted && failure == null;
     while (!isServerAccepted && !lastSent.isEmpty()) {
       queue.addFirst(lastSent.remove(lastSent.size() - 1));
     }
@@ -154,10 +180,6 @@ public final class Session {
           }
         }
       }
-    }
-    alerts.addAll(message.all("SyncBody/Alert"));
-    for (Xml item : message.all("SyncBody/Replace/Item")) {
-      deviceInfo.put(item.text("Source/LocURI"), item.text("Data"));
     }
   }
 
