@@ -364,7 +364,7 @@ TEST(WbxmlScanner, FindsTagsByNameAndRefusesAttributes) {
       dataOf(fromHex("02 01 6A 04") + "Data" + fromHex("6D 2C 6B 60 0B 54 44 00 03 78 00 01 01 01 01 01"), kWbxml),
       "x");
   const auto withData = [](const std::string& inTagAndAttributes) {
-    return fromHex("02 01 6A 05") + std::string("Data", 5) +
+    return fromHex("02 01 6A 05") + std::string("Data") + '\0' +
            fromHex("6D 2C 6B 60 0B 54" + inTagAndAttributes + "03 78 00 01 01 01 01 01");
   };
   expectCodes(kWbxml, withData,
@@ -389,7 +389,7 @@ TEST(WbxmlScanner, RefusesTagsOnPagesThatSyncMLDmLacks) {
                   {"00 03 4F 03 78 00 01", SML_ERR_UNKNOWN_TAG},
                   {"00 FF 4F 03 78 00 01", SML_ERR_UNKNOWN_TAG},
               });
-  const std::string named = fromHex("02 01 6A 05") + std::string("Data", 5);
+  const std::string named = fromHex("02 01 6A 05") + std::string("Data") + '\0';
   EXPECT_EQ(decodeMessage(named + fromHex("6D 2C 6B 60 0B 54 00 07 44 00 03 78 00 01 01 01 01 01"), kWbxml).result,
             SML_ERR_UNKNOWN_TAG);
 }

@@ -317,7 +317,7 @@ TEST(WbxmlReaders, ReadVersion0ByTheLayoutOfWbxml10) {
   const std::string add =
       wbxmlMessage(fromHex("44 00 4B 03 32 00 01 54 6E 57 03 2E 2F 78 00 01 01 4F 03 31 00 01 01 01"));
   constexpr size_t kUsualHeaderSize = 5 + 29;
-  const std::string table = std::string("Add", 4) + std::string(101, '\0');  // 105 bytes, the length 0x69 writes
+  const std::string table = std::string("Add") + std::string(102, '\0');  // 105 bytes, the length 0x69 writes
   const auto withHeader = [&](const std::string& inHeader) {
     return fromHex(inHeader) + table + add.substr(kUsualHeaderSize);
   };
