@@ -126,7 +126,11 @@ public class CommRawConnection {
     top.setSoTimeout(wait);
     int count;
     try {
-      count = within(wait, "A receive from", () -> input.read(buffer));
+      // Over TLS a read waits for a whole record, however slowly its bytes come. A read from TCP, or of bytes that are
+      // here already, returns with what there is, and needs no watchdog, which would cost a download a third of its
+      // speed.
+      boolean mayDrip = top instanceof SSLSocket && input.available() == 0;
+      count = mayDrip ? within(wait, "A receive from", () -> input.read(buffer)) : input.read(buffer);
     } catch (SocketTimeoutException e) {
       waitMillis(); // says so when the exchange has had all its time
       throw e;
