@@ -187,6 +187,34 @@ std::string replaced(std::string inText, const std::string& inFrom, const std::s
   return inText.replace(inText.find(inFrom), inFrom.size(), inTo);
 }
 
+// A descriptor is as long as its Content-Length says (RFC 9112 §6.3): bytes that come after those are no part of it,
+// whether they would spoil it or complete one that the length cuts short. A length that is no number frames nothing
+// that could be read.
+TEST_F(DownloadTest, ReadsADescriptorNoFurtherThanItsLength) {
+  const std::string text = descriptor(object.size());
+  const size_t rootEnd = text.rfind("</media>");
+  const std::string header = "HTTP/1.1 200 OK\r\nContent-Type: application/vnd.oma.dd+xml\r\nContent-Length: ";
+  const struct {
+    const char* name;
+    std::string reply;
+    TYKO_Error code;
+  } cases[] = {
+      {"bytes beyond the length", descriptorReply(text).bytes + "<media/>", TYKO_ERR_OK},
+      {"a length that ends before the root's end",
+       descriptorReply(text.substr(0, rootEnd)).bytes + text.substr(rootEnd), TYKO_ERR_DL_BAD_DESCRIPTOR},
+      {"a length of 0", header + "0\r\n\r\n" + text, TYKO_ERR_DL_BAD_DESCRIPTOR},
+      {"a length of more than 32 bits", header + "4294967297\r\n\r\n" + text, TYKO_ERR_DL_BAD_DESCRIPTOR},
+      {"a length that is no number", header + "12x\r\n\r\n" + text, TYKO_ERR_DL_BAD_DESCRIPTOR},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    startOver();
+    serveAlways(kDescriptorUrl, {c.reply});
+    EXPECT_EQ(download(), c.code);
+    EXPECT_EQ(requestsTo(kObjectUrl).empty(), c.code != TYKO_ERR_OK);
+  }
+}
+
 // A descriptor is read as other XML readers read it and as its schema allows. What it refuses, it refuses before
 // anything is fetched, with the descriptor's code and without install notification, whatever the setting.
 TEST_F(DownloadTest, ReadsTheDescriptorAsXmlAndItsSchemaAllow) {

@@ -71,14 +71,18 @@ bool takeSizeFromHeader(DlState& ioState, const ResponseHeader& inHeader) {
   return true;
 }
 
+TYKO_Error refuseDescriptor(DlState& ioState) {
+  logFailure(ioState, "the descriptor cannot be read", http::kStatusOk);
+  return endOnResponse(ioState, TYKO_ERR_DL_BAD_DESCRIPTOR);
+}
+
 TYKO_Error parseDD(DlState& ioState, std::span<char> ioText) {
   closeCurrConn(ioState);
   HUX_TRACE(DOWNLOAD, "DD len=%zu\n", ioText.size());
   DownloadDescriptor descriptor;
   if (!OMADL_parseDD(ioText, descriptor)) {
     HUX_TRACE(DOWNLOAD, "parseDD: Failed\n");
-    logFailure(ioState, "the descriptor cannot be read", http::kStatusOk);
-    return endOnResponse(ioState, TYKO_ERR_DL_BAD_DESCRIPTOR);
+    return refuseDescriptor(ioState);
   }
   HUX_TRACE(DOWNLOAD, "parseDD: Success!\n");
   ioState.size = descriptor.size;
@@ -106,8 +110,14 @@ TYKO_Error gatherDescriptor(DlState& ioState, const ResponseHeader& inHeader, ui
     }
     if (!ioState.chunks.isComplete()) return TYKO_ERR_OK;
   }
+  // The message ends where its length says: what a server sends after it is not read as part of the descriptor, and
+  // a length that is no number frames nothing that could be read.
+  const auto length = inHeader.contentLength();
+  if (!length) return refuseDescriptor(ioState);
   const std::span<char> body = std::span(ioState.buf).first(ioState.bytesInBuf).subspan(ioState.headerLen);
-  return body.size() < inHeader.contentLength().value_or(0) ? TYKO_ERR_OK : parseDD(ioState, body);
+  if (body.size() < *length) return TYKO_ERR_OK;
+  const bool hasLength = !ioState.chunked && inHeader.field("Content-Length:");
+  return parseDD(ioState, hasLength ? body.first(*length) : body);
 }
 
 TYKO_Error onFirstResponse(DlState& ioState, const ResponseHeader& inHeader, uint32_t inNewBodyStart) {
