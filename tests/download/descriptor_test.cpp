@@ -168,11 +168,7 @@ for line in sys.stdin.read().split():
     sys.stdout.buffer.write(view(bytes.fromhex(line)).encode() + b"\0")
 ')",
                                     input);
-  std::vector<std::string> split;
-  for (std::string_view rest = views; !rest.empty(); rest.remove_prefix(split.back().size() + 1)) {
-    split.emplace_back(rest.substr(0, rest.find('\0')));
-  }
-  return split;
+  return nulEndedTexts(views);
 }
 
 // What a reader between the server and the device shows of a descriptor is what we read. Where a row gives our

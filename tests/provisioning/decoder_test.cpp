@@ -67,11 +67,7 @@ for document in sys.stdin.buffer.read().split(b"\0")[:-1]:
     print("\0", end="", flush=True)
 ')",
                                     xml);
-  std::vector<std::string> readings;
-  for (std::string_view rest = lines; !rest.empty(); rest.remove_prefix(readings.back().size() + 1)) {
-    readings.emplace_back(rest.substr(0, rest.find('\0')));
-  }
-  return readings;
+  return nulEndedTexts(lines);
 }
 
 std::vector<std::string> words(const std::string& inText) {

@@ -40,6 +40,14 @@ std::string runOnce(const std::string& inCommand, std::string_view inInput) {
 
 std::string runPeer(const std::string& inCommand, std::string_view inInput) { return run(inCommand, inInput); }
 
+std::vector<std::string> nulEndedTexts(std::string_view inOutput) {
+  std::vector<std::string> texts;
+  for (std::string_view rest = inOutput; !rest.empty(); rest.remove_prefix(texts.back().size() + 1)) {
+    texts.emplace_back(rest.substr(0, rest.find('\0')));
+  }
+  return texts;
+}
+
 std::string peerMd5(std::string_view inData) { return runOnce("openssl dgst -md5 -binary", inData); }
 
 // openssl takes no empty key. HMAC pads its key with zeros anyway, so one more changes nothing.

@@ -3,11 +3,15 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tyko::test {
 
 // Runs a shell command with that standard input and returns its standard output. Throws when it fails or is missing.
 std::string runPeer(const std::string& inCommand, std::string_view inInput);
+
+// The texts of a peer's output that ends each one with a NUL, as one run over many documents writes them.
+std::vector<std::string> nulEndedTexts(std::string_view inOutput);
 
 // By openssl. The digests are raw bytes; the key has fewer than 64.
 std::string peerMd5(std::string_view inData);
