@@ -79,6 +79,22 @@ TEST_F(PlainBootstrapTest, TakesAMessageOfAnotherEncoder) {
   EXPECT_EQ(leavesBelow("./DMAcc/new"), leavesOf(dm12()));
 }
 
+// The message is read as a session's are. A version 0, whose header a reader of WBXML 1.0 takes by another layout,
+// and attributes, which SyncML does not define, would let another reader see other commands: either refuses it.
+TEST_F(PlainBootstrapTest, RefusesWbxmlThatOtherReadersReadOtherwise) {
+  const std::string message = dm12().encode();
+  const size_t add = message.find("\x6B\x45");  // the start tags of SyncBody and Add
+  ASSERT_NE(add, std::string::npos);
+  std::string version0 = message;
+  version0[0] = '\0';
+  std::string withAttributes = message;
+  withAttributes.replace(add + 1, 1, fromHex("C5 01"));
+  powerOn();
+  EXPECT_EQ(bootstrap(HUX_BOOT_PROFILE_PLAIN, version0), SML_ERR_WBXML_VERSION);
+  EXPECT_EQ(bootstrap(HUX_BOOT_PROFILE_PLAIN, withAttributes), SML_ERR_UNSPECIFIED);
+  EXPECT_EQ(bootstrap(HUX_BOOT_PROFILE_PLAIN, message), TYKO_ERR_OK);
+}
+
 TEST_F(PlainBootstrapTest, RefusesWhatIsNotOneWellFormedAccount) {
   const BootItems items = dm12().items;
   const std::pair<const char*, PlainBootstrap> cases[] = {
