@@ -131,7 +131,10 @@ public class ConfigProxy extends PLProxy {
 
   // Downloads.
 
-  /** A descriptor must be of version 1 and have a type, an object URI and a size; on. */
+  /**
+   * A descriptor's DDVersion, if it has one, must be of version 1, and the descriptor must have a type and a size; on.
+   * One without an object URI is refused either way.
+   */
   public native void setDDVersionCheck(boolean value);
 
   public native boolean getDDVersionCheck();
