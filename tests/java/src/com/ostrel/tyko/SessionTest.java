@@ -76,9 +76,12 @@ class SessionTest extends EngineFixture {
       tree.replaceStringValue(secret, "another one");
       trigger(model);
       assertAborts(ResultCode.AUTHENTICATION_FAILED);
+      // A device that refuses the server's credentials says nothing more; the next session's start tells the server.
+      tree.replaceStringValue(secret, c[1]);
+      runSession();
       String told = Serve.describe(await(ended), model);
       assertTrue(told.endsWith(device + c[2]), told);
-      tree.replaceStringValue(secret, c[1]);
+      assertNull(await(ended).failure(), "the next session was given up too");
     }
   }
 

@@ -30,9 +30,11 @@ public final class DmServer implements AutoCloseable {
   static final String HOST = "127.0.0.1";
   private static final String PATH = "/dm";
   private static final String XML_CONTENT_TYPE = "application/vnd.syncml.dm+xml";
-  // How long a device that was sent the server's credentials again may take to say something. One that refuses them
-  // says nothing, and its session is then given up.
-  private static final long SILENCE_SECONDS = 10;
+  // A device that refuses the server's credentials a second time says nothing, and a slow one says nothing for a while
+  // too; what tells them apart is the device's next message, the next session's package 1 or the server's stop. A
+  // silence of this length does too: with the default bounds (an idle time-out of 30 s, four of them for an exchange,
+  // and three reopenings) a device that accepted the credentials has sent its next message within 8 minutes.
+  private static final long SILENCE_MINUTES = 10;
 
   static {
     // Otherwise every answer waits for the acknowledgement of its header.
@@ -105,8 +107,9 @@ public final class DmServer implements AutoCloseable {
   /**
    * Has the listener called, on a thread of the server, when a session has ended, with the answer that sent no more
    * commands, or with the answer that gave it up when one side's credentials were refused for good ({@link
-   * Session#failure}), or when the device has said nothing for some seconds after it refused the server's
-   * credentials and was sent them again. A session that the device gives up otherwise is not seen to end.
+   * Session#failure}). A session whose device refused the server's credentials, was sent them again and said
+   * nothing more ends when the next session starts, when the server stops, or after a silence longer than a device
+   * with the default bounds takes. A session that the device gives up otherwise is not seen to end.
    */
   public void onSessionEnd(Consumer<Session> listener) {
     sessionEnds = listener;
@@ -133,6 +136,10 @@ public final class DmServer implements AutoCloseable {
   public void close() {
     http.stop(0);
     clock.shutdownNow();
+    Session last = session;
+    if (last != null) {
+      endSilent(last);
+    }
   }
 
   private synchronized void handle(HttpExchange exchange) throws IOException {
@@ -160,7 +167,7 @@ public final class DmServer implements AutoCloseable {
       if (answered.hasEnded()) {
         sessionEnds.accept(answered);
       } else if (answered.awaitsVerdict()) {
-        silence = clock.schedule(() -> endSilent(answered), SILENCE_SECONDS, TimeUnit.SECONDS);
+        silence = clock.schedule(() -> endSilent(answered), SILENCE_MINUTES, TimeUnit.MINUTES);
       }
     } catch (IOException | RuntimeException e) {
       e.printStackTrace();
