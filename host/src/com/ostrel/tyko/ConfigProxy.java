@@ -63,7 +63,10 @@ public class ConfigProxy extends PLProxy {
 
   public native boolean getAbortIfClientCommandFailed();
 
-  /** When both sides were challenged, the answer holds statuses only and does not repeat package 1; off. */
+  /**
+   * Off: a message that answers a challenge repeats all of package 1. On: it holds only the statuses, unless the server
+   * has proved itself; off.
+   */
   public native void setAllowChallengeWithPkg1(boolean value);
 
   public native boolean getAllowChallengeWithPkg1();
