@@ -142,10 +142,11 @@ TEST_F(EngineTest, ARequestThatCannotStartEndsAbortedAndSaysWhy) {
     engine.create();
     start(c.tree);
     takeSessionReports();
+    clearLog();
     ASSERT_EQ(c.request(), TYKO_ERR_OK) << c.name;
     run();
     EXPECT_THAT(takeSessionReports(), ElementsAre(c.end)) << c.name;
-    EXPECT_THAT(logText(), HasSubstr(c.line)) << c.name;
+    EXPECT_THAT(errorLines(), ElementsAre(HasSubstr(c.line))) << c.name;
   }
 }
 

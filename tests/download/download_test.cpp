@@ -441,7 +441,6 @@ TEST_F(DownloadTest, RefusesEachFaultWithItsCodeAndInstallStatus) {
 
 // At the default level a download that fails writes one error line, which names the URL that failed.
 TEST_F(DownloadTest, LogsOneErrorLineWithTheUrlOfTheResponseThatEndsIt) {
-  constexpr int kErrorPriority = 6;
   const struct {
     const char* name;
     std::function<void()> arrange;
@@ -478,10 +477,7 @@ TEST_F(DownloadTest, LogsOneErrorLineWithTheUrlOfTheResponseThatEndsIt) {
     c.arrange();
     clearLog();
     EXPECT_EQ(download(), c.code);
-    std::vector<std::string> errors;
-    for (const LogRecord& record : logRecords()) {
-      if (record.priority == kErrorPriority) errors.push_back(record.text);
-    }
+    const std::vector<std::string> errors = errorLines();
     ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(errors);
     EXPECT_THAT(errors[0], testing::HasSubstr(c.said));
     EXPECT_THAT(logText(), testing::Not(testing::HasSubstr("secret")));

@@ -224,7 +224,6 @@ TEST_F(HttpTest, SendsAuthorizationOnlyToTheOriginOfTheLoginUrl) {
 
 // At the default level a failed exchange writes one line, which names the URL without its credentials and its query.
 TEST_F(HttpTest, LogsOneErrorLineForEachFailureWithItsUrl) {
-  constexpr int kErrorPriority = 6;
   struct Case {
     const char* name;
     std::string url;
@@ -266,10 +265,7 @@ TEST_F(HttpTest, LogsOneErrorLineForEachFailureWithItsUrl) {
     serveInOrder("http", c.replies);
     clearLog();
     EXPECT_EQ(post(c.url).code, c.code) << c.name;
-    std::vector<std::string> errors;
-    for (const LogRecord& record : logRecords()) {
-      if (record.priority == kErrorPriority) errors.push_back(record.text);
-    }
+    const std::vector<std::string> errors = errorLines();
     ASSERT_EQ(errors.size(), 1u) << c.name << ": " << logText();
     EXPECT_THAT(errors[0], testing::HasSubstr(c.said)) << c.name;
     EXPECT_THAT(errors[0], testing::Not(testing::HasSubstr("secret"))) << c.name;

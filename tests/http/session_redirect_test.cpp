@@ -22,7 +22,6 @@ TEST_F(HttpSessionTest, GoesOnWithAMessageThatARedirectLedTo) {
 // Past the redirects that a session may follow, its one error line names them, and no status that the server never
 // sent.
 TEST_F(HttpSessionTest, SaysThatTheRedirectsWereTooMany) {
-  constexpr int kErrorPriority = 6;
   serve("http://mirror.example",
         [](const Request&) { return httpReply("", "Location: http://mirror.example/again\r\n", 302); });
   const auto moveAway = [](Reply& ioReply) {
@@ -30,10 +29,7 @@ TEST_F(HttpSessionTest, SaysThatTheRedirectsWereTooMany) {
   };
   clearLog();
   EXPECT_EQ(runSession({{.commands = dm::get("./Settings/Mode"), .editReply = moveAway}}), TYKO_ERR_BAD_URL);
-  std::vector<std::string> errors;
-  for (const LogRecord& record : logRecords()) {
-    if (record.priority == kErrorPriority) errors.push_back(record.text);
-  }
+  const std::vector<std::string> errors = errorLines();
   ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(errors);
   EXPECT_THAT(errors[0], testing::HasSubstr("http://mirror.example/again failed with 0x6406: a redirect beyond"));
   EXPECT_THAT(errors[0], testing::HasSubstr("HTTP status 302"));

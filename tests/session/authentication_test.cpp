@@ -44,15 +44,6 @@ ServerMessage tampered() {
   return message;
 }
 
-std::vector<std::string> errorLines() {
-  constexpr int kErrorPriority = 6;  // as the log sink numbers an error
-  std::vector<std::string> lines;
-  for (const LogRecord& record : logRecords()) {
-    if (record.priority == kErrorPriority) lines.push_back(record.text);
-  }
-  return lines;
-}
-
 class AuthenticationTest : public DialectTest {
  protected:
   const ClientMessage& sent(size_t inIndex) const { return server.received().at(inIndex); }

@@ -283,7 +283,6 @@ TEST_F(EndingTest, ACancelStoresWhatRanWhereverItComes) {
 // ends with the cancel as soon as the read that was under way returns, reads no more, runs nothing, sends nothing and
 // logs no error.
 TEST_F(EndingTest, ACancelWhileTheAnswerIsAwaitedEndsTheSessionAndRunsNothingOfIt) {
-  constexpr int kErrorPriority = 6;  // as the log sink numbers an error
   constexpr size_t kDripCancelledAt = 40;
   std::optional<size_t> lastRead;
   // Cancels before the read that would bring byte `inAt` of the reply.
@@ -320,7 +319,7 @@ TEST_F(EndingTest, ACancelWhileTheAnswerIsAwaitedEndsTheSessionAndRunsNothingOfI
       EXPECT_FALSE(isChangeStored());
       EXPECT_EQ(valueOf("./Settings/Mode"), "1");
       EXPECT_EQ(server.received().size(), script.size());
-      for (const LogRecord& record : logRecords()) EXPECT_NE(record.priority, kErrorPriority) << record.text;
+      EXPECT_THAT(errorLines(), testing::IsEmpty());
       lastRead.reset();
     }
   }

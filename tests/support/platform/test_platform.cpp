@@ -91,6 +91,15 @@ std::vector<LogRecord> logRecords() {
   return gLog;
 }
 
+std::vector<std::string> errorLines() {
+  constexpr int kErrorPriority = 6;  // as the log sink numbers an error
+  std::vector<std::string> lines;
+  for (const LogRecord& record : logRecords()) {
+    if (record.priority == kErrorPriority) lines.push_back(record.text);
+  }
+  return lines;
+}
+
 std::string logText() {
   std::string text;
   for (const LogRecord& record : logRecords()) text += record.text;

@@ -103,6 +103,8 @@ struct LogRecord {
 // The records since the last reset or clear. With TYKO_TEST_LOG set in the environment they are printed as well.
 std::vector<LogRecord> logRecords();
 std::string logText();
+// The texts of the error records among them.
+std::vector<std::string> errorLines();
 void clearLog();
 
 // The wake-up object for TYKO_create.
