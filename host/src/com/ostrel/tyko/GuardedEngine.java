@@ -1,15 +1,20 @@
 package com.ostrel.tyko;
 
+import java.util.function.Supplier;
+
 /**
  * The engine of one {@link Tyko}: once it is closed, every call throws an {@link IllegalStateException}, the same for a
  * getter, a request, an answer and a setting, so that a closed Tyko is told apart from an engine that refuses.
  */
 final class GuardedEngine extends TykoProxy {
   private final Lifetime lifetime;
-  private final Runnable cancelWaits;
+  private final Supplier<Runnable> cancelWaits;
 
-  /** @param cancelWaits ends the connection calls that wait, once a cancel is queued */
-  GuardedEngine(TykoListener listener, Lifetime lifetime, Runnable cancelWaits) {
+  /**
+   * @param cancelWaits takes the connections of the sessions that run, and gives what ends their calls once a cancel is
+   *     queued
+   */
+  GuardedEngine(TykoListener listener, Lifetime lifetime, Supplier<Runnable> cancelWaits) {
     super(listener);
     this.lifetime = lifetime;
     this.cancelWaits = cancelWaits;
@@ -62,10 +67,13 @@ final class GuardedEngine extends TykoProxy {
   @Override
   public int cancelSession() {
     lifetime.check();
+    // The connections are those of the sessions that run before the cancel is queued: once it is, the host thread may
+    // end them and start the next session, which the cancel does not end. They fail only once it is queued, so that
+    // the engine takes the failed call for the cancel.
+    Runnable endWaits = cancelWaits.get();
     int result = super.cancelSession();
-    // Only once the cancel is queued, so that the engine takes the failed call for the cancel.
     if (result == ResultCode.OK) {
-      cancelWaits.run();
+      endWaits.run();
     }
     return result;
   }

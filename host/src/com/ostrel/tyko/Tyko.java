@@ -70,7 +70,7 @@ public final class Tyko implements AutoCloseable {
     packages = services.packages;
     connections = services.connections;
     screens = new MmiProxy(listener);
-    engine = new GuardedEngine(listener, lifetime, connections::cancelAll);
+    engine = new GuardedEngine(listener, lifetime, connections::cancelling);
     hostThread = new HostThread(engine::run);
 
     TykoException.check(engine._create(hostThread));

@@ -6,7 +6,9 @@ import com.ostrel.tyko.ResultCode;
 import com.ostrel.tyko.TykoException;
 import java.io.IOException;
 import java.security.cert.CertificateException;
+import java.util.ArrayList;
 import java.util.HashSet;
+import java.util.List;
 import java.util.Set;
 import javax.net.ssl.SSLException;
 import javax.net.ssl.SSLPeerUnverifiedException;
@@ -19,9 +21,9 @@ import javax.net.ssl.SSLSocketFactory;
  * engine retries. A TLS handshake that the peer's own answer ends (a certificate that is not trusted or names another
  * host, a peer that speaks no TLS or only versions that are no longer safe), and a proxy's refusal, throw {@link
  * ResultCode#COMMS_FATAL}: the peer will answer a new try the same way. A URL without a usable host throws {@link
- * ResultCode#COMMS_BAD_HOST}. After {@link #breakAll} every call throws {@link ResultCode#SHUTDOWN}; a call that
- * {@link #cancelAll} ends throws {@link ResultCode#CANCELLED}. The exception's cause is the failure itself, which the
- * engine logs.
+ * ResultCode#COMMS_BAD_HOST}. After {@link #breakAll} every call throws {@link ResultCode#SHUTDOWN}; a call that a
+ * cancel ends (see {@link #cancelling}), and every later call of that session, throws {@link ResultCode#CANCELLED}.
+ * The exception's cause is the failure itself, which the engine logs.
  *
  * <p>Each wait (connecting, the handshake, one send or receive) may take the idle time-out: the engine's, when the host
  * has set one, else this object's. A DM exchange must end within four of them from its open, and so must the open of
@@ -124,11 +126,14 @@ public class CommConnProxy extends PLProxy {
   }
 
   /**
-   * For a cancel of the running sessions, from any thread: the call that waits on one of their connections fails at
-   * once, so that the engine meets the cancel without waiting for a time-out.
+   * For a cancel of the running sessions, from any thread, before the cancel is queued: takes the connections of the
+   * sessions that run now. The call that it returns, made once the cancel is queued, fails the call that waits on one
+   * of them at once, and every later one, an open included, so that the engine meets the cancel without waiting for a
+   * time-out. A session that starts in between is not the one cancelled, and keeps its connections.
    */
-  public synchronized void cancelAll() {
-    live.forEach(CommRawConnection::cancel);
+  public synchronized Runnable cancelling() {
+    List<CommRawConnection> running = new ArrayList<>(live);
+    return () -> running.forEach(CommRawConnection::cancel);
   }
 
   /** Makes this the object that the engine calls, until {@link #destroyInstance}. {@code Tyko} calls both. */

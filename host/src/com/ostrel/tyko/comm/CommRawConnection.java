@@ -83,7 +83,7 @@ public class CommRawConnection {
   // Another thread may close the TCP socket, which ends any call that waits on it or on TLS over it.
   private Socket tcp;
   private boolean isBroken;
-  private boolean isCancelled; // the current connection was closed by a cancel
+  private boolean isCancelled; // by a cancel of the session, which ends it
 
   private Socket top; // TLS over the TCP socket, or that itself
   private InputStream input;
@@ -231,13 +231,13 @@ public class CommRawConnection {
     closeSocket();
   }
 
-  /** From any thread: fails the call that is waiting, and every later one until the next open. */
+  /** From any thread: fails the call that is waiting, and every later one. */
   synchronized void cancel() {
     isCancelled = true;
     closeSocket();
   }
 
-  /** Whether a cancel has closed the current connection. */
+  /** Whether a cancel has ended the connections. */
   synchronized boolean isCancelled() {
     return isCancelled;
   }
@@ -249,11 +249,10 @@ public class CommRawConnection {
   }
 
   private synchronized Socket newSocket() {
-    if (isBroken) {
-      throw new TykoException(ResultCode.SHUTDOWN);
+    if (isBroken || isCancelled) {
+      throw new TykoException(isBroken ? ResultCode.SHUTDOWN : ResultCode.CANCELLED);
     }
     closeSocket();
-    isCancelled = false;
     tcp = new Socket(Proxy.NO_PROXY);
     return tcp;
   }

@@ -4,6 +4,7 @@ import static java.nio.charset.StandardCharsets.ISO_8859_1;
 import static org.junit.jupiter.api.Assertions.*;
 
 import com.ostrel.tyko.PacedServer.Answer;
+import com.ostrel.tyko.comm.CommConnProxy;
 import com.ostrel.tyko.comm.CommRawConnection;
 import com.ostrel.tyko.example.Downloads;
 import com.ostrel.tyko.example.server.Command;
@@ -91,6 +92,54 @@ class CancelTest extends EngineFixture {
       assertTrue(asked.await(1, TimeUnit.MINUTES), "The object was not asked for");
       awaitTheHostThreadInReceive();
       assertEquals(ResultCode.OK, engine.cancelSession());
+      assertAborts(ResultCode.CANCELLED);
+    });
+    assertFalse(("\n" + log).contains("\n<6> "), log);
+  }
+
+  @Test
+  void aCancelEndsNoSessionThatStartsAfterIt() throws Throwable {
+    Relay relay = closeLater(new Relay(server, Way.AFTER_THE_CANCEL));
+    // The host thread takes the cancel, which finds no session, and starts the next one, whose answer the relay holds,
+    // before the thread that asked for the cancel gets to the connections.
+    services.connections = new CommConnProxy() {
+      @Override
+      public Runnable cancelling() {
+        Runnable cancel = super.cancelling();
+        return () -> {
+          engine.triggerDMSession(null, null, null, null);
+          try {
+            relay.awaitHeld();
+            awaitTheHostThreadInReceive();
+          } catch (InterruptedException e) {
+            throw new AssertionError(e);
+          }
+          cancel.run();
+          relay.release();
+        };
+      }
+    };
+    startWithIdleTimeout();
+    tree.replaceStringValue(account + "/AppAddr/main/Addr", relay.url());
+    assertEquals(ResultCode.OK, engine.cancelSession());
+    assertCompletes();
+  }
+
+  @Test
+  void aCancelThatComesBeforeAnOpenEndsTheOpen() throws Throwable {
+    // It takes the connection, and never answers the TLS handshake.
+    ServerSocket silent = closeLater(new ServerSocket(0, 10, InetAddress.getLoopbackAddress()));
+    services.connections = new CommConnProxy() {
+      @Override
+      protected int open(String url, CommRawConnection connection) {
+        assertEquals(ResultCode.OK, engine.cancelSession());
+        return super.open(url, connection);
+      }
+    };
+    startWithIdleTimeout();
+    tree.replaceStringValue(account + "/AppAddr/main/Addr", "https://127.0.0.1:" + silent.getLocalPort() + "/dm");
+    String log = logOf(() -> {
+      engine.triggerDMSession(null, null, null, null);
       assertAborts(ResultCode.CANCELLED);
     });
     assertFalse(("\n" + log).contains("\n<6> "), log);

@@ -58,7 +58,9 @@ public class CommConnProxy extends PLProxy {
 
   public void breakAll() {}
 
-  public void cancelAll() {}
+  public Runnable cancelling() {
+    return () -> {};
+  }
 
   public void register() {
     initInstance();
