@@ -78,10 +78,10 @@ TEST(NativeConnectionTest, EndsAPeerThatBreaksItsPaceAndTakesOneThatKeepsIt) {
     TYKO_Error end;
     milliseconds within;  // from the open to the end; 0 for any time
   } cases[] = {
-      // 400 bytes 20 ms apart: eight seconds, much more than the four idle time-outs of 500 ms that an exchange has.
-      // Six of them leave room for a loaded machine, and a bound of eight would not fit.
-      {"exchange that drips", TYKO_CONN_PACE_EXCHANGE, 500, 0, 400, 1, milliseconds(20), TYKO_ERR_COMMS_NON_FATAL,
-       milliseconds(6 * 500)},
+      // 600 bytes 20 ms apart: twelve seconds, much more than the four idle time-outs of a second that an exchange
+      // has. Six of them leave room for a loaded machine, and a bound of eight would not fit.
+      {"exchange that drips", TYKO_CONN_PACE_EXCHANGE, 1000, 0, 600, 1, milliseconds(20), TYKO_ERR_COMMS_NON_FATAL,
+       milliseconds(6 * 1000)},
       // 50 bytes a second, below the least rate over each window of 200 ms.
       {"transfer below the least rate", TYKO_CONN_PACE_TRANSFER, 100, 0, 200, 1, milliseconds(20),
        TYKO_ERR_COMMS_NON_FATAL, milliseconds(0)},

@@ -9,7 +9,6 @@ import com.ostrel.tyko.comm.CommRawConnection;
 import com.ostrel.tyko.example.Downloads;
 import com.ostrel.tyko.example.server.Command;
 import com.ostrel.tyko.example.server.DmServer;
-import com.ostrel.tyko.example.server.Update;
 import java.io.ByteArrayOutputStream;
 import java.io.EOFException;
 import java.io.IOException;
@@ -81,9 +80,7 @@ class CancelTest extends EngineFixture {
         awaitQuietly(closing);
         return Answer.whole("");
       }
-      String descriptor = Update.descriptor(1000, urls[0] + "/update.bin", urls[0] + "/report");
-      return Answer.whole(
-          PacedServer.header(200, "Content-Type: application/vnd.oma.dd+xml\r\n", descriptor.length()) + descriptor);
+      return PacedServer.descriptorOrReport(target, 1000, urls[0]);
     }));
     urls[0] = peer.url("");
     tree.replaceStringValue(NODE, peer.url("/update.dd"));

@@ -74,7 +74,9 @@ class PaceTest extends EngineFixture {
   @ParameterizedTest
   @CsvSource({"100", "200"})
   void aDrippedAnswerToPackageOneEndsTheSessionAndFreesTheTree(int pauseMillis) throws Exception {
-    startWithIdleTimeout(IDLE_MILLIS);
+    // Twice the usual, so that the margin below is seconds wide.
+    int idleMillis = 2 * IDLE_MILLIS;
+    startWithIdleTimeout(idleMillis);
     PacedServer server = paced(target -> drip(PacedServer.header(200, "", 2000), pauseMillis));
     tree.replaceStringValue(account + "/AppAddr/main/Addr", server.url("/dm"));
     trigger();
@@ -86,7 +88,7 @@ class PaceTest extends EngineFixture {
     // The exchange began before the drip, so it ends within four idle time-outs of it; six leave room for a slow
     // machine, and a bound of eight would not fit.
     long dripMillis = TimeUnit.NANOSECONDS.toMillis(System.nanoTime() - dripStart);
-    assertTrue(dripMillis < 6 * IDLE_MILLIS, dripMillis + " ms");
+    assertTrue(dripMillis < 6 * idleMillis, dripMillis + " ms");
     assertNotNull(fromAnotherThread.get(1, TimeUnit.MINUTES));
 
     assertTheNextSessionCompletes();
@@ -178,12 +180,7 @@ class PaceTest extends EngineFixture {
         System.arraycopy(object, 0, whole, head.length, object.length);
         return new Answer(whole, pieceSize, pauseMillis);
       }
-      if (target.equals("/report")) {
-        return Answer.whole(PacedServer.header(200, "", 0));
-      }
-      String descriptor = Update.descriptor(object.length, urls[0] + "/update.bin", urls[0] + "/report");
-      return Answer.whole(
-          PacedServer.header(200, "Content-Type: application/vnd.oma.dd+xml\r\n", descriptor.length()) + descriptor);
+      return PacedServer.descriptorOrReport(target, object.length, urls[0]);
     });
     urls[0] = server.url("");
     return server;
@@ -230,12 +227,7 @@ class PaceTest extends EngineFixture {
         System.arraycopy(object, offset, answer, header.length, end - offset);
         return new Answer(answer, bytesPerSecond / 10, 100);
       }
-      if (target.equals("/report")) {
-        return Answer.whole(PacedServer.header(200, "", 0));
-      }
-      String descriptor = Update.descriptor(object.length, urls[0] + "/update.bin", urls[0] + "/report");
-      return Answer.whole(
-          PacedServer.header(200, "Content-Type: application/vnd.oma.dd+xml\r\n", descriptor.length()) + descriptor);
+      return PacedServer.descriptorOrReport(target, object.length, urls[0]);
     }));
     urls[0] = server.url("");
     startDownloading(server.url("/update.dd"));

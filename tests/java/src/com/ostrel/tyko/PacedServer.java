@@ -1,5 +1,6 @@
 package com.ostrel.tyko;
 
+import com.ostrel.tyko.example.server.Update;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.OutputStream;
@@ -92,6 +93,18 @@ final class PacedServer implements AutoCloseable {
 
   static String header(int status, String fields, long length) {
     return "HTTP/1.1 " + status + " Any\r\n" + fields + "Content-Length: " + length + "\r\n\r\n";
+  }
+
+  /**
+   * A download server's answer to any request but the object's: to the install report, or the descriptor of an object
+   * of that size at {@code base + "/update.bin"}.
+   */
+  static Answer descriptorOrReport(String target, long objectSize, String base) {
+    if (target.equals("/report")) {
+      return Answer.whole(header(200, "", 0));
+    }
+    String descriptor = Update.descriptor(objectSize, base + "/update.bin", base + "/report");
+    return Answer.whole(header(200, "Content-Type: application/vnd.oma.dd+xml\r\n", descriptor.length()) + descriptor);
   }
 
   @Override
