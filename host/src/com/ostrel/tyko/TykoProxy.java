@@ -65,7 +65,8 @@ public class TykoProxy extends PLProxy {
 
   /**
    * Cancels every running session. Returns a {@link ResultCode}. The engine of a {@link Tyko} also ends the connection
-   * calls that wait, so that a session waiting on a silent peer ends at once.
+   * calls that wait, so that a session waiting on a silent peer ends at once, and fails every later call of those
+   * sessions; a session that starts after the cancel keeps its connections.
    */
   public native int cancelSession();
 
